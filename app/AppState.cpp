@@ -1,0 +1,51 @@
+#include "app/AppState.h"
+
+QString &PathSettings::operator[](int position)
+{
+    switch (position) {
+    case 0: return MamePath;
+    case 1: return RomPath;
+    case 2: return SamplePath;
+    case 3: return SnapPath;
+    default: return IconPath;
+    }
+}
+
+const QString &PathSettings::operator[](int position) const
+{
+    return const_cast<PathSettings &>(*this)[position];
+}
+
+namespace AppState {
+
+QString romPathArgFor(const QString &romPath)
+{
+    return QStringLiteral(" -rp ") + romPath;
+}
+
+QString samplePathArgFor(const QString &samplePath)
+{
+    return QStringLiteral(" -sp ") + samplePath;
+}
+
+void reset()
+{
+    GameCount = 0;
+    GameTable = ::GameTable();
+    PathSettings = ::PathSettings();
+    MameDir.clear();
+    RomPathArg.clear();
+    SamplePathArg.clear();
+    SwitchAutoFrameSkip.clear();
+    SwitchTripleBuffer.clear();
+    SwitchDirectDraw.clear();
+    SwitchScanLines.clear();
+    SwitchResolution.clear();
+    SwitchColorDepth.clear();
+    SelectedIndex = 0;
+    SelectedRom.clear();
+    LaunchCommand.clear();
+    PickedDir.clear();
+}
+
+} // namespace AppState

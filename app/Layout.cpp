@@ -1,0 +1,63 @@
+#include "app/Layout.h"
+
+#include <QPalette>
+#include <QWidget>
+
+namespace Layout {
+
+void place(QWidget *widget, int left, int top, int width, int height)
+{
+    widget->setGeometry(rect(left, top, width, height));
+}
+
+QFont font(const QString &family, qreal points, int style, int weight)
+{
+    QFont f(family);
+    f.setPointSizeF(points);
+    if (weight > 0)
+        f.setWeight(static_cast<QFont::Weight>(weight));
+    else
+        f.setBold(style & Bold);
+    f.setItalic(style & Italic);
+    f.setUnderline(style & Underline);
+    return f;
+}
+
+void registerFontSubstitutes()
+{
+    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+                               {QStringLiteral("Liberation Sans"), QStringLiteral("Nimbus Sans"),
+                                QStringLiteral("DejaVu Sans")});
+    QFont::insertSubstitutions(QStringLiteral("Narkisim"),
+                               {QStringLiteral("Liberation Serif"), QStringLiteral("C059"),
+                                QStringLiteral("DejaVu Serif")});
+    QFont::insertSubstitutions(QStringLiteral("Tempus Sans ITC"),
+                               {QStringLiteral("URW Gothic"), QStringLiteral("DejaVu Sans")});
+    QFont::insertSubstitutions(QStringLiteral("Lucida Handwriting"),
+                               {QStringLiteral("Z003"), QStringLiteral("URW Chancery L"),
+                                QStringLiteral("DejaVu Serif")});
+}
+
+QPixmap background()
+{
+    return QPixmap(QStringLiteral(":/background.jpg"));
+}
+
+QPixmap listBackground()
+{
+    return QPixmap(QStringLiteral(":/listback.jpg"));
+}
+
+QIcon icon()
+{
+    return QIcon(QStringLiteral(":/quarnel.png"));
+}
+
+void setButtonFace(QWidget *button)
+{
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::Button, QColor(192, 192, 192));
+    button->setPalette(palette);
+}
+
+} // namespace Layout

@@ -1,0 +1,162 @@
+#include "app/Module1.h"
+
+#include "app/Platform.h"
+#include "browser/Games.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProcess>
+#include <QSaveFile>
+
+namespace {
+
+std::function<void(const QString &)> messageBoxHook;
+std::function<void()> endProgramHook;
+bool programEnded = false;
+
+} // namespace
+
+RuntimeError::RuntimeError(int number, QString detail) : m_number(number), m_detail(std::move(detail)) {}
+
+QString RuntimeError::standardDescription(int number)
+{
+    switch (number) {
+    case InvalidProcedureCall: return QStringLiteral("Invalid procedure call or argument");
+    case SubscriptOutOfRange: return QStringLiteral("Subscript out of range");
+    case TypeMismatch: return QStringLiteral("Type mismatch");
+    case FileNotFound: return QStringLiteral("File not found");
+    case InputPastEndOfFile: return QStringLiteral("Input past end of file");
+    case DeviceUnavailable: return QStringLiteral("Device unavailable");
+    case PermissionDenied: return QStringLiteral("Permission denied");
+    case PathFileAccessError: return QStringLiteral("Path/File access error");
+    case PathNotFound: return QStringLiteral("Path not found");
+    default: return QStringLiteral("Internal error");
+    }
+}
+
+QString RuntimeError::description() const
+{
+    const QString standard = standardDescription(m_number);
+    return m_detail.isEmpty() ? standard : standard + QStringLiteral(": ") + m_detail;
+}
+
+QString RuntimeError::message() const
+{
+    return QStringLiteral("Run-time error '%1':\n\n%2").arg(m_number).arg(description());
+}
+
+namespace Module1 {
+
+void MsgBox(const QString &text)
+{
+    if (messageBoxHook) {
+        messageBoxHook(text);
+        return;
+    }
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Project1"), text, QMessageBox::Ok,
+                    QApplication::activeWindow());
+    box.exec();
+}
+
+void ShowRuntimeError(const RuntimeError &error)
+{
+    MsgBox(error.message());
+}
+
+bool FileExists(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    const QFileInfo info(path);
+    return info.isFile() && !info.fileName().startsWith(u'.');
+}
+
+void RunBatch(const QString &text)
+{
+    const QString path = Platform::batchFile();
+    QString problem;
+    if (!Platform::ensureConfigDir(&problem)) {
+        ShowRuntimeError(RuntimeError(RuntimeError::PathFileAccessError, problem));
+        return;
+    }
+
+    // Written beside the old file and renamed over it, so that an interpreter
+    // still reading an earlier batch never sees a mix of two.
+    QSaveFile file(path);
+    const QByteArray bytes = (text + QStringLiteral("\r\n")).toLocal8Bit();
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        ShowRuntimeError(RuntimeError(RuntimeError::PathFileAccessError,
+                                      path + QStringLiteral(" (") + file.errorString() + u')'));
+        return;
+    }
+
+    QProcess process;
+    process.setProgram(Platform::interpreter());
+    process.setArguments(Platform::interpreterArguments(path));
+    // Nothing is read from or waited for: the interpreter must not hold our
+    // terminal or the pipes of whoever started us.
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    if (!process.startDetached())
+        ShowRuntimeError(RuntimeError(RuntimeError::FileNotFound, Platform::interpreter()));
+}
+
+bool ShowPreview(const QString &path)
+{
+    Games *games = Games::instance();
+    QImageReader reader(path, "png");
+    const QImage image = reader.read();
+    if (image.isNull())
+        return false;
+    games->PNGView->setPixmap(QPixmap::fromImage(image));
+    return true;
+}
+
+void EndProgram()
+{
+    programEnded = true;
+    if (endProgramHook) {
+        endProgramHook();
+        return;
+    }
+    QCoreApplication::exit(0);
+}
+
+bool ProgramEnded()
+{
+    return programEnded;
+}
+
+void Guarded(const std::function<void()> &handler)
+{
+    try {
+        handler();
+    } catch (const RuntimeError &error) {
+        ShowRuntimeError(error);
+        EndProgram();
+    } catch (const std::exception &error) {
+        ShowRuntimeError(RuntimeError(RuntimeError::InternalError, QString::fromLocal8Bit(error.what())));
+        EndProgram();
+    }
+}
+
+void SetMessageBoxHook(std::function<void(const QString &)> hook)
+{
+    messageBoxHook = std::move(hook);
+}
+
+void SetEndProgramHook(std::function<void()> hook)
+{
+    endProgramHook = std::move(hook);
+}
+
+void ResetProgramEnded()
+{
+    programEnded = false;
+}
+
+} // namespace Module1

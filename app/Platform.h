@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+#include <QStringList>
+
+// Where this system's own files live on Linux, how commands are run, and how
+// outside text is made safe and readable.
+namespace Platform {
+
+// The per-user folder that holds qnini.txt and qnrun.bat:
+// $XDG_CONFIG_HOME/quarnel (by default ~/.config/quarnel).
+QString configDir();
+// Creates the folder with mode 0700 when it is missing.
+bool ensureConfigDir(QString *problem);
+QString settingsFile();
+QString batchFile();
+
+// The folder that holds the program itself (NoImage.png lies there).
+QString programDir();
+
+// The command interpreter and its arguments for running the batch file.
+QString interpreter();
+QStringList interpreterArguments(const QString &batchFile);
+// Tests point this at a program that does not exist; empty restores /bin/sh.
+void setInterpreterForTesting(const QString &program);
+
+// One shell word: plain words stay as they are, anything else is single-quoted.
+QString shellQuote(const QString &word);
+
+// Text from outside: UTF-8 when it is valid, else Latin-1, so nothing is garbled.
+QString decodeText(QByteArrayView bytes);
+
+} // namespace Platform

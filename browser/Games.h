@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QWidget>
+
+class GameListModel;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QMdiSubWindow;
+class QPushButton;
+class QTreeView;
+
+// The Games window: the game list, the counter, the snapshot with its check
+// box, "Let's Play" and "Close Quarnel".
+class Games final : public QWidget
+{
+public:
+    // Created and loaded (Form_Load) at the first reference; its close box
+    // destroys it, and the next reference makes it afresh.
+    static Games *instance();
+    static Games *existing();
+
+    QMdiSubWindow *subWindow() const;
+    GameListModel *model() const { return m_model; }
+
+    // Shows the window at the top left of the main window's client area, at its
+    // full outer size.
+    void ShowPlaced();
+
+    void Form_Load();
+    void chmPics_Click();
+    void cmdQuit_Click();
+    void Form_GotFocus();
+    // index: the clicked row's position, counted from 1.
+    void lstRoms_ItemClick(int index);
+    void cmdRun_Click();
+
+    QPushButton *cmdRun;
+    QLineEdit *Text1;
+    QLabel *lblCount;
+    QTreeView *lstRoms;
+    QCheckBox *chmPics;
+    QLabel *lblTotal;
+    QPushButton *cmdQuit;
+    QLabel *PNGView;
+    QLabel *BackImage;
+
+protected:
+    void focusInEvent(QFocusEvent *event) override;
+
+private:
+    Games();
+    // Puts the selected game's snapshot, or the placeholder, into PNGView.
+    void ShowSnapshot();
+
+    GameListModel *m_model;
+};

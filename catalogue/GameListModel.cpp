@@ -1,0 +1,71 @@
+#include "catalogue/GameListModel.h"
+
+#include "app/AppState.h"
+
+GameListModel::GameListModel(QObject *parent) : QAbstractTableModel(parent) {}
+
+int GameListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_rows;
+}
+
+int GameListModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(Column::Count);
+}
+
+QVariant GameListModel::data(const QModelIndex &index, int role) const
+{
+    const int entry = index.row() + 1;
+    if (!index.isValid() || entry > AppState::GameTable.count())
+        return {};
+    if (role != Qt::DisplayRole && role != FieldRole && role != Qt::ToolTipRole)
+        return {};
+
+    const GameRecord &record = AppState::GameTable.at(entry);
+    const QString *field = nullptr;
+    switch (static_cast<Column>(index.column())) {
+    case Column::Name: field = &record.Description.text(); break;
+    case Column::Year: field = &record.Year.text(); break;
+    case Column::Manufacturer: field = &record.Manufacturer.text(); break;
+    case Column::Count: return {};
+    }
+    if (role == FieldRole)
+        return *field;
+    // The padding is invisible but would make the view elide every title.
+    qsizetype end = field->size();
+    while (end > 0 && field->at(end - 1) == u' ')
+        --end;
+    return field->left(end);
+}
+
+QVariant GameListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    switch (static_cast<Column>(section)) {
+    case Column::Name: return QStringLiteral("Name");
+    case Column::Year: return QStringLiteral("Year");
+    case Column::Manufacturer: return QStringLiteral("Manufactur");
+    case Column::Count: break;
+    }
+    return {};
+}
+
+void GameListModel::removeAllRows()
+{
+    if (m_rows == 0)
+        return;
+    beginRemoveRows({}, 0, m_rows - 1);
+    m_rows = 0;
+    endRemoveRows();
+}
+
+void GameListModel::appendRows(int count)
+{
+    if (count <= 0)
+        return;
+    beginInsertRows({}, m_rows, m_rows + count - 1);
+    m_rows += count;
+    endInsertRows();
+}

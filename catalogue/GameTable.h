@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+
+#include <vector>
+
+// Fixed-width text: assigning cuts the text to the width or pads it with spaces
+// on the right; reading always yields exactly the width.
+QString fixedWidth(const QString &text, int width);
+
+template <int Width>
+class FixedText
+{
+public:
+    static constexpr int width = Width;
+
+    FixedText() : m_text(Width, u' ') {}
+    FixedText &operator=(const QString &text)
+    {
+        m_text = fixedWidth(text, Width);
+        return *this;
+    }
+    const QString &text() const { return m_text; }
+    operator const QString &() const { return m_text; }
+
+private:
+    QString m_text;
+};
+
+struct GameRecord {
+    FixedText<8> Name;
+    FixedText<120> Description;
+    FixedText<4> Year;
+    FixedText<30> Manufacturer;
+};
+
+// The catalogue: entries 1 to count() are the games in list order; entry 0 exists
+// but is never used, so a list row number is also the entry's index.
+class GameTable
+{
+public:
+    GameTable();
+    explicit GameTable(int count);
+
+    int count() const { return static_cast<int>(m_records.size()) - 1; }
+
+    // Both throw RuntimeError 9 (subscript out of range) outside 0..count().
+    GameRecord &at(int index);
+    const GameRecord &at(int index) const;
+
+private:
+    std::vector<GameRecord> m_records;
+};

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QMdiSubWindow;
+class QPushButton;
+
+// The Directories window: the five directories, each with its "..." picker
+// button, and Save, OK and Update Game List.
+class Config final : public QWidget
+{
+public:
+    // The one window object: created (hidden, inside the main window) at the
+    // first reference; its close box destroys it.
+    static Config *instance();
+    static Config *existing();
+
+    QMdiSubWindow *subWindow() const;
+
+    // Shows the window modeless (bringing it to the front) at its outer size.
+    void ShowWindow();
+    void HideWindow();
+    // Writes PathSettings into the five boxes.
+    void ShowPathSettings();
+
+    void cmdFileName_Click();
+    void cmdDirRom_Click();
+    void cmdDirSam_Click();
+    void cmdDirSnap_Click();
+    void cmdDirIcon_Click();
+    void cmdSave_Click();
+    void cmdOK_Click();
+    void Command1_Click();
+
+    // Loads the emulator's two list files into the game table and the Games window.
+    // Returns whether a new list was loaded.
+    bool ListLoad();
+
+    // The loader's working values, kept after a load.
+    QString ListFile;
+    QString ListLine;
+    int QuotePos = 0;
+
+    QLabel *Label1;
+    QLineEdit *txtDir[4];
+    QLabel *lblDir[4];
+    QPushButton *cmdDirRom;
+    QPushButton *cmdDirSam;
+    QPushButton *cmdDirSnap;
+    QPushButton *cmdSave;
+    QPushButton *cmdOK;
+    QPushButton *cmdFileName;
+    QLineEdit *txtFileName;
+    QPushButton *Command1;
+    QLabel *Label2;
+    QPushButton *cmdDirIcon;
+
+    // Test seam: stands in for showing the picker modally; it leaves its answer
+    // in AppState::PickedDir as the picker would.
+    static void SetPickerHook(std::function<void()> hook);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    Config();
+    void pickDirectory(int position);
+    void takeOver(int position, const QString &directory);
+
+    QPixmap m_background;
+};

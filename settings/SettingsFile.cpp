@@ -1,0 +1,118 @@
+#include "settings/SettingsFile.h"
+
+#include "app/Platform.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace SettingsFile {
+
+namespace {
+
+QString quoted(const QString &value)
+{
+    return u'"' + value + u'"';
+}
+
+bool isLineEnd(QChar c)
+{
+    return c == u'\r' || c == u'\n';
+}
+
+// Reads comma-separated values the way sequential text input does: leading
+// spaces skipped, a quoted value runs to the next quote, an unquoted one to the
+// next comma or line end, and commas and line ends both end a value.
+class ValueReader
+{
+public:
+    explicit ValueReader(QString text) : m_text(std::move(text)) {}
+
+    bool next(QString *value)
+    {
+        if (m_pos >= m_text.size())
+            return false;
+        while (m_pos < m_text.size() && m_text.at(m_pos) == u' ')
+            ++m_pos;
+        if (m_pos < m_text.size() && m_text.at(m_pos) == u'"') {
+            const qsizetype close = m_text.indexOf(u'"', m_pos + 1);
+            const qsizetype end = close < 0 ? m_text.size() : close;
+            *value = m_text.mid(m_pos + 1, end - m_pos - 1);
+            m_pos = close < 0 ? end : close + 1;
+            // Anything between the closing quote and the separator is dropped.
+            while (m_pos < m_text.size() && m_text.at(m_pos) != u',' && !isLineEnd(m_text.at(m_pos)))
+                ++m_pos;
+        } else {
+            const qsizetype start = m_pos;
+            while (m_pos < m_text.size() && m_text.at(m_pos) != u',' && !isLineEnd(m_text.at(m_pos)))
+                ++m_pos;
+            *value = m_text.mid(start, m_pos - start);
+        }
+        skipSeparator();
+        return true;
+    }
+
+private:
+    void skipSeparator()
+    {
+        if (m_pos >= m_text.size())
+            return;
+        if (m_text.at(m_pos) == u',') {
+            ++m_pos;
+            return;
+        }
+        if (m_text.at(m_pos) == u'\r')
+            ++m_pos;
+        if (m_pos < m_text.size() && m_text.at(m_pos) == u'\n')
+            ++m_pos;
+    }
+
+    QString m_text;
+    qsizetype m_pos = 0;
+};
+
+} // namespace
+
+QByteArray format(const ::PathSettings &paths)
+{
+    const QString text = quoted(paths.MamePath) + u',' + quoted(paths.RomPath) + u','
+                         + quoted(paths.SamplePath) + u',' + quoted(paths.SnapPath)
+                         + QStringLiteral("\r\n") + quoted(paths.IconPath) + QStringLiteral("\r\n");
+    return text.toLocal8Bit();
+}
+
+ReadResult parse(QByteArrayView bytes)
+{
+    ReadResult result;
+    ValueReader reader(Platform::decodeText(bytes));
+    QString value;
+    while (result.valuesRead < ::PathSettings::Count && reader.next(&value))
+        result.paths[result.valuesRead++] = value;
+    if (!result.complete())
+        result.problem = QStringLiteral("the file ends after %1 of the 5 directories").arg(result.valuesRead);
+    return result;
+}
+
+ReadResult read(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ReadResult result;
+        result.problem = QStringLiteral("it cannot be read (%1)").arg(file.errorString());
+        return result;
+    }
+    return parse(file.readAll());
+}
+
+QString write(const QString &path, const ::PathSettings &paths)
+{
+    QSaveFile file(path);
+    const QByteArray bytes = format(paths);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        return file.errorString();
+    return {};
+}
+
+} // namespace SettingsFile

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "app/AppState.h"
+
+#include <QByteArray>
+#include <QString>
+
+// qnini.txt: line 1 holds four quoted paths separated by commas, line 2 the
+// fifth. Values are read by the classic comma-separated input rules, so a
+// hand-made file with one path per line, unquoted, reads as well.
+namespace SettingsFile {
+
+struct ReadResult {
+    ::PathSettings paths; // what could be read; the rest stay empty
+    int valuesRead = 0;   // 0 to 5
+    QString problem;      // why reading stopped early (empty when complete)
+    bool complete() const { return valuesRead == ::PathSettings::Count; }
+};
+
+// The file's exact bytes for these paths.
+QByteArray format(const ::PathSettings &paths);
+ReadResult parse(QByteArrayView bytes);
+
+ReadResult read(const QString &path);
+// Replaces the file whole or not at all; returns the reason on failure.
+QString write(const QString &path, const ::PathSettings &paths);
+
+} // namespace SettingsFile
