@@ -1,0 +1,144 @@
+#include "TestSupport.h"
+
+#include "app/AppState.h"
+#include "app/MDIForm1.h"
+#include "app/Module1.h"
+#include "app/Platform.h"
+#include "browser/Games.h"
+#include "browser/Loading.h"
+#include "settings/Config.h"
+#include "settings/Form4.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QMdiSubWindow>
+#include <QTest>
+
+Sandbox::Sandbox()
+{
+    qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
+    destroyWindows();
+    AppState::reset();
+    Module1::ResetProgramEnded();
+    Platform::setInterpreterForTesting({});
+    Config::SetPickerHook({});
+    Module1::SetMessageBoxHook([this](const QString &text) { messages << text; });
+    Module1::SetEndProgramHook([this] { ++programEnds; });
+}
+
+Sandbox::~Sandbox()
+{
+    destroyWindows();
+    Module1::SetMessageBoxHook({});
+    Module1::SetEndProgramHook({});
+    Config::SetPickerHook({});
+    Platform::setInterpreterForTesting({});
+    AppState::reset();
+}
+
+QString Sandbox::configDir() const
+{
+    return m_config.path() + QStringLiteral("/quarnel");
+}
+
+QString Sandbox::path(const QString &name) const
+{
+    return m_scratch.filePath(name);
+}
+
+void destroyWindows()
+{
+    delete Loading::existing();
+    delete Form4::existing();
+    if (Games *games = Games::existing())
+        delete games->subWindow();
+    if (Config *config = Config::existing())
+        delete config->subWindow();
+    delete MDIForm1::existing();
+}
+
+namespace {
+
+QByteArray padded(const QString &text, int width)
+{
+    QByteArray bytes = text.toUtf8();
+    if (bytes.size() < width)
+        bytes.append(QByteArray(width - bytes.size(), ' '));
+    return bytes;
+}
+
+} // namespace
+
+QByteArray gamesTxt(const QList<FixtureGame> &games, const QByteArray &lineEnd)
+{
+    QByteArray out = "Name:     Description:" + lineEnd;
+    for (const FixtureGame &g : games)
+        out += padded(g.name, 10) + '"' + g.title.toUtf8() + '"' + lineEnd;
+    return out;
+}
+
+QByteArray gamedetTxt(const QList<FixtureGame> &games, const QByteArray &lineEnd)
+{
+    QByteArray out;
+    for (const FixtureGame &g : games)
+        out += padded(g.year, 5) + padded(g.maker, 36) + ' ' + g.title.toUtf8() + lineEnd;
+    return out;
+}
+
+QList<FixtureGame> generatedGames(int n)
+{
+    static const char *const makers[] = {"Namco", "Atari", "Williams", "Konami", "Capcom", "Sega"};
+    QList<FixtureGame> games;
+    games.reserve(n);
+    for (int i = 1; i <= n; ++i) {
+        games.append({QStringLiteral("g%1").arg(i, 7, 10, QLatin1Char('0')),
+                      QString::number(1975 + i % 25), QString::fromLatin1(makers[i % 6]),
+                      QStringLiteral("Generated Game Number %1").arg(i)});
+    }
+    return games;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+void writeCatalogue(const QString &folder, const QList<FixtureGame> &games)
+{
+    writeFile(folder + QStringLiteral("/games.txt"), gamesTxt(games));
+    writeFile(folder + QStringLiteral("/gamedet.txt"), gamedetTxt(games));
+}
+
+void installStandin(const QString &folder, const QList<FixtureGame> &games)
+{
+    const QString target = folder + QStringLiteral("/mame");
+    QFile::remove(target);
+    if (!QFile::copy(QStringLiteral(QUARNEL_STANDIN), target))
+        qFatal("cannot copy the stand-in emulator");
+    QByteArray catalogue;
+    for (const FixtureGame &g : games)
+        catalogue += (QStringList{g.name, g.year, g.maker, g.title}.join(u'\t') + u'\n').toUtf8();
+    writeFile(folder + QStringLiteral("/catalogue.tsv"), catalogue);
+}
+
+bool waitForFile(const QString &path, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        if (QFileInfo(path).size() > 0)
+            return true;
+        QTest::qWait(20);
+    }
+    return false;
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// Each test runs against a fresh program state: its own settings folder, no
+// windows, and boxes and program end recorded instead of shown.
+class Sandbox
+{
+public:
+    Sandbox();
+    ~Sandbox();
+
+    QString configDir() const;
+    QString path(const QString &name) const; // a path inside the scratch folder
+
+    QStringList messages;
+    int programEnds = 0;
+
+private:
+    QTemporaryDir m_config;
+    QTemporaryDir m_scratch;
+};
+
+void destroyWindows();
+
+struct FixtureGame {
+    QString name, year, maker, title;
+};
+
+// The two list files in the emulator's column format.
+QByteArray gamesTxt(const QList<FixtureGame> &games, const QByteArray &lineEnd = "\r\n");
+QByteArray gamedetTxt(const QList<FixtureGame> &games, const QByteArray &lineEnd = "\r\n");
+// n generated games: game00001 ... with titles, years and makers.
+QList<FixtureGame> generatedGames(int n);
+
+void writeFile(const QString &path, const QByteArray &bytes);
+QByteArray readFile(const QString &path);
+
+// Writes both list files into folder.
+void writeCatalogue(const QString &folder, const QList<FixtureGame> &games);
+
+// Puts the stand-in emulator "mame" into folder with a catalogue of these games.
+void installStandin(const QString &folder, const QList<FixtureGame> &games);
+
+// Waits (processing events) until the file exists with a non-zero size.
+bool waitForFile(const QString &path, int timeoutMs = 10000);
