@@ -50,7 +50,8 @@ QPixmap listBackground()
 
 QIcon icon()
 {
-    return QIcon(QStringLiteral(":/quarnel.png"));
+    static const QIcon shared(QStringLiteral(":/quarnel.png"));
+    return shared;
 }
 
 void setButtonFace(QWidget *button)

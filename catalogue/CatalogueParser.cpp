@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 
 #include <vector>
 
@@ -15,25 +16,51 @@ namespace {
 
 // The lines of a text file: CR LF, LF or a lone CR end a line; empty lines at the
 // end of the file are no lines.
-std::vector<QByteArrayView> splitLines(QByteArrayView bytes)
+template <typename View>
+std::vector<View> splitLines(View text)
 {
-    std::vector<QByteArrayView> lines;
+    std::vector<View> lines;
     qsizetype start = 0;
-    const qsizetype n = bytes.size();
+    const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
-        const char c = bytes[i];
+        const auto c = text[i];
         if (c != '\n' && c != '\r')
             continue;
-        lines.push_back(bytes.sliced(start, i - start));
-        if (c == '\r' && i + 1 < n && bytes[i + 1] == '\n')
+        lines.push_back(text.sliced(start, i - start));
+        if (c == '\r' && i + 1 < n && text[i + 1] == '\n')
             ++i;
         start = i + 1;
     }
     if (start < n)
-        lines.push_back(bytes.sliced(start));
+        lines.push_back(text.sliced(start));
     while (!lines.empty() && lines.back().isEmpty())
         lines.pop_back();
     return lines;
+}
+
+// A decoded file and views of its lines. A file that is valid UTF-8 is decoded
+// in one go; otherwise each line is decoded on its own, so one Latin-1 title
+// does not garble the rest.
+struct TextLines {
+    QString whole;
+    std::vector<QString> owned;
+    std::vector<QStringView> lines;
+};
+
+void decodeLines(QByteArrayView bytes, TextLines *out)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    out->whole = utf8.decode(bytes);
+    if (!utf8.hasError()) {
+        out->lines = splitLines(QStringView(out->whole));
+        return;
+    }
+    out->whole.clear();
+    const std::vector<QByteArrayView> raw = splitLines(bytes);
+    out->owned.reserve(raw.size());
+    for (QByteArrayView line : raw)
+        out->owned.push_back(Platform::decodeText(line));
+    out->lines.assign(out->owned.begin(), out->owned.end());
 }
 
 Result fail(int number, const QString &path, const QString &what)
@@ -62,22 +89,22 @@ std::optional<QByteArray> readFile(const QString &path, Result *failure)
 
 } // namespace
 
-void parseDetailLine(const QString &line, GameRecord &record)
+void parseDetailLine(QStringView line, GameRecord &record)
 {
     record.Year = line.left(4);
-    record.Manufacturer = line.mid(5, 30);
+    record.Manufacturer = line.size() > 5 ? line.sliced(5).left(30) : QStringView();
 }
 
-void parseGameLine(const QString &line, GameRecord &record, int *quotePos)
+void parseGameLine(QStringView line, GameRecord &record, int *quotePos)
 {
     record.Name = line.left(8);
-    record.Description = line.mid(11);
-    // The title ends at the first double quote of its field. Without one the
-    // field is kept as it is: the title from column 12, at most 120 characters.
-    const QString &field = record.Description;
+    // The title ends at the first double quote of its 120-character field.
+    // Without one the field is kept as it is: the text from column 12.
+    QStringView field = line.size() > 11 ? line.sliced(11).left(120) : QStringView();
     const qsizetype quote = field.indexOf(u'"');
     if (quote >= 0)
-        record.Description = field.left(quote);
+        field = field.left(quote);
+    record.Description = field;
     if (quotePos)
         *quotePos = static_cast<int>(quote + 1);
 }
@@ -85,10 +112,14 @@ void parseGameLine(const QString &line, GameRecord &record, int *quotePos)
 Result parse(QByteArrayView details, QByteArrayView games, const QString &detailsPath,
              const QString &gamesPath)
 {
-    const std::vector<QByteArrayView> detailLines = splitLines(details);
+    TextLines detailText;
+    decodeLines(details, &detailText);
+    const std::vector<QStringView> &detailLines = detailText.lines;
     if (detailLines.empty())
         return fail(RuntimeError::InputPastEndOfFile, detailsPath, QStringLiteral("it lists no games"));
-    const std::vector<QByteArrayView> gameLines = splitLines(games);
+    TextLines gameText;
+    decodeLines(games, &gameText);
+    const std::vector<QStringView> &gameLines = gameText.lines;
     if (gameLines.size() < 2)
         return fail(RuntimeError::InputPastEndOfFile, gamesPath, QStringLiteral("it lists no games"));
 
@@ -99,13 +130,13 @@ Result parse(QByteArrayView details, QByteArrayView games, const QString &detail
 
     const int withDetails = std::min(catalogue.gameCount, catalogue.detailCount);
     for (int i = 1; i <= withDetails; ++i)
-        parseDetailLine(Platform::decodeText(detailLines[static_cast<size_t>(i - 1)]), catalogue.table.at(i));
+        parseDetailLine(detailLines[static_cast<size_t>(i - 1)], catalogue.table.at(i));
 
     for (int i = 1; i <= catalogue.gameCount; ++i) {
-        const QString line = Platform::decodeText(gameLines[static_cast<size_t>(i)]);
+        const QStringView line = gameLines[static_cast<size_t>(i)];
         parseGameLine(line, catalogue.table.at(i), &catalogue.lastQuotePos);
         if (i == catalogue.gameCount)
-            catalogue.lastLine = line;
+            catalogue.lastLine = line.toString();
     }
     return Result{std::move(catalogue), std::nullopt};
 }

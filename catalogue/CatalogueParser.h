@@ -43,8 +43,8 @@ Result parse(QByteArrayView details, QByteArrayView games,
 Result load(const QString &mameDir);
 
 // One games.txt game line into Name and Description, as the loader does it.
-void parseGameLine(const QString &line, GameRecord &record, int *quotePos = nullptr);
+void parseGameLine(QStringView line, GameRecord &record, int *quotePos = nullptr);
 // One gamedet.txt line into Year and Manufacturer.
-void parseDetailLine(const QString &line, GameRecord &record);
+void parseDetailLine(QStringView line, GameRecord &record);
 
 } // namespace CatalogueParser

@@ -2,12 +2,24 @@
 
 #include "app/Module1.h"
 
-QString fixedWidth(const QString &text, int width)
+#include <algorithm>
+
+QString fixedWidth(QStringView text, int width)
 {
-    if (text.size() >= width)
-        return text.left(width);
-    QString field = text;
-    field.resize(width, u' ');
+    QString field(width, Qt::Uninitialized);
+    const qsizetype kept = std::min<qsizetype>(text.size(), width);
+    std::copy_n(text.data(), kept, field.data());
+    std::fill(field.data() + kept, field.data() + width, QChar(u' '));
+    return field;
+}
+
+const QString &blankField(int width)
+{
+    static const QString spaces(256, u' ');
+    static QString fields[257];
+    QString &field = fields[std::clamp(width, 0, 256)];
+    if (field.isNull())
+        field = spaces.left(width);
     return field;
 }
 

@@ -6,7 +6,9 @@
 
 // Fixed-width text: assigning cuts the text to the width or pads it with spaces
 // on the right; reading always yields exactly the width.
-QString fixedWidth(const QString &text, int width);
+QString fixedWidth(QStringView text, int width);
+// Width spaces, shared by every field that was never assigned.
+const QString &blankField(int width);
 
 template <int Width>
 class FixedText
@@ -14,14 +16,15 @@ class FixedText
 public:
     static constexpr int width = Width;
 
-    FixedText() : m_text(Width, u' ') {}
-    FixedText &operator=(const QString &text)
+    FixedText() = default;
+    FixedText &operator=(QStringView text)
     {
         m_text = fixedWidth(text, Width);
         return *this;
     }
-    const QString &text() const { return m_text; }
-    operator const QString &() const { return m_text; }
+    FixedText &operator=(const QString &text) { return *this = QStringView(text); }
+    const QString &text() const { return m_text.isNull() ? blankField(Width) : m_text; }
+    operator const QString &() const { return text(); }
 
 private:
     QString m_text;

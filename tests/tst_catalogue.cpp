@@ -223,10 +223,10 @@ private slots:
         QCOMPARE(AppState::GameCount, 3098);
         QCOMPARE(g->model()->rowCount(), 3098);
         QCOMPARE(g->lblCount->text(), QStringLiteral(" 3098"));
-        QCOMPARE(entry(1), (QStringList{"pacman  ", fixedWidth("Pac-Man", 120), "1980", fixedWidth("Midway", 30)}));
+        QCOMPARE(entry(1), (QStringList{"pacman  ", fixedWidth(u"Pac-Man", 120), "1980", fixedWidth(u"Midway", 30)}));
         const QModelIndex first = g->model()->index(0, 0);
         QCOMPARE(first.data().toString(), QStringLiteral("Pac-Man"));
-        QCOMPARE(first.data(GameListModel::FieldRole).toString(), fixedWidth("Pac-Man", 120));
+        QCOMPARE(first.data(GameListModel::FieldRole).toString(), fixedWidth(u"Pac-Man", 120));
         QCOMPARE(g->model()->index(3097, 2).data(GameListModel::FieldRole).toString(),
                  AppState::GameTable.at(3098).Manufacturer.text());
         QCOMPARE(g->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Manufactur"));
@@ -255,7 +255,7 @@ private slots:
         writeCatalogue(emu, {{"x", "1", "M", "T"}, {"y", "2", "N", "U"}, {"z", "3", "O", "V"}});
         Config::instance()->ListLoad();
         QCOMPARE(Games::existing()->model()->rowCount(), 3);
-        QCOMPARE(entry(1), (QStringList{"x       ", fixedWidth("T", 120), "1   ", fixedWidth("M", 30)}));
+        QCOMPARE(entry(1), (QStringList{"x       ", fixedWidth(u"T", 120), "1   ", fixedWidth(u"M", 30)}));
         QCOMPARE(Games::existing()->lblCount->text(), QStringLiteral(" 3"));
         QCOMPARE(Games::existing()->subWindow()->pos(), QPoint(0, 0));
     }
