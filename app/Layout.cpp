@@ -1,5 +1,6 @@
 #include "app/Layout.h"
 
+#include <QFontMetrics>
 #include <QPalette>
 #include <QWidget>
 
@@ -52,6 +53,19 @@ QIcon icon()
 {
     static const QIcon shared(QStringLiteral(":/quarnel.png"));
     return shared;
+}
+
+void fitCaption(QWidget *control, const QString &caption, int margin)
+{
+    QFont f = control->font();
+    auto fits = [&] {
+        const QFontMetrics metrics(f);
+        return metrics.horizontalAdvance(caption) + margin <= control->width()
+               && metrics.height() <= control->height();
+    };
+    while (f.pointSizeF() > 6 && !fits())
+        f.setPointSizeF(f.pointSizeF() - 0.5);
+    control->setFont(f);
 }
 
 void setButtonFace(QWidget *button)

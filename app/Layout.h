@@ -37,6 +37,10 @@ QPixmap background();     // the shared 805 x 805 window background
 QPixmap listBackground(); // the 100 x 100 game list background
 QIcon icon();             // the program's 32 x 32 icon
 
+// Shrinks a caption's font, half a point at a time, until the caption fits its
+// control in width and height: the substitutes for the classic faces run wider than the originals.
+void fitCaption(QWidget *control, const QString &caption, int margin);
+
 // Face colour of every button on the Directories window.
 void setButtonFace(QWidget *button);
 

@@ -124,6 +124,10 @@ Games::Games() : m_model(new GameListModel(this))
     PNGView->setScaledContents(true);
     Layout::place(PNGView, 120, 3960, 4695, 3975);
 
+    for (QPushButton *button : {cmdRun, cmdQuit})
+        Layout::fitCaption(button, button->text(), 12);
+    Layout::fitCaption(chmPics, chmPics->text(), 24);
+
     setTabOrder(cmdRun, Text1);
     setTabOrder(Text1, lstRoms);
     setTabOrder(lstRoms, chmPics);

@@ -129,6 +129,11 @@ Config::Config() : m_background(Layout::background())
     cmdDirIcon = button("cmdDirIcon", QStringLiteral("..."), dotsFont);
     Layout::place(cmdDirIcon, 7440, 3120, 615, 495);
 
+    for (QPushButton *b : {cmdSave, cmdOK, Command1})
+        Layout::fitCaption(b, b->text(), 12);
+    for (QLabel *l : {Label1, Label2, lblDir[0], lblDir[1], lblDir[2], lblDir[3]})
+        Layout::fitCaption(l, l->text(), 2);
+
     // Each label names its box for assistive technology; no access key shows.
     for (int i = 0; i < 4; ++i)
         lblDir[i]->setBuddy(txtDir[i]);

@@ -4,11 +4,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/../resources"
 
-# Window background: a dark arcade-cabinet gradient with a faint grid of scan lines.
+# Window background: a pale gradient with faint scan lines, so black captions read well.
 convert -size 805x805 gradient:'#f4f1ff'-'#c8d2f2' \
     \( -size 805x805 pattern:horizontal3 -alpha set -channel A -evaluate set 6% +channel \) \
     -compose over -composite \
-    -fill none -stroke '#6a5acd' -strokewidth 3 -draw 'roundrectangle 20,20 784,784 30,30' \
     -quality 85 background.jpg
 
 # List background: a pale tile so that dark text stays readable.
