@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(qt6-base-dev cmake ninja-build g++ libbenchmark-dev xvfb xauth xdotool imagemagick
-          dbus-bin at-spi2-core python3-pyatspi)
+          dbus-daemon at-spi2-core python3-pyatspi)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
