@@ -1,6 +1,6 @@
 #include "catalogue/CatalogueParser.h"
 
-#include "app/Module1.h"
+#include "app/RuntimeError.h"
 #include "app/Platform.h"
 
 #include <QDir>

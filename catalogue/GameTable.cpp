@@ -1,6 +1,6 @@
 #include "catalogue/GameTable.h"
 
-#include "app/Module1.h"
+#include "app/RuntimeError.h"
 
 #include <algorithm>
 

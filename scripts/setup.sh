@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that building, running and testing need,
-# when any is missing.
+# when any is missing. Further package names may be given as arguments.
 set -euo pipefail
 
 packages=(qt6-base-dev cmake ninja-build g++ libbenchmark-dev xvfb xauth xdotool imagemagick
-          dbus-daemon at-spi2-core python3-pyatspi)
+          dbus-daemon at-spi2-core python3-pyatspi "$@")
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

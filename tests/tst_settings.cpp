@@ -152,11 +152,9 @@ private slots:
         Config *c = Config::instance();
         const QString picked = QStringLiteral("/picked dir");
         Config::SetPickerHook([&] { AppState::PickedDir = picked; });
-        void (Config::*handlers[])() = {&Config::cmdFileName_Click, &Config::cmdDirRom_Click,
-                                        &Config::cmdDirSam_Click, &Config::cmdDirSnap_Click,
-                                        &Config::cmdDirIcon_Click};
-        (c->*handlers[row])();
-        (c->*handlers[row])(); // the same folder twice is the same as once
+        QPushButton *buttons[] = {c->cmdFileName, c->cmdDirRom, c->cmdDirSam, c->cmdDirSnap, c->cmdDirIcon};
+        buttons[row]->click();
+        buttons[row]->click(); // the same folder twice is the same as once
 
         QLineEdit *boxes[] = {c->txtFileName, c->txtDir[0], c->txtDir[1], c->txtDir[2], c->txtDir[3]};
         for (int i = 0; i < PathSettings::Count; ++i) {
