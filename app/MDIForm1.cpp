@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPointer>
@@ -58,6 +59,18 @@ MDIForm1 *MDIForm1::instance()
 MDIForm1 *MDIForm1::existing()
 {
     return mainWindow;
+}
+
+QMdiSubWindow *MDIForm1::addChildWindow(QWidget *window)
+{
+    QMdiSubWindow *sub = m_mdiArea->addSubWindow(window, Qt::SubWindow | Qt::CustomizeWindowHint
+                                                             | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                                                             | Qt::WindowCloseButtonHint);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->setObjectName(window->objectName() + QStringLiteral("Frame"));
+    sub->setWindowIcon(Layout::icon());
+    sub->hide();
+    return sub;
 }
 
 void MDIForm1::buildMenus()

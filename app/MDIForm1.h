@@ -5,6 +5,7 @@
 
 class QAction;
 class QMenu;
+class QMdiSubWindow;
 
 // The MDI client area: the workspace colour with the shared picture drawn
 // unscaled from the top-left corner.
@@ -33,6 +34,9 @@ public:
     static MDIForm1 *existing();
 
     QMdiArea *mdiArea() const { return m_mdiArea; }
+    // Puts a child window into the client area, loaded but hidden, with a fixed
+    // border and only a close box; the close box destroys it.
+    QMdiSubWindow *addChildWindow(QWidget *window);
 
     void MDIForm_Load();
     void mnuPlay_Click();

@@ -24,13 +24,7 @@ Games *Games::instance()
 {
     if (!gamesWindow) {
         auto *window = new Games;
-        QMdiSubWindow *sub = MDIForm1::instance()->mdiArea()->addSubWindow(
-            window, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                        | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-        sub->setAttribute(Qt::WA_DeleteOnClose);
-        sub->setObjectName(QStringLiteral("GamesFrame"));
-        sub->setWindowIcon(Layout::icon());
-        sub->hide();
+        MDIForm1::instance()->addChildWindow(window);
         gamesWindow = window;
         window->Form_Load();
     }

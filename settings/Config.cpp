@@ -27,13 +27,7 @@ Config *Config::instance()
 {
     if (!configWindow) {
         auto *window = new Config;
-        QMdiSubWindow *sub = MDIForm1::instance()->mdiArea()->addSubWindow(
-            window, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                        | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-        sub->setAttribute(Qt::WA_DeleteOnClose);
-        sub->setObjectName(QStringLiteral("ConfigFrame"));
-        sub->setWindowIcon(Layout::icon());
-        sub->hide();
+        MDIForm1::instance()->addChildWindow(window);
         configWindow = window;
         // Whenever the window is made, it shows the directories in force.
         window->ShowPathSettings();

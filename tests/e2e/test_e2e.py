@@ -7,11 +7,13 @@ stand-in, in a folder whose name has a space. What counts is what lands on
 disk: the lists the emulator wrote, the arguments it was started with, and the
 batch file that Quit removes.
 
-Run it under xvfb-run and dbus-run-session; see tests/CMakeLists.txt.
+Run it under xvfb-run (server option -noreset) and dbus-run-session; see
+tests/CMakeLists.txt.
 """
 import argparse
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -111,15 +113,24 @@ def main():
         f.write(f'"{emu}","{roms}","{samples}","{snap}"\r\n"{emu}/icons"\r\n'.encode())
     batch = os.path.join(config, "quarnel", "qnrun.bat")
 
-    env = dict(os.environ, XDG_CONFIG_HOME=config, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
-               QT_ACCESSIBILITY="1", NO_AT_BRIDGE="0")
+    # A runtime folder of our own keeps this run's accessibility bus apart from
+    # any other; the bus and everything it starts go in one process group.
+    runtime = os.path.join(work, "runtime")
+    os.makedirs(runtime, mode=0o700)
+    os.environ["XDG_RUNTIME_DIR"] = runtime
+    env = dict(os.environ, XDG_CONFIG_HOME=config, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
     bus = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
     time.sleep(0.5)
+    # The server runs with -noreset: otherwise it resets whenever its last client
+    # leaves, and a client that connects just then is turned away.
+    wait_for("the X server", lambda: subprocess.run(["xdotool", "getdisplaygeometry"], capture_output=True)
+             .returncode == 0)
     # Started in the scratch folder, where the picker opens first.
     program = subprocess.Popen([args.quarnel], env=env, cwd=work)
     try:
-        app = wait_for("Quarnel on the accessibility bus", application)
+        app = wait_for("Quarnel on the accessibility bus",
+                       lambda: application() or (program.poll() is not None and sys.exit("quarnel ended early")))
 
         # No lists yet: the box says so; OK opens the Directories window.
         wait_for("the update message", lambda: find(app, "label", "You Need to update the GameList"))
@@ -181,7 +192,7 @@ def main():
     finally:
         if program.poll() is None:
             program.kill()
-        bus.kill()
+        os.killpg(bus.pid, signal.SIGKILL)
         shutil.rmtree(work, ignore_errors=True)
 
 
