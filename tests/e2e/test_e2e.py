@@ -90,110 +90,153 @@ def press(app, role, name, what=None):
     click(node)
 
 
+class Session:
+    """The scratch folders, the accessibility bus and the program under test."""
+
+    def __init__(self, quarnel, demo, out):
+        self.quarnel, self.out = quarnel, out
+        self.work = tempfile.mkdtemp(prefix="quarnel-e2e-")
+        self.emu = os.path.join(self.work, "my emu")
+        self.snap = os.path.join(self.work, "snap shots")
+        self.other_snap = os.path.join(self.work, "other snaps")
+        os.makedirs(self.emu)
+        for name in ("mame", "catalogue.tsv"):
+            shutil.copy2(os.path.join(demo, name), self.emu)
+        shutil.copytree(os.path.join(demo, "snap"), self.snap)
+        shutil.copytree(os.path.join(demo, "snap"), self.other_snap)
+        self.roms, self.samples = os.path.join(self.emu, "roms"), os.path.join(self.emu, "samples")
+
+        # A runtime folder of our own keeps this run's accessibility bus apart
+        # from any other; the bus and all it starts go in one process group.
+        runtime = os.path.join(self.work, "runtime")
+        os.makedirs(runtime, mode=0o700)
+        os.environ["XDG_RUNTIME_DIR"] = runtime
+        self.env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+        self.bus = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                    start_new_session=True)
+        self.program = None
+        time.sleep(0.5)
+        # The server runs with -noreset: otherwise it resets whenever its last
+        # client leaves, and a client that connects just then is turned away.
+        wait_for("the X server", lambda: subprocess.run(["xdotool", "getdisplaygeometry"],
+                                                        capture_output=True).returncode == 0)
+
+    def start(self, config_home):
+        # Started in the scratch folder, where the picker opens first.
+        self.program = subprocess.Popen([self.quarnel], cwd=self.work,
+                                        env=dict(self.env, XDG_CONFIG_HOME=config_home))
+        return wait_for("Quarnel on the accessibility bus", lambda: application() or (
+            self.program.poll() is not None and sys.exit("quarnel ended early")))
+
+    def quit_from_menu(self, app):
+        press(app, "menu item", "File")
+        press(app, "menu item", "Quit")
+        self.program.wait(timeout=20)
+        assert self.program.returncode == 0, f"quarnel ended with {self.program.returncode}"
+
+    def close(self):
+        if self.program is not None and self.program.poll() is None:
+            self.program.kill()
+        os.killpg(self.bus.pid, signal.SIGKILL)
+        shutil.rmtree(self.work, ignore_errors=True)
+
+
+def first_run(s):
+    """No settings file: the box over the main window; Save writes the empty paths."""
+    config = os.path.join(s.work, "first")
+    app = s.start(config)
+    alert = wait_for("the first-run box", lambda: find(app, "alert", "Project1"))
+    assert find(alert, "label", "This is The First Time you open Quarnel, Please Configure and Click Save")
+    screenshot(s.out, "first-run.png")
+    press(alert, "push button", "OK", "the first-run box's OK")
+    wait_for("the Directories window", lambda: find(app, "push button", "Update Game List"))
+    press(app, "menu item", "File")
+    press(app, "menu item", "Save Configuration")
+    saved = os.path.join(config, "quarnel", "qnini.txt")
+    wait_for("the first settings file", lambda: os.path.exists(saved)
+             and open(saved, "rb").read() == b'"","","",""\r\n""\r\n')
+    s.quit_from_menu(app)
+
+
+def play_a_game(s):
+    """Settings but no lists: pick a folder, save, update the lists, load, play, quit."""
+    config = os.path.join(s.work, "config")
+    os.makedirs(os.path.join(config, "quarnel"))
+    emu, roms, samples = s.emu, s.roms, s.samples
+    with open(os.path.join(config, "quarnel", "qnini.txt"), "wb") as f:
+        f.write(f'"{emu}","{roms}","{samples}","{s.snap}"\r\n"{emu}/icons"\r\n'.encode())
+    batch = os.path.join(config, "quarnel", "qnrun.bat")
+    app = s.start(config)
+    # No lists yet: the box says so; OK opens the Directories window.
+    wait_for("the update message", lambda: find(app, "label", "You Need to update the GameList"))
+    press(app, "push button", "OK", "the message box's OK")
+    wait_for("the Directories window", lambda: find(app, "push button", "Update Game List"))
+    time.sleep(0.3)
+    screenshot(s.out, "directories-window.png")
+
+    # Pick another snapshot folder through the picker, then save.
+    dots = wait_for("the five ... buttons", lambda: len(find_all(app, "push button", "...")) == 5
+                    and find_all(app, "push button", "..."))
+    snap_button = sorted(dots, key=lambda b: extents(b)[1])[2]
+    click(snap_button)
+    picker = wait_for("the picker", lambda: find(app, "dialog", "Dir Dialog"))
+    time.sleep(0.3)
+    screenshot(s.out, "picker.png")
+    folder = wait_for("the folder 'other snaps'",
+                      lambda: find(picker, "list item", "other snaps", lambda n, v: n.strip() == v))
+    click(folder, times=2)
+    # Once it is open, its sibling is no longer listed.
+    wait_for("the open folder", lambda: find(picker, "list item", "snap shots",
+                                             lambda n, v: n.strip() == v) is None)
+    press(picker, "push button", "OK", "the picker's OK")
+    wait_for("the picker to close", lambda: find(app, "dialog", "Dir Dialog") is None)
+    press(app, "push button", "Save ")
+    settings = os.path.join(config, "quarnel", "qnini.txt")
+    expected_settings = f'"{emu}","{roms}","{samples}","{s.other_snap}"\r\n"{emu}/icons"\r\n'.encode()
+    wait_for("the saved settings", lambda: open(settings, "rb").read() == expected_settings)
+
+    press(app, "push button", "Update Game List")
+
+    # The emulator writes the lists in the background.
+    games_txt, gamedet_txt = os.path.join(emu, "games.txt"), os.path.join(emu, "gamedet.txt")
+    wait_for("the emulator's lists", lambda: os.path.exists(gamedet_txt)
+             and open(gamedet_txt, "rb").read().count(b"\n") == 39 and os.path.getsize(games_txt) > 0)
+    assert os.path.exists(os.path.join(emu, "delete.me"))
+
+    press(app, "push button", "OK", "the Directories window's OK")
+    wait_for("the counter", lambda: find(app, "label", " 39"))
+    press(app, "table cell", "Defender")
+    press(app, "push button", "Let's Play")
+
+    log = os.path.join(emu, "mame-standin.log")
+    wait_for("the emulator's log", lambda: os.path.exists(log) and os.path.getsize(log) > 0)
+    logged = open(log, encoding="utf-8").read()
+    expected = "\t".join(["defender", "-rp", roms, "-sp", samples] + SWITCHES) + "\n"
+    assert logged == expected, f"emulator arguments:\n{logged!r}\nexpected:\n{expected!r}"
+    assert os.path.exists(batch), "the batch file is there until Quit"
+
+    screenshot(s.out, "games-window.png")
+
+    s.quit_from_menu(app)
+    assert not os.path.exists(batch), "Quit removes the batch file"
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--quarnel", required=True)
     parser.add_argument("--demo", required=True, help="the demo emulator folder made by the build")
-    parser.add_argument("--out", required=True, help="where the screenshot goes")
+    parser.add_argument("--out", required=True, help="where the screenshots go")
     args = parser.parse_args()
 
-    work = tempfile.mkdtemp(prefix="quarnel-e2e-")
-    emu = os.path.join(work, "my emu")
-    snap = os.path.join(work, "snap shots")
-    os.makedirs(emu)
-    shutil.copytree(os.path.join(args.demo, "snap"), snap)
-    other_snap = os.path.join(work, "other snaps")
-    shutil.copytree(os.path.join(args.demo, "snap"), other_snap)
-    for name in ("mame", "catalogue.tsv"):
-        shutil.copy2(os.path.join(args.demo, name), emu)
-    config = os.path.join(work, "config")
-    os.makedirs(os.path.join(config, "quarnel"))
-    roms, samples = os.path.join(emu, "roms"), os.path.join(emu, "samples")
-    with open(os.path.join(config, "quarnel", "qnini.txt"), "wb") as f:
-        f.write(f'"{emu}","{roms}","{samples}","{snap}"\r\n"{emu}/icons"\r\n'.encode())
-    batch = os.path.join(config, "quarnel", "qnrun.bat")
-
-    # A runtime folder of our own keeps this run's accessibility bus apart from
-    # any other; the bus and everything it starts go in one process group.
-    runtime = os.path.join(work, "runtime")
-    os.makedirs(runtime, mode=0o700)
-    os.environ["XDG_RUNTIME_DIR"] = runtime
-    env = dict(os.environ, XDG_CONFIG_HOME=config, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
-    bus = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
-    time.sleep(0.5)
-    # The server runs with -noreset: otherwise it resets whenever its last client
-    # leaves, and a client that connects just then is turned away.
-    wait_for("the X server", lambda: subprocess.run(["xdotool", "getdisplaygeometry"], capture_output=True)
-             .returncode == 0)
-    # Started in the scratch folder, where the picker opens first.
-    program = subprocess.Popen([args.quarnel], env=env, cwd=work)
+    session = Session(args.quarnel, args.demo, args.out)
     try:
-        app = wait_for("Quarnel on the accessibility bus",
-                       lambda: application() or (program.poll() is not None and sys.exit("quarnel ended early")))
-
-        # No lists yet: the box says so; OK opens the Directories window.
-        wait_for("the update message", lambda: find(app, "label", "You Need to update the GameList"))
-        press(app, "push button", "OK", "the message box's OK")
-        wait_for("the Directories window", lambda: find(app, "push button", "Update Game List"))
-        time.sleep(0.3)
-        screenshot(args.out, "directories-window.png")
-
-        # Pick another snapshot folder through the picker, then save.
-        dots = wait_for("the five ... buttons", lambda: len(find_all(app, "push button", "...")) == 5
-                        and find_all(app, "push button", "..."))
-        snap_button = sorted(dots, key=lambda b: extents(b)[1])[2]
-        click(snap_button)
-        picker = wait_for("the picker", lambda: find(app, "dialog", "Dir Dialog"))
-        time.sleep(0.3)
-        screenshot(args.out, "picker.png")
-        folder = wait_for("the folder 'other snaps'",
-                          lambda: find(picker, "list item", "other snaps", lambda n, v: n.strip() == v))
-        click(folder, times=2)
-        # Once it is open, its sibling is no longer listed.
-        wait_for("the open folder", lambda: find(picker, "list item", "snap shots",
-                                                 lambda n, v: n.strip() == v) is None)
-        press(picker, "push button", "OK", "the picker's OK")
-        wait_for("the picker to close", lambda: find(app, "dialog", "Dir Dialog") is None)
-        press(app, "push button", "Save ")
-        settings = os.path.join(config, "quarnel", "qnini.txt")
-        expected_settings = f'"{emu}","{roms}","{samples}","{other_snap}"\r\n"{emu}/icons"\r\n'.encode()
-        wait_for("the saved settings", lambda: open(settings, "rb").read() == expected_settings)
-
-        press(app, "push button", "Update Game List")
-
-        # The emulator writes the lists in the background.
-        games_txt, gamedet_txt = os.path.join(emu, "games.txt"), os.path.join(emu, "gamedet.txt")
-        wait_for("the emulator's lists", lambda: os.path.exists(gamedet_txt)
-                 and open(gamedet_txt, "rb").read().count(b"\n") == 39 and os.path.getsize(games_txt) > 0)
-        assert os.path.exists(os.path.join(emu, "delete.me"))
-
-        press(app, "push button", "OK", "the Directories window's OK")
-        wait_for("the counter", lambda: find(app, "label", " 39"))
-        press(app, "table cell", "Defender")
-        press(app, "push button", "Let's Play")
-
-        log = os.path.join(emu, "mame-standin.log")
-        wait_for("the emulator's log", lambda: os.path.exists(log) and os.path.getsize(log) > 0)
-        logged = open(log, encoding="utf-8").read()
-        expected = "\t".join(["defender", "-rp", roms, "-sp", samples] + SWITCHES) + "\n"
-        assert logged == expected, f"emulator arguments:\n{logged!r}\nexpected:\n{expected!r}"
-        assert os.path.exists(batch), "the batch file is there until Quit"
-
-        shot = screenshot(args.out, "games-window.png")
-
-        press(app, "menu item", "File")
-        press(app, "menu item", "Quit")
-        program.wait(timeout=20)
-        assert program.returncode == 0, f"quarnel ended with {program.returncode}"
-        assert not os.path.exists(batch), "Quit removes the batch file"
-        print(f"end-to-end: 1 passed, 0 failed (screenshot: {shot})")
-        return 0
+        first_run(session)
+        play_a_game(session)
     finally:
-        if program.poll() is None:
-            program.kill()
-        os.killpg(bus.pid, signal.SIGKILL)
-        shutil.rmtree(work, ignore_errors=True)
+        session.close()
+    print(f"end-to-end: 2 passed, 0 failed (screenshots in {args.out})")
+    return 0
 
 
 if __name__ == "__main__":
