@@ -85,11 +85,10 @@ Form4::Form4()
 
     fillDrives();
     // The list starts in the current folder; that is no change of path yet.
-    const QString start = QDir::currentPath();
+    const QString start = QDir::cleanPath(QDir::currentPath());
     if (readableFolder(start)) {
         m_path = start;
         OpenFolder(start);
-        cmdOK->setEnabled(false);
     }
 
     connect(Drive1, &QComboBox::activated, this, Module1::Handler(this, &Form4::Drive1_Change));

@@ -282,7 +282,11 @@ private slots:
         QVERIFY(p->OpenFolder(root));
         QVERIFY(p->cmdOK->isEnabled());
         // Sub-folders are listed after the chain; a single click only highlights.
-        const QList<QListWidgetItem *> a = p->Dir1->findItems(QStringLiteral("a"), Qt::MatchEndsWith);
+        QList<QListWidgetItem *> a;
+        for (int i = 0; i < p->Dir1->count(); ++i) {
+            if (p->Dir1->item(i)->text().trimmed() == QStringLiteral("a"))
+                a << p->Dir1->item(i);
+        }
         QCOMPARE(a.size(), 1);
         p->Dir1->setCurrentItem(a[0]);
         p->cmdOK->click();
