@@ -1,6 +1,9 @@
 #include "app/Layout.h"
 
-#include <QFontMetrics>
+#include <QFontMetricsF>
+
+#include <algorithm>
+#include <cmath>
 #include <QPalette>
 #include <QWidget>
 
@@ -57,14 +60,15 @@ QIcon icon()
 
 void fitCaption(QWidget *control, const QString &caption, int margin)
 {
+    // Every point size is a new font engine to load, so the size is worked out
+    // from one measurement instead of tried step by step.
     QFont f = control->font();
-    auto fits = [&] {
-        const QFontMetrics metrics(f);
-        return metrics.horizontalAdvance(caption) + margin <= control->width()
-               && metrics.height() <= control->height();
-    };
-    while (f.pointSizeF() > 6 && !fits())
-        f.setPointSizeF(f.pointSizeF() - 0.5);
+    const QFontMetricsF metrics(f);
+    const qreal scale = std::min((control->width() - margin) / metrics.horizontalAdvance(caption),
+                                 control->height() / metrics.height());
+    if (scale >= 1)
+        return;
+    f.setPointSizeF(std::max(6.0, std::floor(f.pointSizeF() * scale * 2) / 2));
     control->setFont(f);
 }
 

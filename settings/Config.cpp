@@ -123,11 +123,6 @@ Config::Config() : m_background(Layout::background())
     cmdDirIcon = button("cmdDirIcon", QStringLiteral("..."), dotsFont);
     Layout::place(cmdDirIcon, 7440, 3120, 615, 495);
 
-    for (QPushButton *b : {cmdSave, cmdOK, Command1})
-        Layout::fitCaption(b, b->text(), 12);
-    for (QLabel *l : {Label1, Label2, lblDir[0], lblDir[1], lblDir[2], lblDir[3]})
-        Layout::fitCaption(l, l->text(), 2);
-
     // Each label names its box for assistive technology; no access key shows.
     for (int i = 0; i < 4; ++i)
         lblDir[i]->setBuddy(txtDir[i]);
@@ -162,8 +157,21 @@ void Config::paintEvent(QPaintEvent *)
     painter.drawPixmap(0, 0, m_background);
 }
 
+void Config::fitCaptions()
+{
+    // Measuring loads fonts, so it waits until the window is first shown.
+    if (m_captionsFitted)
+        return;
+    m_captionsFitted = true;
+    for (QPushButton *b : {cmdSave, cmdOK, Command1})
+        Layout::fitCaption(b, b->text(), 12);
+    for (QLabel *l : {Label1, Label2, lblDir[0], lblDir[1], lblDir[2], lblDir[3]})
+        Layout::fitCaption(l, l->text(), 2);
+}
+
 void Config::ShowWindow()
 {
+    fitCaptions();
     QMdiSubWindow *sub = subWindow();
     sub->show();
     sub->raise();

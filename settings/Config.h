@@ -68,8 +68,10 @@ protected:
 
 private:
     Config();
+    void fitCaptions();
     void pickDirectory(int position);
     void takeOver(int position, const QString &directory);
 
     QPixmap m_background;
+    bool m_captionsFitted = false;
 };
