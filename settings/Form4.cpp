@@ -144,7 +144,7 @@ bool Form4::OpenFolder(const QString &folder)
         if (!dir.cdUp())
             break;
     }
-    int depth = 0;
+    qsizetype depth = 0;
     QListWidgetItem *open = nullptr;
     for (const QString &level : std::as_const(chain)) {
         const QString name = level == QStringLiteral("/") ? level : QFileInfo(level).fileName();
