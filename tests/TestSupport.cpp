@@ -10,6 +10,7 @@
 #include "settings/Form4.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMdiSubWindow>
@@ -45,6 +46,14 @@ QString Sandbox::configDir() const
 QString Sandbox::path(const QString &name) const
 {
     return m_scratch.filePath(name);
+}
+
+QString Sandbox::emulatorFolder(const QList<FixtureGame> &games)
+{
+    const QString emu = path(QStringLiteral("emu"));
+    QDir().mkpath(emu);
+    writeCatalogue(emu, games);
+    return emu;
 }
 
 void destroyWindows()

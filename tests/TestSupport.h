@@ -6,6 +6,10 @@
 
 #include <memory>
 
+struct FixtureGame {
+    QString name, year, maker, title;
+};
+
 // Each test runs against a fresh program state: its own settings folder, no
 // windows, and boxes and program end recorded instead of shown.
 class Sandbox
@@ -16,6 +20,8 @@ public:
 
     QString configDir() const;
     QString path(const QString &name) const; // a path inside the scratch folder
+    // The scratch emulator folder "emu", holding both list files for these games.
+    QString emulatorFolder(const QList<FixtureGame> &games);
 
     QStringList messages;
     int programEnds = 0;
@@ -26,10 +32,6 @@ private:
 };
 
 void destroyWindows();
-
-struct FixtureGame {
-    QString name, year, maker, title;
-};
 
 // The two list files in the emulator's column format.
 QByteArray gamesTxt(const QList<FixtureGame> &games, const QByteArray &lineEnd = "\r\n");

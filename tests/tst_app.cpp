@@ -88,9 +88,7 @@ private slots:
     void startupWithCatalogueLoadsGames()
     {
         Sandbox box;
-        const QString emu = box.path("emu");
-        QDir().mkpath(emu);
-        writeCatalogue(emu, generatedGames(5));
+        const QString emu = box.emulatorFolder(generatedGames(5));
         writeSettings(box, emu);
 
         MDIForm1::instance()->MDIForm_Load();

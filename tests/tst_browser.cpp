@@ -44,11 +44,9 @@ QColor placeholderColour()
 }
 
 // Loads a catalogue of these games from a fresh emulator folder.
-QString loadGames(Sandbox &box, const QList<FixtureGame> &games, const QString &folderName = "emu")
+QString loadGames(Sandbox &box, const QList<FixtureGame> &games)
 {
-    const QString emu = box.path(folderName);
-    QDir().mkpath(emu);
-    writeCatalogue(emu, games);
+    const QString emu = box.emulatorFolder(games);
     AppState::MameDir = emu;
     Config::instance()->ListLoad();
     return emu;

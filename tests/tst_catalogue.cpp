@@ -244,10 +244,8 @@ private slots:
     void secondLoadReplacesEverything()
     {
         Sandbox box;
-        const QString emu = box.path("emu");
-        QDir().mkpath(emu);
-        writeCatalogue(emu, {{"longname", "1999", "A Very Long Maker Name", "A Very Long Title"},
-                             {"b", "1990", "B", "Bee"}});
+        const QString emu = box.emulatorFolder(
+            {{"longname", "1999", "A Very Long Maker Name", "A Very Long Title"}, {"b", "1990", "B", "Bee"}});
         AppState::MameDir = emu;
         Config::instance()->ListLoad();
         Games::existing()->subWindow()->move(50, 50);
@@ -275,9 +273,7 @@ private slots:
         QFETCH(QString, damage);
         QFETCH(int, error);
         Sandbox box;
-        const QString emu = box.path("emu");
-        QDir().mkpath(emu);
-        writeCatalogue(emu, generatedGames(4));
+        const QString emu = box.emulatorFolder(generatedGames(4));
         AppState::MameDir = emu;
         QVERIFY(Config::instance()->ListLoad());
 

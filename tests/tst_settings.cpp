@@ -183,9 +183,7 @@ private slots:
     void newRomFolderChangesTheArgumentAtOnceButTheCommandOnlyAtTheNextClick()
     {
         Sandbox box;
-        const QString emu = box.path("emu");
-        QDir().mkpath(emu);
-        writeCatalogue(emu, generatedGames(3));
+        const QString emu = box.emulatorFolder(generatedGames(3));
         AppState::MameDir = emu;
         Config *c = Config::instance();
         c->ListLoad();
@@ -257,9 +255,7 @@ private slots:
         Config::instance()->cmdOK_Click();
         QCOMPARE(box.messages.size(), 1);
 
-        const QString emu = box.path("emu");
-        QDir().mkpath(emu);
-        writeCatalogue(emu, generatedGames(2));
+        const QString emu = box.emulatorFolder(generatedGames(2));
         AppState::MameDir = emu + u'/';
         Config::instance()->cmdOK_Click();
         QCOMPARE(box.messages.size(), 1);
