@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+// Reading and replacing this system's files without ever blocking on a FIFO,
+// reading a device without end, or writing through a link.
+namespace SafeFile {
+
+inline constexpr qint64 SettingsLimit = qint64(1) << 20; // 1 MiB
+inline constexpr qint64 ListLimit = qint64(1) << 30;     // 1 GiB
+
+struct Read {
+    QByteArray bytes;
+    int number = 0;  // RuntimeError number when the read failed, else 0
+    QString problem; // why it failed, empty on success
+    bool ok() const { return number == 0; }
+};
+
+// Reads a regular file (a link to one is fine) of at most maxBytes. A FIFO, a
+// device, a folder, a missing or unreadable file or one over the limit fails
+// with a number and a problem that can be shown as they are.
+Read readRegular(const QString &path, qint64 maxBytes);
+
+// Replaces path with exactly these bytes, or leaves it as it was: the bytes go
+// into a new file beside it, are flushed to the disk, and only then is the new
+// file renamed over the old one. A path that holds anything but a regular file
+// (a link, a FIFO, a device, a folder) is refused and left alone. Returns the
+// reason on failure, empty on success.
+QString replace(const QString &path, QByteArrayView bytes, int mode = 0600);
+
+} // namespace SafeFile
