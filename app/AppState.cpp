@@ -42,6 +42,7 @@ void reset()
     SwitchScanLines.clear();
     SwitchResolution.clear();
     SwitchColorDepth.clear();
+    CatalogueIsCurrent = false;
     SelectedIndex = 0;
     SelectedRom.clear();
     LaunchCommand.clear();

@@ -39,6 +39,10 @@ inline QString SwitchScanLines;
 inline QString SwitchResolution;
 inline QString SwitchColorDepth;
 
+// True while the loaded catalogue is today's emulator's (from its list XML):
+// the records then carry MachineInfo and games start in the current dialect.
+inline bool CatalogueIsCurrent = false;
+
 inline qint32 SelectedIndex = 0;
 inline QString SelectedRom;
 inline QString LaunchCommand;

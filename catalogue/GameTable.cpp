@@ -38,3 +38,14 @@ const GameRecord &GameTable::at(int index) const
 {
     return const_cast<GameTable *>(this)->at(index);
 }
+
+QString GameRecord::gameName() const
+{
+    if (!Machine.name.isEmpty())
+        return Machine.name;
+    const QString &field = Name.text();
+    qsizetype end = field.size();
+    while (end > 0 && field.at(end - 1) == u' ')
+        --end;
+    return field.left(end);
+}

@@ -30,11 +30,35 @@ private:
     QString m_text;
 };
 
+// What today's emulator tells of a machine beyond the four list fields. Only a
+// catalogue read from the emulator's list XML fills it; the old lists leave it
+// empty (name empty, status Unknown).
+struct MachineInfo {
+    enum class Status : quint8 { Unknown, Good, Imperfect, Preliminary };
+    enum class RomCheck : quint8 { Unchecked, Good, Incomplete, Missing };
+
+    QString name; // the machine's full name (up to 16 characters)
+    QString cloneOf;
+    QString romOf;
+    QString sourceFile;
+    QString sampleOf;
+    Status status = Status::Unknown;
+    RomCheck romCheck = RomCheck::Unchecked;
+    bool isBios = false;
+    bool isMechanical = false;
+    bool needsFiles = false; // has ROMs or disks to load
+};
+
 struct GameRecord {
     FixedText<8> Name;
     FixedText<120> Description;
     FixedText<4> Year;
     FixedText<30> Manufacturer;
+    MachineInfo Machine;
+
+    // The name the emulator knows the game by: the full machine name when the
+    // catalogue has one, else the name field without its padding.
+    QString gameName() const;
 };
 
 // The catalogue: entries 1 to count() are the games in list order; entry 0 exists
