@@ -28,6 +28,11 @@ QString samplePathArgFor(const QString &samplePath)
     return QStringLiteral(" -sp ") + samplePath;
 }
 
+QString emulatorProgram()
+{
+    return MameDir + QStringLiteral("/mame");
+}
+
 void reset()
 {
     GameCount = 0;
@@ -43,6 +48,7 @@ void reset()
     SwitchResolution.clear();
     SwitchColorDepth.clear();
     CatalogueIsCurrent = false;
+    EmulatorOptions.clear();
     SelectedIndex = 0;
     SelectedRom.clear();
     LaunchCommand.clear();

@@ -3,6 +3,7 @@
 #include "catalogue/GameTable.h"
 
 #include <QString>
+#include <QStringList>
 
 // The five configured directories, in the order of the settings file and of the
 // Directories window's text boxes.
@@ -42,11 +43,16 @@ inline QString SwitchColorDepth;
 // True while the loaded catalogue is today's emulator's (from its list XML):
 // the records then carry MachineInfo and games start in the current dialect.
 inline bool CatalogueIsCurrent = false;
+// The option names today's emulator listed when its catalogue was made.
+inline QStringList EmulatorOptions;
 
 inline qint32 SelectedIndex = 0;
 inline QString SelectedRom;
 inline QString LaunchCommand;
 inline QString PickedDir;
+
+// The emulator program in the configured folder.
+QString emulatorProgram();
 
 // The emulator arguments that carry a ROM or samples directory, unquoted.
 QString romPathArgFor(const QString &romPath);

@@ -50,9 +50,58 @@ QString launchCommand(const LaunchPieces &pieces)
 
 QString refreshScript(const QString &mameDir)
 {
+    const auto file = [&](const char *name) { return Platform::shellQuote(mameDir + u'/' + QLatin1String(name)); };
     return listLine(mameDir, QStringLiteral("-listfull -sortname"), QStringLiteral("delete.me")) + QStringLiteral("\r\n")
-           + listLine(mameDir, QStringLiteral("-listfull -sortname"), QStringLiteral("games.txt")) + QStringLiteral("\r\n")
-           + listLine(mameDir, QStringLiteral("-listgames -sortname"), QStringLiteral("gamedet.txt"));
+           + listLine(mameDir, QStringLiteral("-listfull -sortname"), QStringLiteral("games.txt.new"))
+           + QStringLiteral(" && ")
+           + listLine(mameDir, QStringLiteral("-listgames -sortname"), QStringLiteral("gamedet.txt.new"))
+           + QStringLiteral(" && test -s ") + file("games.txt.new") + QStringLiteral(" && test -s ")
+           + file("gamedet.txt.new") + QStringLiteral(" && mv -f ") + file("gamedet.txt.new") + u' '
+           + file("gamedet.txt") + QStringLiteral(" && mv -f ") + file("games.txt.new") + u' ' + file("games.txt");
+}
+
+QString currentSwitch(const QString &oldSwitch, const QStringList &options)
+{
+    struct Rename {
+        const char16_t *old;
+        const char16_t *option;
+        bool negated;
+    };
+    static const Rename renames[] = {
+        {u"-afs", u"autoframeskip", false},  {u"-notb", u"triplebuffer", true},
+        {u"-nodd", u"directdraw", true},     {u"-nosl", u"scanlines", true},
+        {u"-noswitchres", u"switchres", true}, {u"-noswitchbpp", u"switchbpp", true},
+        {u"-hws", u"hwstretch", false},      {u"-mouse", u"mouse", false},
+        {u"-joy", u"joystick", false},
+    };
+    const QString word = oldSwitch.trimmed();
+    for (const Rename &r : renames) {
+        if (word != QStringView(r.old))
+            continue;
+        const QString option = QString::fromUtf16(r.option);
+        if (!options.contains(option))
+            return {};
+        return (r.negated ? QStringLiteral("-no") : QStringLiteral("-")) + option;
+    }
+    return {};
+}
+
+QString currentLaunchCommand(const CurrentLaunch &launch)
+{
+    QString command = Platform::shellQuote(launch.program) + u' ' + Platform::shellQuote(launch.name);
+    const auto path = [&](const char *option, const QString &folder) {
+        if (!folder.isEmpty())
+            command += u' ' + QLatin1String(option) + u' ' + Platform::shellQuote(folder);
+    };
+    path("-rompath", launch.romPath);
+    path("-samplepath", launch.samplePath);
+    path("-snapshot_directory", launch.snapPath);
+    for (const QString &old : launch.oldSwitches) {
+        const QString option = currentSwitch(old, launch.options);
+        if (!option.isEmpty())
+            command += u' ' + option;
+    }
+    return command;
 }
 
 } // namespace Emulator

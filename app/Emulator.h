@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Every command line handed to the emulator is built here, and every piece that
 // comes from outside (a folder, a game name) passes Platform::shellQuote, so a
@@ -17,9 +18,29 @@ struct LaunchPieces {
 
 QString launchCommand(const LaunchPieces &pieces);
 
-// The three lines that have the emulator rewrite delete.me, games.txt and
+// The lines that have the emulator rewrite delete.me, games.txt and
 // gamedet.txt in its own folder, joined by CR LF, no line end after the last.
+// Each list is written beside the old one and moved over it only when both
+// runs ended well and wrote something, so a failed refresh keeps good lists
+// and a load during the refresh never sees half a list.
 QString refreshScript(const QString &mameDir);
+
+// Today's emulator. A folder that is empty is left out, so the emulator uses
+// its own configured path; the old switches go in under their current names,
+// and only those that the emulator lists among its options.
+struct CurrentLaunch {
+    QString program;     // the emulator program's path
+    QString name;        // the machine name
+    QString romPath;
+    QString samplePath;
+    QString snapPath;
+    QStringList oldSwitches; // " -afs", " -notb" ... as the Games window sets them
+    QStringList options;     // option names the emulator accepts, without the dash
+};
+QString currentLaunchCommand(const CurrentLaunch &launch);
+// The current option for an old switch (" -afs" -> "-autoframeskip"), or
+// empty when the emulator does not list it.
+QString currentSwitch(const QString &oldSwitch, const QStringList &options);
 
 inline constexpr char16_t FixedTail[] = u" -hws -mouse -joy";
 

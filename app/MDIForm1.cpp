@@ -4,17 +4,21 @@
 #include "app/Layout.h"
 #include "app/Module1.h"
 #include "app/Platform.h"
+#include "catalogue/CatalogueStore.h"
 #include "settings/Config.h"
 #include "settings/SettingsFile.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
+#include <QStandardPaths>
 
 namespace {
 QPointer<MDIForm1> mainWindow;
@@ -114,6 +118,11 @@ void MDIForm1::MDIForm_Load()
     if (!Module1::FileExists(settingsPath)) {
         Module1::MsgBox(QStringLiteral("This is The First Time you open Quarnel, Please Configure and Click Save"));
         openDirectoriesWindow();
+        // An emulator on the PATH is offered in the emulator box; like a
+        // typed folder it is stored only by Save.
+        const QString found = QStandardPaths::findExecutable(QStringLiteral("mame"));
+        if (!found.isEmpty() && AppState::PathSettings.MamePath.isEmpty())
+            Config::instance()->OfferEmulatorFolder(QFileInfo(found).absolutePath());
         return;
     }
 
@@ -135,6 +144,10 @@ void MDIForm1::MDIForm_Load()
         return;
     }
 
+    if (CatalogueStore::exists(AppState::emulatorProgram())) {
+        Config::instance()->ListLoad();
+        return;
+    }
     const bool games = Module1::FileExists(AppState::MameDir + QStringLiteral("/games.txt"));
     const bool details = Module1::FileExists(AppState::MameDir + QStringLiteral("/gamedet.txt"));
     if (games && details) {

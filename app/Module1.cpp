@@ -45,7 +45,7 @@ bool FileExists(const QString &path)
     return info.isFile() && !info.fileName().startsWith(u'.');
 }
 
-void RunBatch(const QString &text)
+void RunBatch(const QString &text, RunWatch::Kind kind)
 {
     const QString path = Platform::batchFile();
     QString problem;
@@ -64,16 +64,21 @@ void RunBatch(const QString &text)
         return;
     }
 
+    const RunWatch::RunFiles run = RunWatch::newRun();
     QProcess process;
     process.setProgram(Platform::interpreter());
-    process.setArguments(Platform::interpreterArguments(path));
+    process.setArguments(Platform::interpreterArguments(path, run.errors, run.status));
     // Nothing is read from or waited for: the interpreter must not hold our
-    // terminal or the pipes of whoever started us.
+    // terminal or the pipes of whoever started us. It outlives Quarnel, and
+    // being started detached it never becomes our zombie.
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
-    if (!process.startDetached())
+    if (!process.startDetached()) {
         ShowRuntimeError(RuntimeError(RuntimeError::FileNotFound, Platform::interpreter()));
+        return;
+    }
+    RunWatch::watch(run, kind);
 }
 
 bool ShowPreview(const QString &path)

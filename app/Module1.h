@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/RunWatch.h"
 #include "app/RuntimeError.h"
 
 #include <QString>
@@ -17,8 +18,9 @@ void ShowRuntimeError(const RuntimeError &error);
 bool FileExists(const QString &path);
 
 // Writes text + CR LF into the batch file and starts the interpreter on it,
-// detached. Failures are reported in a box; the program goes on.
-void RunBatch(const QString &text);
+// detached. Failures are reported in a box; the program goes on. When the run
+// ends with a non-zero status, a box shows the emulator's own words.
+void RunBatch(const QString &text, RunWatch::Kind kind = RunWatch::Kind::Game);
 
 // Decodes a PNG file and makes it the Games window's picture. Returns false
 // when the file could not be decoded (the picture is then left as it was).

@@ -52,15 +52,20 @@ QString interpreter()
     return interpreterOverride.isEmpty() ? QStringLiteral("/bin/sh") : interpreterOverride;
 }
 
-QStringList interpreterArguments(const QString &batchFile)
+QStringList interpreterArguments(const QString &batchFile, const QString &errorFile, const QString &statusFile)
 {
     // The batch file keeps its CR LF line ends; the shell would take each CR as
     // part of the line's last word, so they are dropped before the lines run.
-    // $0 is the batch file and $1 the "/b" that it is handed.
+    // $0 is the batch file and $1 the "/b" that it is handed; $2 and $3 name the
+    // files for the error output and the exit status. The paths are arguments,
+    // never part of the script text.
     return {QStringLiteral("-c"),
-            QStringLiteral("eval \"$(sed 's/\\r$//' \"$0\")\""),
+            QStringLiteral("(eval \"$(sed 's/\\r$//' \"$0\")\") 2>\"$2\"; "
+                           "echo $? > \"$3.part\" && mv -f \"$3.part\" \"$3\""),
             batchFile,
-            QStringLiteral("/b")};
+            QStringLiteral("/b"),
+            errorFile,
+            statusFile};
 }
 
 void setInterpreterForTesting(const QString &program)

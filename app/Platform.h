@@ -21,7 +21,10 @@ QString programDir();
 
 // The command interpreter and its arguments for running the batch file.
 QString interpreter();
-QStringList interpreterArguments(const QString &batchFile);
+// errorFile receives the batch's error output, and statusFile, once the batch
+// has ended, its exit status (written beside it and renamed, so that a reader
+// never sees half of it).
+QStringList interpreterArguments(const QString &batchFile, const QString &errorFile, const QString &statusFile);
 // Tests point this at a program that does not exist; empty restores /bin/sh.
 void setInterpreterForTesting(const QString &program);
 

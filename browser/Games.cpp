@@ -118,6 +118,14 @@ Games::Games() : m_model(new GameListModel(this))
     PNGView->setScaledContents(true);
     Layout::place(PNGView, 120, 3960, 4695, 3975);
 
+    lblChanged = new QLabel(QStringLiteral("The emulator has changed since this list was made. "
+                                           "Update Game List brings it up to date."), this);
+    lblChanged->setObjectName(QStringLiteral("lblChanged"));
+    lblChanged->setWordWrap(true);
+    lblChanged->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Layout::place(lblChanged, 8760, 5280, 1935, 2160);
+    lblChanged->hide();
+
     for (QPushButton *button : {cmdRun, cmdQuit})
         Layout::fitCaption(button, button->text(), 12);
     Layout::fitCaption(chmPics, chmPics->text(), 24);
@@ -146,6 +154,11 @@ void Games::ShowPlaced()
     MDIForm1::instance()->mdiArea()->setActiveSubWindow(sub);
     sub->move(0, 0);
     sub->setFixedSize(Layout::size(12000, 8600));
+}
+
+void Games::ShowEmulatorChanged(bool changed)
+{
+    lblChanged->setVisible(changed);
 }
 
 void Games::Form_Load()

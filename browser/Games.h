@@ -26,6 +26,9 @@ public:
     // Shows the window at the top left of the main window's client area, at its
     // full outer size.
     void ShowPlaced();
+    // Says, below the buttons, that the emulator program has changed since its
+    // list was made; the list stays usable.
+    void ShowEmulatorChanged(bool changed);
 
     void Form_Load();
     void chmPics_Click();
@@ -44,6 +47,7 @@ public:
     QPushButton *cmdQuit;
     QLabel *PNGView;
     QLabel *BackImage;
+    QLabel *lblChanged;
 
 protected:
     void focusInEvent(QFocusEvent *event) override;

@@ -15,6 +15,25 @@ void Games::lstRoms_ItemClick(int index)
     AppState::SelectedRom = AppState::GameTable.at(AppState::SelectedIndex).Name;
     Text1->clear();
 
+    if (AppState::CatalogueIsCurrent) {
+        const GameRecord &record = AppState::GameTable.at(AppState::SelectedIndex);
+        AppState::SelectedRom = record.gameName();
+        Emulator::CurrentLaunch launch;
+        launch.program = AppState::emulatorProgram();
+        launch.name = AppState::SelectedRom;
+        launch.romPath = AppState::PathSettings.RomPath;
+        launch.samplePath = AppState::PathSettings.SamplePath;
+        launch.snapPath = AppState::PathSettings.SnapPath;
+        launch.oldSwitches = {AppState::SwitchAutoFrameSkip, AppState::SwitchTripleBuffer,
+                              AppState::SwitchDirectDraw,    AppState::SwitchScanLines,
+                              AppState::SwitchResolution,    AppState::SwitchColorDepth};
+        launch.oldSwitches += QString::fromUtf16(Emulator::FixedTail).split(u' ', Qt::SkipEmptyParts);
+        launch.options = AppState::EmulatorOptions;
+        AppState::LaunchCommand = Emulator::currentLaunchCommand(launch);
+        ShowSnapshot();
+        return;
+    }
+
     Emulator::LaunchPieces pieces;
     pieces.mameDir = AppState::MameDir;
     pieces.selectedRom = AppState::SelectedRom;

@@ -23,20 +23,23 @@ QVariant GameListModel::data(const QModelIndex &index, int role) const
         return {};
 
     const GameRecord &record = AppState::GameTable.at(entry);
-    const QString *field = nullptr;
-    switch (static_cast<Column>(index.column())) {
-    case Column::Name: field = &record.Description.text(); break;
-    case Column::Year: field = &record.Year.text(); break;
-    case Column::Manufacturer: field = &record.Manufacturer.text(); break;
-    case Column::Count: return {};
+    const auto column = static_cast<Column>(index.column());
+    if (role == FieldRole && record.Machine.name.isEmpty()) {
+        switch (column) {
+        case Column::Name: return record.Description.text();
+        case Column::Year: return record.Year.text();
+        case Column::Manufacturer: return record.Manufacturer.text();
+        case Column::Count: return {};
+        }
     }
-    if (role == FieldRole)
-        return *field;
-    // The padding is invisible but would make the view elide every title.
-    qsizetype end = field->size();
-    while (end > 0 && field->at(end - 1) == u' ')
-        --end;
-    return field->left(end);
+    // Shown without padding: the view would otherwise elide every title.
+    switch (column) {
+    case Column::Name: return record.title();
+    case Column::Year: return record.year();
+    case Column::Manufacturer: return record.maker();
+    case Column::Count: break;
+    }
+    return {};
 }
 
 QVariant GameListModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -39,13 +39,34 @@ const GameRecord &GameTable::at(int index) const
     return const_cast<GameTable *>(this)->at(index);
 }
 
-QString GameRecord::gameName() const
+namespace {
+
+QString unpadded(const QString &field)
 {
-    if (!Machine.name.isEmpty())
-        return Machine.name;
-    const QString &field = Name.text();
     qsizetype end = field.size();
     while (end > 0 && field.at(end - 1) == u' ')
         --end;
     return field.left(end);
+}
+
+} // namespace
+
+QString GameRecord::gameName() const
+{
+    return Machine.name.isEmpty() ? unpadded(Name) : Machine.name;
+}
+
+QString GameRecord::title() const
+{
+    return Machine.name.isEmpty() ? unpadded(Description) : Machine.description;
+}
+
+QString GameRecord::year() const
+{
+    return Machine.name.isEmpty() ? unpadded(Year) : Machine.year;
+}
+
+QString GameRecord::maker() const
+{
+    return Machine.name.isEmpty() ? unpadded(Manufacturer) : Machine.manufacturer;
 }

@@ -30,14 +30,18 @@ private:
     QString m_text;
 };
 
-// What today's emulator tells of a machine beyond the four list fields. Only a
-// catalogue read from the emulator's list XML fills it; the old lists leave it
-// empty (name empty, status Unknown).
+// What today's emulator tells of a machine. Only a catalogue read from the
+// emulator's list XML fills it, and then the four fixed fields stay unassigned
+// (they cost nothing): the texts here are kept whole and unpadded. The old
+// lists leave it empty (name empty, status Unknown).
 struct MachineInfo {
     enum class Status : quint8 { Unknown, Good, Imperfect, Preliminary };
     enum class RomCheck : quint8 { Unchecked, Good, Incomplete, Missing };
 
     QString name; // the machine's full name (up to 16 characters)
+    QString description;
+    QString year;
+    QString manufacturer;
     QString cloneOf;
     QString romOf;
     QString sourceFile;
@@ -59,6 +63,10 @@ struct GameRecord {
     // The name the emulator knows the game by: the full machine name when the
     // catalogue has one, else the name field without its padding.
     QString gameName() const;
+    // The three list columns without padding, from whichever source filled them.
+    QString title() const;
+    QString year() const;
+    QString maker() const;
 };
 
 // The catalogue: entries 1 to count() are the games in list order; entry 0 exists

@@ -4,6 +4,7 @@
 #include "app/Layout.h"
 #include "app/MDIForm1.h"
 #include "app/Module1.h"
+#include "catalogue/CatalogueStore.h"
 #include "settings/Form4.h"
 
 #include <QLabel>
@@ -194,6 +195,12 @@ void Config::ShowPathSettings()
         txtDir[i]->setText(paths[i + 1]);
 }
 
+void Config::OfferEmulatorFolder(const QString &folder)
+{
+    txtFileName->setText(folder);
+    takeOver(EmulatorRow, folder);
+}
+
 void Config::takeOver(int position, const QString &directory)
 {
     AppState::PathSettings[position] = directory;
@@ -241,6 +248,11 @@ void Config::cmdSave_Click()
 
 void Config::cmdOK_Click()
 {
+    if (CatalogueStore::exists(AppState::emulatorProgram())) {
+        if (ListLoad())
+            HideWindow();
+        return;
+    }
     const bool details = Module1::FileExists(AppState::MameDir + QStringLiteral("/gamedet.txt"));
     const bool games = Module1::FileExists(AppState::MameDir + QStringLiteral("/games.txt"));
     if (details && games) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "catalogue/CatalogueStore.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -7,7 +9,9 @@
 class QLabel;
 class QLineEdit;
 class QMdiSubWindow;
+class QProgressDialog;
 class QPushButton;
+class RefreshJob;
 
 // The Directories window: the five directories, each with its "..." picker
 // button, and Save, OK and Update Game List.
@@ -26,6 +30,8 @@ public:
     void HideWindow();
     // Writes PathSettings into the five boxes.
     void ShowPathSettings();
+    // Puts a folder into the emulator box as if the user had typed it.
+    void OfferEmulatorFolder(const QString &folder);
 
     void cmdFileName_Click();
     void cmdDirRom_Click();
@@ -36,9 +42,14 @@ public:
     void cmdOK_Click();
     void Command1_Click();
 
-    // Loads the emulator's two list files into the game table and the Games window.
-    // Returns whether a new list was loaded.
+    // Loads the configured emulator's catalogue into the game table and the
+    // Games window: the stored one of today's emulator when there is one, else
+    // the emulator's two list files. Returns whether a new list was loaded.
     bool ListLoad();
+    // Puts a catalogue of today's emulator into the table and the list.
+    void InstallCatalogue(CatalogueStore::Catalogue &&catalogue);
+    // A catalogue refresh in progress (today's emulator), or null.
+    RefreshJob *refreshJob() const { return m_refresh; }
 
     // The loader's working values, kept after a load.
     QString ListFile;
@@ -72,6 +83,10 @@ private:
     void pickDirectory(int position);
     void takeOver(int position, const QString &directory);
 
+    void refreshFinished();
+
+    RefreshJob *m_refresh = nullptr;
+    QProgressDialog *m_progress = nullptr;
     QPixmap m_background;
     bool m_captionsFitted = false;
 };

@@ -4,6 +4,7 @@
 #include "app/MDIForm1.h"
 #include "app/Module1.h"
 #include "app/Platform.h"
+#include "app/RunWatch.h"
 #include "browser/Games.h"
 #include "browser/Loading.h"
 #include "settings/Config.h"
@@ -19,7 +20,9 @@
 Sandbox::Sandbox()
 {
     qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
+    qputenv("XDG_CACHE_HOME", m_cache.path().toLocal8Bit());
     destroyWindows();
+    RunWatch::reset();
     AppState::reset();
     Module1::ResetProgramEnded();
     Platform::setInterpreterForTesting({});
@@ -35,6 +38,7 @@ Sandbox::~Sandbox()
     Module1::SetEndProgramHook({});
     Config::SetPickerHook({});
     Platform::setInterpreterForTesting({});
+    RunWatch::reset();
     AppState::reset();
 }
 
@@ -139,6 +143,17 @@ void installStandin(const QString &folder, const QList<FixtureGame> &games)
     for (const FixtureGame &g : games)
         catalogue += (QStringList{g.name, g.year, g.maker, g.title}.join(u'\t') + u'\n').toUtf8();
     writeFile(folder + QStringLiteral("/catalogue.tsv"), catalogue);
+}
+
+void installCurrentStandin(const QString &folder, const QList<FixtureGame> &games,
+                           const QHash<QString, QString> &flags, const QString &version)
+{
+    installStandin(folder, games);
+    QByteArray catalogue;
+    for (const FixtureGame &g : games)
+        catalogue += (QStringList{g.name, g.year, g.maker, g.title, flags.value(g.name)}.join(u'\t') + u'\n').toUtf8();
+    writeFile(folder + QStringLiteral("/catalogue.tsv"), catalogue);
+    writeFile(folder + QStringLiteral("/version.txt"), version.toUtf8());
 }
 
 bool waitForFile(const QString &path, int timeoutMs)

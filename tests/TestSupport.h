@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QHash>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -28,6 +29,7 @@ public:
 
 private:
     QTemporaryDir m_config;
+    QTemporaryDir m_cache;
     QTemporaryDir m_scratch;
 };
 
@@ -47,6 +49,13 @@ void writeCatalogue(const QString &folder, const QList<FixtureGame> &games);
 
 // Puts the stand-in emulator "mame" into folder with a catalogue of these games.
 void installStandin(const QString &folder, const QList<FixtureGame> &games);
+
+// The stand-in speaking today's dialect: it answers -version with this version
+// and lists these games as list XML. flags: per game name, the stand-in's flags
+// (clone=<parent>, status=..., bios, mechanical, missing).
+void installCurrentStandin(const QString &folder, const QList<FixtureGame> &games,
+                           const QHash<QString, QString> &flags = {},
+                           const QString &version = QStringLiteral("0.251 (stand-in)"));
 
 // Waits (processing events) until the file exists with a non-zero size.
 bool waitForFile(const QString &path, int timeoutMs = 10000);

@@ -347,10 +347,13 @@ private slots:
     {
         QCOMPARE(Emulator::refreshScript(QStringLiteral("/emu")),
                  QStringLiteral("/emu/mame -listfull -sortname > /emu/delete.me\r\n"
-                                "/emu/mame -listfull -sortname > /emu/games.txt\r\n"
-                                "/emu/mame -listgames -sortname > /emu/gamedet.txt"));
-        QCOMPARE(Emulator::refreshScript(QStringLiteral("/my emu")).split(QStringLiteral("\r\n"))[1],
-                 QStringLiteral("'/my emu/mame' -listfull -sortname > '/my emu/games.txt'"));
+                                "/emu/mame -listfull -sortname > /emu/games.txt.new"
+                                " && /emu/mame -listgames -sortname > /emu/gamedet.txt.new"
+                                " && test -s /emu/games.txt.new && test -s /emu/gamedet.txt.new"
+                                " && mv -f /emu/gamedet.txt.new /emu/gamedet.txt"
+                                " && mv -f /emu/games.txt.new /emu/games.txt"));
+        QVERIFY(Emulator::refreshScript(QStringLiteral("/my emu")).split(QStringLiteral("\r\n"))[1].startsWith(
+                 QStringLiteral("'/my emu/mame' -listfull -sortname > '/my emu/games.txt.new' && ")));
     }
 };
 

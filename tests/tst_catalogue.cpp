@@ -346,10 +346,15 @@ private slots:
         AppState::MameDir = QStringLiteral("/emu");
         Config::instance()->txtFileName->setText(QStringLiteral("typed, not used"));
         Config::instance()->Command1_Click();
+        // The emulator is asked its version first; /emu/mame does not answer.
+        QVERIFY(waitForFile(Platform::batchFile()));
         const QByteArray script = readFile(Platform::batchFile());
         QCOMPARE(script, QByteArray("/emu/mame -listfull -sortname > /emu/delete.me\r\n"
-                                    "/emu/mame -listfull -sortname > /emu/games.txt\r\n"
-                                    "/emu/mame -listgames -sortname > /emu/gamedet.txt\r\n"));
+                                    "/emu/mame -listfull -sortname > /emu/games.txt.new"
+                                    " && /emu/mame -listgames -sortname > /emu/gamedet.txt.new"
+                                    " && test -s /emu/games.txt.new && test -s /emu/gamedet.txt.new"
+                                    " && mv -f /emu/gamedet.txt.new /emu/gamedet.txt"
+                                    " && mv -f /emu/games.txt.new /emu/games.txt\r\n"));
     }
 
     void refreshRunsTheEmulatorAndTheListsLoad()

@@ -1,7 +1,14 @@
-// A stand-in for the emulator, for tests and the demo. It speaks the old command
-// dialect: "-listfull -sortname" and "-listgames -sortname" print the game lists
-// from the catalogue file beside it, and a game start checks its arguments and
-// appends them to the log file beside it.
+// A stand-in for the emulator, for tests and the demo. Without a version.txt
+// beside it, it speaks the old command dialect: "-listfull -sortname" and
+// "-listgames -sortname" print the game lists from the catalogue file beside
+// it. With one, it speaks today's: -version, -help, -showusage and -listxml,
+// and it rejects the old options as today's emulator does. Either way a game
+// start checks its arguments and appends them to the log file beside it.
+//
+// catalogue.tsv: name, year, maker, title and, optionally, flags separated by
+// commas: clone=<parent>, status=<good|imperfect|preliminary>, bios,
+// mechanical, missing (its files are missing: a start fails as today's
+// emulator's does).
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -15,7 +22,18 @@
 namespace {
 
 struct Game {
-    std::string name, year, maker, title;
+    std::string name, year, maker, title, flags;
+
+    bool has(const std::string &flag) const { return ("," + flags + ",").find("," + flag + ",") != std::string::npos; }
+    std::string value(const std::string &key) const
+    {
+        const std::string all = "," + flags + ",";
+        const size_t at = all.find("," + key + "=");
+        if (at == std::string::npos)
+            return {};
+        const size_t start = at + key.size() + 2;
+        return all.substr(start, all.find(',', start) - start);
+    }
 };
 
 std::string ownFolder()
@@ -46,9 +64,9 @@ bool readCatalogue(const std::string &path, std::vector<Game> *games)
         std::string field;
         while (std::getline(split, field, '\t'))
             fields.push_back(field);
-        if (fields.size() != 4)
+        if (fields.size() != 4 && fields.size() != 5)
             continue;
-        games->push_back({fields[0], fields[1], fields[2], fields[3]});
+        games->push_back({fields[0], fields[1], fields[2], fields[3], fields.size() == 5 ? fields[4] : ""});
     }
     std::sort(games->begin(), games->end(), [](const Game &a, const Game &b) { return a.name < b.name; });
     return true;
@@ -65,6 +83,51 @@ int usage(const std::string &what)
     return 2;
 }
 
+std::string xmlEscaped(const std::string &text)
+{
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+void listXml(const std::vector<Game> &games, const std::string &version)
+{
+    std::cout << "<?xml version=\"1.0\"?>\n<mame build=\"" << xmlEscaped(version) << "\" debug=\"no\" mameconfig=\"10\">\n";
+    // A device, which a front end must not list.
+    std::cout << "\t<machine name=\"z80\" sourcefile=\"devices/cpu/z80.cpp\" isdevice=\"yes\" runnable=\"no\">\n"
+                 "\t\t<description>Zilog Z80</description>\n\t</machine>\n";
+    for (const Game &g : games) {
+        std::cout << "\t<machine name=\"" << xmlEscaped(g.name) << "\" sourcefile=\"standin.cpp\"";
+        if (g.has("bios"))
+            std::cout << " isbios=\"yes\"";
+        if (g.has("mechanical"))
+            std::cout << " ismechanical=\"yes\"";
+        const std::string parent = g.value("clone");
+        if (!parent.empty())
+            std::cout << " cloneof=\"" << xmlEscaped(parent) << "\" romof=\"" << xmlEscaped(parent) << "\"";
+        std::cout << ">\n\t\t<description>" << xmlEscaped(g.title) << "</description>\n"
+                  << "\t\t<year>" << xmlEscaped(g.year) << "</year>\n"
+                  << "\t\t<manufacturer>" << xmlEscaped(g.maker) << "</manufacturer>\n";
+        if (!g.has("norom"))
+            std::cout << "\t\t<rom name=\"" << xmlEscaped(g.name) << ".1\" size=\"4096\" crc=\"00000000\"/>\n";
+        const std::string status = g.value("status").empty() ? "good" : g.value("status");
+        std::cout << "\t\t<driver status=\"" << status << "\" emulation=\"" << status << "\"/>\n\t</machine>\n";
+    }
+    std::cout << "</mame>\n";
+}
+
+// Listed by -showusage under their own names; a boolean also takes "-no" before it.
+const std::set<std::string> currentSwitches = {"autoframeskip", "switchres", "mouse", "joystick", "window"};
+const std::set<std::string> currentPaths = {"-rompath", "-samplepath", "-snapshot_directory"};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -75,6 +138,42 @@ int main(int argc, char **argv)
     if (!readCatalogue(folder + "/catalogue.tsv", &games))
         return usage("no catalogue.tsv beside the program");
 
+    std::string version;
+    {
+        std::ifstream in(folder + "/version.txt");
+        std::getline(in, version);
+    }
+    if (!version.empty()) {
+        if (args == std::vector<std::string>{"-version"}) {
+            std::cout << version;
+            return 0;
+        }
+        if (args == std::vector<std::string>{"-help"}) {
+            std::cout << "MAME v" << version << "\nCopyright MAMEdev and contributors\n";
+            return 0;
+        }
+        if (args == std::vector<std::string>{"-showusage"}) {
+            std::cout << "Usage:  mame [machine] [media] [software] [options]\n\nOptions:\n\n#\n# CORE OPTIONS\n#\n";
+            for (const std::string &o : currentPaths)
+                std::cout << o << "             a path\n";
+            for (const std::string &o : currentSwitches)
+                std::cout << '-' << o << "             a switch\n";
+            return 0;
+        }
+        if (args == std::vector<std::string>{"-listxml"}) {
+            listXml(games, version);
+            return 0;
+        }
+    }
+
+    if (!version.empty() && !args.empty() && args[0][0] == '-') {
+        for (const std::string &a : args) {
+            if (a == "-sortname" || a == "-listgames") {
+                std::cerr << "Error: unknown option: " << a << "\n";
+                return 6;
+            }
+        }
+    }
     if (args == std::vector<std::string>{"-listfull", "-sortname"}) {
         std::cout << "Name:     Description:\n";
         for (const Game &g : games)
@@ -90,9 +189,35 @@ int main(int argc, char **argv)
         return usage("unknown command; expected -listfull, -listgames or a game name");
 
     const std::string &name = args[0];
-    if (std::none_of(games.begin(), games.end(), [&](const Game &g) { return g.name == name; })) {
+    const auto game = std::find_if(games.begin(), games.end(), [&](const Game &g) { return g.name == name; });
+    if (game == games.end()) {
         std::cerr << "mame (stand-in): unknown game \"" << name << "\"\n";
         return 1;
+    }
+    if (!version.empty()) {
+        for (size_t i = 1; i < args.size(); ++i) {
+            if (currentPaths.count(args[i])) {
+                if (++i >= args.size())
+                    return usage(args[i - 1] + " needs a folder");
+            } else if (args[i].size() < 2
+                       || !(currentSwitches.count(args[i].substr(1))
+                            || (args[i].rfind("-no", 0) == 0 && currentSwitches.count(args[i].substr(3))))) {
+                std::cerr << "Error: unknown option: " << args[i] << "\n";
+                return 6;
+            }
+        }
+        std::ofstream log(folder + "/mame-standin.log", std::ios::app);
+        for (size_t i = 0; i < args.size(); ++i)
+            log << (i ? "\t" : "") << args[i];
+        log << "\n";
+        log.close();
+        if (game->has("missing")) {
+            std::cerr << name << ".1 NOT FOUND (tried in " << name << ")\n"
+                      << "Fatal error: Required files are missing, the machine cannot be run.\n";
+            return 2;
+        }
+        std::cout << "Starting " << name << "\n";
+        return 0;
     }
     static const std::set<std::string> flags = {"-afs", "-notb", "-nodd", "-nosl", "-noswitchres",
                                                 "-noswitchbpp", "-hws", "-mouse", "-joy"};

@@ -2,10 +2,28 @@
 #include "app/Module1.h"
 #include "browser/Games.h"
 #include "catalogue/CatalogueParser.h"
+#include "catalogue/CatalogueStore.h"
 #include "catalogue/GameListModel.h"
 #include "settings/Config.h"
 
 #include <QLabel>
+
+namespace {
+
+bool loadStored(Config *config, const QString &program)
+{
+    CatalogueStore::Loaded loaded = CatalogueStore::load(program);
+    if (!loaded.catalogue) {
+        Module1::MsgBox(QStringLiteral("The stored game list of %1 (%2) cannot be read: %3. "
+                                       "Click Update Game List to make it again.")
+                            .arg(program, CatalogueStore::pathFor(program), loaded.problem));
+        return false;
+    }
+    config->InstallCatalogue(std::move(*loaded.catalogue));
+    return true;
+}
+
+} // namespace
 
 bool Config::ListLoad()
 {
@@ -14,6 +32,10 @@ bool Config::ListLoad()
     if (AppState::MameDir.isEmpty())
         return false;
     games->ShowPlaced();
+
+    const QString program = AppState::emulatorProgram();
+    if (CatalogueStore::exists(program))
+        return loadStored(this, program);
 
     // Both files are read and checked whole before anything is replaced, so a
     // failed load leaves the table and the list as they were.
@@ -33,8 +55,11 @@ bool Config::ListLoad()
     games->model()->removeAllRows();
     AppState::GameTable = std::move(catalogue.table);
     AppState::GameCount = catalogue.gameCount;
+    AppState::CatalogueIsCurrent = false;
+    AppState::EmulatorOptions.clear();
     games->model()->appendRows(AppState::GameCount);
     games->lblCount->setText(u' ' + QString::number(AppState::GameCount));
+    games->ShowEmulatorChanged(false);
 
     if (catalogue.detailCount != catalogue.gameCount) {
         Module1::MsgBox(QStringLiteral("games.txt lists %1 games but gamedet.txt %2. Years and makers may not "
@@ -43,4 +68,23 @@ bool Config::ListLoad()
                             .arg(catalogue.detailCount));
     }
     return true;
+}
+
+void Config::InstallCatalogue(CatalogueStore::Catalogue &&catalogue)
+{
+    Games *games = Games::instance();
+    const int count = static_cast<int>(catalogue.machines.size());
+    GameTable table(count);
+    for (int i = 0; i < count; ++i)
+        table.at(i + 1).Machine = std::move(catalogue.machines[static_cast<size_t>(i)]);
+
+    games->model()->removeAllRows();
+    AppState::GameTable = std::move(table);
+    AppState::GameCount = count;
+    AppState::CatalogueIsCurrent = true;
+    AppState::EmulatorOptions = catalogue.options;
+    games->model()->appendRows(count);
+    games->lblCount->setText(u' ' + QString::number(count));
+    // One stat, nothing run: a changed program is only pointed out.
+    games->ShowEmulatorChanged(CatalogueStore::stampOf(catalogue.program) != catalogue.stamp);
 }

@@ -1,0 +1,90 @@
+#include "app/AppState.h"
+#include "app/Emulator.h"
+#include "app/Module1.h"
+#include "browser/Games.h"
+#include "catalogue/RefreshJob.h"
+#include "settings/Config.h"
+
+#include <QLineEdit>
+#include <QProgressDialog>
+
+void Config::Command1_Click()
+{
+    if (txtFileName->text().isEmpty()) {
+        Module1::MsgBox(QStringLiteral("You Must Enter a Valid Path to Mamew.exe !!!"));
+        return;
+    }
+    if (m_refresh) {
+        // One refresh at a time; its progress window is already up.
+        if (m_progress)
+            m_progress->raise();
+        return;
+    }
+
+    // The emulator is asked what it speaks; only today's emulator is read here.
+    // An older one gets the list batch, and OK or Play Game loads its lists.
+    m_refresh = new RefreshJob(AppState::emulatorProgram(), this);
+    connect(m_refresh, &RefreshJob::listStarted, this, [this] {
+        m_progress = new QProgressDialog(QStringLiteral("Reading the emulator's game list..."),
+                                         QStringLiteral("Cancel"), 0, 0, this->window());
+        m_progress->setObjectName(QStringLiteral("RefreshProgress"));
+        m_progress->setWindowTitle(QStringLiteral("Update Game List"));
+        m_progress->setAttribute(Qt::WA_DeleteOnClose, false);
+        m_progress->setMinimumDuration(0);
+        m_progress->setAutoClose(false);
+        m_progress->setAutoReset(false);
+        // The count of the list in hand gives the bar its end; without one it
+        // only shows that work goes on.
+        if (AppState::CatalogueIsCurrent && AppState::GameCount > 0)
+            m_progress->setMaximum(AppState::GameCount);
+        connect(m_progress, &QProgressDialog::canceled, m_refresh, &RefreshJob::cancel);
+        m_progress->show();
+    });
+    connect(m_refresh, &RefreshJob::progress, this, [this](int machines) {
+        if (!m_progress)
+            return;
+        m_progress->setLabelText(QStringLiteral("Machines read so far: %1").arg(machines));
+        if (m_progress->maximum() > 0)
+            m_progress->setValue(std::min(machines, m_progress->maximum() - 1));
+    });
+    connect(m_refresh, &RefreshJob::finished, this, [this] { Module1::Guarded([this] { refreshFinished(); }); });
+    m_refresh->start();
+}
+
+void Config::refreshFinished()
+{
+    RefreshJob *job = m_refresh;
+    m_refresh = nullptr;
+    if (m_progress) {
+        m_progress->hide();
+        m_progress->deleteLater();
+        m_progress = nullptr;
+    }
+    job->deleteLater();
+
+    switch (job->outcome()) {
+    case RefreshJob::Outcome::Running:
+        return;
+    case RefreshJob::Outcome::OldDialect:
+        // The emulator writes the lists on its own time; OK or Play Game loads them.
+        Module1::RunBatch(Emulator::refreshScript(AppState::MameDir), RunWatch::Kind::Refresh);
+        return;
+    case RefreshJob::Outcome::Cancelled:
+    case RefreshJob::Outcome::Failed: {
+        QString text = QStringLiteral("The game list could not be updated: %1.").arg(job->problem());
+        if (!job->emulatorWords().isEmpty())
+            text += QStringLiteral("\n\nThe emulator said:\n") + job->emulatorWords();
+        text += QStringLiteral("\n\nThe previous game list is kept.");
+        Module1::MsgBox(text);
+        return;
+    }
+    case RefreshJob::Outcome::Done:
+        break;
+    }
+    // Stored either way; shown only while it is still the configured emulator's.
+    if (job->catalogue().program != AppState::emulatorProgram())
+        return;
+    // The new list is there at once; OK and Play Game load it from the store too.
+    Games::instance()->ShowPlaced();
+    InstallCatalogue(std::move(job->catalogue()));
+}

@@ -1,0 +1,314 @@
+// Today's emulator from the user's side: refresh, the stored list, game starts
+// and what a failure shows, through the stand-in speaking the current dialect
+// and small emulator scripts that misbehave.
+#include "TestSupport.h"
+
+#include "app/AppState.h"
+#include "app/MDIForm1.h"
+#include "app/Platform.h"
+#include "app/RunWatch.h"
+#include "browser/Games.h"
+#include "catalogue/CatalogueStore.h"
+#include "catalogue/GameListModel.h"
+#include "catalogue/RefreshJob.h"
+#include "settings/Config.h"
+#include "settings/SettingsFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+namespace {
+
+const QList<FixtureGame> games = {
+    {"puckman", "1980", "Namco", "Puck Man (Japan set 1)"},
+    {"pacman", "1980", "Namco (Midway license)", "Pac-Man (Midway)"},
+    {"pong", "1972", "Atari", "Pong (Rev E) [TTL]"},
+    {"sfiii3nr1", "1999", "Capcom", "Street Fighter III 3rd Strike: Fight for the Future (Japan 990608, NO CD)"},
+};
+const QHash<QString, QString> flags = {{"pacman", "clone=puckman,missing"}, {"pong", "norom"}};
+
+// Points Quarnel at an emulator folder as the "..." button would.
+void chooseEmulator(const QString &folder)
+{
+    Config::SetPickerHook([folder] { AppState::PickedDir = folder; });
+    Config::instance()->cmdFileName_Click();
+    Config::SetPickerHook({});
+}
+
+// Update Game List, then wait until the refresh has ended.
+void refresh()
+{
+    Config *c = Config::instance();
+    c->Command1_Click();
+    QTRY_VERIFY_WITH_TIMEOUT(!c->refreshJob(), 20000);
+}
+
+int rowOf(const QString &name)
+{
+    for (int i = 1; i <= AppState::GameCount; ++i) {
+        if (AppState::GameTable.at(i).gameName() == name)
+            return i;
+    }
+    return -1;
+}
+
+// An emulator made of a shell script: it answers the version and usage as
+// today's emulator does, and -listxml runs listBody.
+void scriptEmulator(const QString &folder, const QByteArray &listBody)
+{
+    QDir().mkpath(folder);
+    writeFile(folder + "/mame", "#!/bin/sh\ncase \"$1\" in\n"
+                                "-version) printf '0.251 (script)' ;;\n"
+                                "-showusage) echo '-rompath   roms'; echo '-mouse   mouse' ;;\n"
+                                "-listxml) " + listBody + " ;;\n"
+                                "*) echo \"Error: unknown option: $1\" >&2; exit 6 ;;\nesac\n");
+    QFile::setPermissions(folder + "/mame", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+} // namespace
+
+class TestCurrent : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void refreshLoadsAtOnceAndGamesStartWithTodaysOptions()
+    {
+        Sandbox box;
+        const QString emu = box.path("my emu");
+        QDir().mkpath(emu);
+        installCurrentStandin(emu, games, flags);
+        chooseEmulator(emu);
+        const QString roms = box.path("my roms");
+        AppState::PathSettings.RomPath = roms;
+        refresh();
+
+        QCOMPARE(box.messages, QStringList());
+        // Loaded at once, without OK, and nothing written into the emulator's folder.
+        QCOMPARE(AppState::GameCount, 4);
+        QVERIFY(AppState::CatalogueIsCurrent);
+        QCOMPARE(Games::existing()->model()->rowCount(), 4);
+        QCOMPARE(Games::existing()->lblCount->text(), QStringLiteral(" 4"));
+        QVERIFY(!QFile::exists(emu + "/games.txt") && !QFile::exists(emu + "/gamedet.txt"));
+        QVERIFY(CatalogueStore::exists(emu + "/mame"));
+        const QModelIndex title = Games::existing()->model()->index(3, 0);
+        QCOMPARE(title.data().toString(), games[3].title); // whole, not cut at a field width
+        QCOMPARE(AppState::GameTable.at(rowOf("pacman")).Machine.cloneOf, QStringLiteral("puckman"));
+
+        Games *g = Games::existing();
+        g->lstRoms_ItemClick(rowOf("sfiii3nr1"));
+        QCOMPARE(AppState::LaunchCommand,
+                 Platform::shellQuote(emu + "/mame") + " sfiii3nr1 -rompath " + Platform::shellQuote(roms)
+                     + " -autoframeskip -noswitchres -mouse -joystick");
+        g->lstRoms_ItemClick(rowOf("pong"));
+        g->cmdRun_Click();
+        QVERIFY(waitForFile(emu + "/mame-standin.log"));
+        QCOMPARE(readFile(emu + "/mame-standin.log"),
+                 "pong\t-rompath\t" + roms.toUtf8() + "\t-autoframeskip\t-noswitchres\t-mouse\t-joystick\n");
+        // A game that ran shows nothing once it has ended.
+        QTRY_COMPARE_WITH_TIMEOUT(RunWatch::pendingRuns(), 0, 10000);
+        QCOMPARE(box.messages, QStringList());
+    }
+
+    void aFailedStartShowsTheEmulatorsWords()
+    {
+        Sandbox box;
+        const QString emu = box.path("emu");
+        QDir().mkpath(emu);
+        installCurrentStandin(emu, games, flags);
+        chooseEmulator(emu);
+        refresh();
+        Games *g = Games::existing();
+        g->lstRoms_ItemClick(rowOf("pacman"));
+        g->cmdRun_Click();
+        QTRY_COMPARE_WITH_TIMEOUT(box.messages.size(), 1, 10000);
+        QVERIFY2(box.messages[0].contains("Fatal error: Required files are missing, the machine cannot be run.")
+                     && box.messages[0].contains("pacman.1 NOT FOUND") && box.messages[0].contains("status 2"),
+                 qPrintable(box.messages[0]));
+        // Nothing of the run is left behind in the config folder but the batch file.
+        QCOMPARE(QDir(box.configDir()).entryList(QDir::Files), QStringList{"qnrun.bat"});
+    }
+
+    void aFailedRefreshKeepsTheList_data()
+    {
+        QTest::addColumn<QByteArray>("listBody");
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("non-zero exit")
+            << QByteArray("printf '<mame><machine name=\"a\"/>'; echo 'Fatal error: out of memory' >&2; exit 3")
+            << "ended with status 3" << "Fatal error: out of memory";
+        QTest::newRow("malformed XML") << QByteArray("printf '<mame><machine name=\"a\"></mame>'")
+                                       << "malformed" << "";
+        QTest::newRow("killed mid-way")
+            << QByteArray("printf '<mame><machine name=\"a\">'; echo 'Segmentation fault' >&2; kill -9 $$")
+            << "stopped before it had listed every game" << "Segmentation fault";
+        QTest::newRow("truncated with a good exit") << QByteArray("printf '<mame><machine name=\"a\">'")
+                                                    << "ends early" << "";
+        QTest::newRow("no games") << QByteArray("printf '<mame></mame>'") << "listed no games" << "";
+    }
+
+    void aFailedRefreshKeepsTheList()
+    {
+        QFETCH(QByteArray, listBody);
+        QFETCH(QString, cause);
+        QFETCH(QString, words);
+        Sandbox box;
+        const QString emu = box.path("emu");
+        QDir().mkpath(emu);
+        installCurrentStandin(emu, games, flags);
+        chooseEmulator(emu);
+        refresh();
+        const QByteArray stored = readFile(CatalogueStore::pathFor(emu + "/mame"));
+
+        scriptEmulator(emu, listBody);
+        refresh();
+        QCOMPARE(box.messages.size(), 1);
+        const QString &text = box.messages[0];
+        QVERIFY2(text.startsWith("The game list could not be updated: ") && text.contains(cause)
+                     && text.contains(words) && text.endsWith("The previous game list is kept."),
+                 qPrintable(text));
+        QCOMPARE(readFile(CatalogueStore::pathFor(emu + "/mame")), stored);
+        QCOMPARE(AppState::GameCount, 4);
+        QCOMPARE(Games::existing()->model()->rowCount(), 4);
+    }
+
+    void cancelEndsTheEmulator()
+    {
+        Sandbox box;
+        const QString emu = box.path("emu");
+        const QString pidFile = box.path("pid");
+        scriptEmulator(emu, "echo $$ > '" + pidFile.toUtf8() + "'; printf '<mame>'; exec sleep 60");
+        chooseEmulator(emu);
+        Config *c = Config::instance();
+        c->Command1_Click();
+        QVERIFY(waitForFile(pidFile));
+        QTRY_VERIFY(MDIForm1::instance()->findChild<QWidget *>("RefreshProgress"));
+        c->refreshJob()->cancel();
+        QTRY_VERIFY(!c->refreshJob());
+        const QByteArray pid = readFile(pidFile).trimmed();
+        // Ended and reaped: no process, not even a zombie.
+        QTRY_VERIFY(!QFile::exists("/proc/" + pid));
+        QCOMPARE(box.messages.size(), 1);
+        QVERIFY(box.messages[0].contains("cancelled"));
+        QVERIFY(!CatalogueStore::exists(emu + "/mame"));
+    }
+
+    void startUpLoadsTheStoredListAndSaysWhenTheEmulatorChanged()
+    {
+        Sandbox box;
+        const QString emu = box.path("emu");
+        QDir().mkpath(emu);
+        installCurrentStandin(emu, games, flags);
+        chooseEmulator(emu);
+        refresh();
+        QVERIFY(Platform::ensureConfigDir(nullptr));
+        QVERIFY(SettingsFile::write(Platform::settingsFile(), AppState::PathSettings).isEmpty());
+
+        for (bool changed : {false, true}) {
+            destroyWindows();
+            AppState::reset();
+            if (changed) // a new emulator build: another size
+                writeFile(emu + "/mame", readFile(emu + "/mame") + "more");
+            MDIForm1::instance()->MDIForm_Load();
+            QCOMPARE(box.messages, QStringList());
+            QCOMPARE(AppState::GameCount, 4);
+            QVERIFY(AppState::CatalogueIsCurrent);
+            QCOMPARE(Games::existing()->lblChanged->isVisibleTo(Games::existing()), changed);
+        }
+    }
+
+    void aDamagedStoredListIsReportedAndNothingIsLost()
+    {
+        Sandbox box;
+        const QString emu = box.emulatorFolder(generatedGames(5));
+        AppState::MameDir = emu;
+        QVERIFY(Config::instance()->ListLoad()); // the old lists: 5 games
+        QVERIFY(CatalogueStore::ensureCacheDir(nullptr));
+        const QString stored = CatalogueStore::pathFor(emu + "/mame");
+        writeFile(stored, "QNCAT\x01\r\n garbage");
+        QVERIFY(!Config::instance()->ListLoad());
+        QCOMPARE(box.messages.size(), 1);
+        QVERIFY2(box.messages[0].contains("cannot be read") && box.messages[0].contains("Update Game List"),
+                 qPrintable(box.messages[0]));
+        QCOMPARE(AppState::GameCount, 5);
+        QCOMPARE(readFile(stored), QByteArray("QNCAT\x01\r\n garbage"));
+    }
+
+    void snapshotsWhereTodaysEmulatorSavesThem()
+    {
+        Sandbox box;
+        const QString emu = box.path("emu");
+        QDir().mkpath(emu);
+        installCurrentStandin(emu, games, flags);
+        chooseEmulator(emu);
+        refresh();
+        const QString snaps = box.path("snap");
+        QDir().mkpath(snaps + "/pong");
+        QDir().mkpath(snaps + "/puckman");
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QVERIFY(image.save(snaps + "/pong/0000.png"));
+        QVERIFY(image.save(snaps + "/puckman.png"));
+        QVERIFY(image.save(snaps + "/puckman/0000.png"));
+        Config::instance()->txtDir[2]->setText(snaps);
+        Games *g = Games::existing();
+        g->lstRoms_ItemClick(rowOf("pong"));
+        QCOMPARE(g->Text1->text(), snaps + "/pong/0000.png");
+        g->lstRoms_ItemClick(rowOf("puckman")); // <name>.png comes first
+        QCOMPARE(g->Text1->text(), snaps + "/puckman.png");
+        g->lstRoms_ItemClick(rowOf("pacman"));
+        QCOMPARE(g->Text1->text(), snaps + "/pacman.png"); // neither: the placeholder
+    }
+
+    void oldRefreshThatFailsKeepsTheListsAndSaysWhy_data()
+    {
+        QTest::addColumn<QByteArray>("listBody");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("emulator fails") << QByteArray("echo 'Error: cannot open the driver list' >&2; exit 3")
+                                        << "Error: cannot open the driver list";
+        QTest::newRow("emulator writes nothing") << QByteArray("exit 0") << "empty list";
+    }
+
+    void oldRefreshThatFailsKeepsTheListsAndSaysWhy()
+    {
+        QFETCH(QByteArray, listBody);
+        QFETCH(QString, words);
+        Sandbox box;
+        const QString emu = box.emulatorFolder(generatedGames(3));
+        const QByteArray gamesBefore = readFile(emu + "/games.txt");
+        // An old emulator: no version answer, and its list commands run listBody.
+        writeFile(emu + "/mame", "#!/bin/sh\ncase \"$1\" in\n-listfull|-listgames) " + listBody
+                                     + " ;;\n*) exit 2 ;;\nesac\n");
+        QFile::setPermissions(emu + "/mame", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        chooseEmulator(emu);
+        Config::instance()->Command1_Click();
+        QTRY_COMPARE_WITH_TIMEOUT(box.messages.size(), 1, 15000);
+        QVERIFY2(box.messages[0].startsWith("The game list could not be updated") && box.messages[0].contains(words),
+                 qPrintable(box.messages[0]));
+        QCOMPARE(readFile(emu + "/games.txt"), gamesBefore);
+        Config::instance()->cmdOK_Click();
+        QCOMPARE(AppState::GameCount, 3);
+    }
+
+    void firstRunOffersTheEmulatorOnThePath()
+    {
+        Sandbox box;
+        const QString bin = box.path("bin");
+        QDir().mkpath(bin);
+        installStandin(bin, games);
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", bin.toLocal8Bit() + ":" + path);
+        MDIForm1::instance()->MDIForm_Load();
+        qputenv("PATH", path);
+        QCOMPARE(Config::instance()->txtFileName->text(), bin);
+        QCOMPARE(AppState::MameDir, bin);
+        QVERIFY(!QFile::exists(Platform::settingsFile())); // stored only by Save
+    }
+};
+
+QTEST_MAIN(TestCurrent)
+#include "tst_current.moc"
