@@ -17,7 +17,7 @@ namespace CatalogueStore {
 namespace {
 
 constexpr char Magic[8] = {'Q', 'N', 'C', 'A', 'T', '\x01', '\r', '\n'};
-constexpr quint32 FormatVersion = 1;
+constexpr quint32 FormatVersion = 2;
 constexpr int StringsPerRecord = 8;
 constexpr int RecordBytes = StringsPerRecord * 4 + 4;
 
@@ -35,11 +35,14 @@ public:
         m_bytes.append(reinterpret_cast<const char *>(&le), 8);
     }
     void byte(quint8 value) { m_bytes.append(static_cast<char>(value)); }
+    // UTF-16 as the strings are held in memory: loading one is one copy.
     void text(const QString &value)
     {
-        const QByteArray utf8 = value.toUtf8();
-        u32(static_cast<quint32>(utf8.size()));
-        m_bytes.append(utf8);
+        u32(static_cast<quint32>(value.size()));
+        for (QChar c : value) {
+            const quint16 le = qToLittleEndian(c.unicode());
+            m_bytes.append(reinterpret_cast<const char *>(&le), 2);
+        }
     }
     void raw(const char *data, qsizetype size) { m_bytes.append(data, size); }
     QByteArray &bytes() { return m_bytes; }
@@ -74,10 +77,20 @@ public:
     bool text(QString *value)
     {
         quint32 size = 0;
-        if (!u32(&size) || !has(size))
+        if (!u32(&size) || !has(qint64(size) * 2))
             return false;
-        *value = QString::fromUtf8(m_bytes.data() + m_pos, size);
-        m_pos += size;
+        if (size == 0) {
+            value->clear();
+            return true;
+        }
+        QString text(size, Qt::Uninitialized);
+        std::memcpy(text.data(), m_bytes.data() + m_pos, size_t(size) * 2);
+        if constexpr (Q_BYTE_ORDER == Q_BIG_ENDIAN) {
+            for (QChar &c : text)
+                c = QChar(qFromLittleEndian(c.unicode()));
+        }
+        *value = std::move(text);
+        m_pos += qsizetype(size) * 2;
         return true;
     }
     bool raw(qsizetype size, const char **data)
@@ -228,13 +241,10 @@ Loaded deserialize(QByteArrayView bytes)
     quint32 stringCount = 0;
     if (!in.u32(&stringCount) || stringCount == 0 || stringCount > quint32(bytes.size() / 4))
         return damaged(QStringLiteral("its string table is damaged"));
-    QList<QString> strings;
-    strings.reserve(stringCount);
-    for (quint32 i = 0; i < stringCount; ++i) {
-        QString s;
+    std::vector<QString> strings(stringCount);
+    for (QString &s : strings) {
         if (!in.text(&s))
             return damaged(QStringLiteral("its string table is cut short"));
-        strings.append(std::move(s));
     }
 
     quint32 count = 0;

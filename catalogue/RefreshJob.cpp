@@ -4,18 +4,28 @@
 
 #include <QTimer>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
 namespace {
 
 // Enough of an error output to find its last words; the rest is dropped.
 constexpr qsizetype MaxErrorBytes = 256 * 1024;
 // Small answers only (-version, -help, -showusage).
 constexpr qsizetype MaxAnswerBytes = 4 * 1024 * 1024;
+// The largest pipe an unprivileged process may ask for by default; 16 times
+// the usual, so the emulator writes on while the parser catches up.
+constexpr int ListPipeBytes = 1024 * 1024;
 
 } // namespace
 
 RefreshJob::RefreshJob(const QString &program, QObject *parent)
-    : QObject(parent), m_program(program), m_timeout(new QTimer(this))
+    : QObject(parent), m_program(program), m_timeout(new QTimer(this)), m_listPoll(new QTimer(this))
 {
+    m_listPoll->setInterval(100);
+    connect(m_listPoll, &QTimer::timeout, this, &RefreshJob::pollList);
     m_timeout->setSingleShot(true);
     connect(m_timeout, &QTimer::timeout, this, [this] {
         m_timedOut = true;
@@ -31,6 +41,7 @@ RefreshJob::~RefreshJob()
         m_process->kill();
         m_process->waitForFinished(1000);
     }
+    stopListReader();
 }
 
 void RefreshJob::start()
@@ -66,13 +77,9 @@ void RefreshJob::run(Step step, const QStringList &arguments, int timeoutMs)
     m_process->setArguments(arguments);
     m_process->setStandardInputFile(QProcess::nullDevice());
     connect(m_process, &QProcess::readyReadStandardOutput, this, [this] {
-        if (m_step == Step::List) {
-            readList();
-        } else {
-            m_output += m_process->readAllStandardOutput();
-            if (m_output.size() > MaxAnswerBytes)
-                m_process->kill();
-        }
+        m_output += m_process->readAllStandardOutput();
+        if (m_output.size() > MaxAnswerBytes)
+            m_process->kill();
     });
     connect(m_process, &QProcess::readyReadStandardError, this, [this] {
         m_errors += m_process->readAllStandardError();
@@ -92,21 +99,68 @@ void RefreshJob::run(Step step, const QStringList &arguments, int timeoutMs)
     });
     if (timeoutMs > 0)
         m_timeout->start(timeoutMs);
+    if (step == Step::List && !startListReader())
+        return end(Outcome::Failed, QStringLiteral("no pipe for the emulator's list could be made"));
     m_process->start(QIODevice::ReadOnly);
+    if (m_listPipeWrite >= 0) {
+        // Only the emulator holds the writing end now: its exit ends the stream.
+        ::close(m_listPipeWrite);
+        m_listPipeWrite = -1;
+    }
 }
 
-void RefreshJob::readList()
+bool RefreshJob::startListReader()
 {
-    const QByteArray chunk = m_process->readAllStandardOutput();
-    if (!m_reader->feed(chunk.constData(), chunk.size())) {
-        // Malformed: nothing more of it is worth reading.
-        m_process->kill();
-        return;
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return false;
+    ::fcntl(fds[0], F_SETPIPE_SZ, ListPipeBytes); // a smaller pipe only costs speed
+    m_listPipeWrite = fds[1];
+    const int writeEnd = fds[1];
+    m_process->setStandardOutputFile(QProcess::nullDevice());
+    m_process->setChildProcessModifier([writeEnd] { ::dup2(writeEnd, STDOUT_FILENO); });
+
+    m_machinesRead = 0;
+    m_listMalformed = false;
+    m_listThread = std::thread([this, readEnd = fds[0]] {
+        QByteArray buffer(ListPipeBytes, Qt::Uninitialized);
+        for (;;) {
+            const ssize_t n = ::read(readEnd, buffer.data(), static_cast<size_t>(buffer.size()));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            // After a fault the rest is drained unread, so the emulator never
+            // blocks on a full pipe before it is ended.
+            if (!m_listMalformed && !m_reader->feed(buffer.constData(), n))
+                m_listMalformed = true;
+            m_machinesRead = m_reader->machineCount();
+        }
+        ::close(readEnd);
+    });
+    m_listPoll->start();
+    return true;
+}
+
+void RefreshJob::stopListReader()
+{
+    m_listPoll->stop();
+    if (m_listPipeWrite >= 0) {
+        ::close(m_listPipeWrite);
+        m_listPipeWrite = -1;
     }
-    // Progress at most every 500 machines keeps the window's work small.
-    if (m_reader->machineCount() - m_reported >= 500) {
-        m_reported = m_reader->machineCount();
-        emit progress(m_reported);
+    if (m_listThread.joinable())
+        m_listThread.join();
+}
+
+void RefreshJob::pollList()
+{
+    if (m_listMalformed && m_process && m_process->state() != QProcess::NotRunning)
+        m_process->kill();
+    const int machines = m_machinesRead;
+    if (machines != m_reported) {
+        m_reported = machines;
+        emit progress(machines);
     }
 }
 
@@ -157,8 +211,8 @@ void RefreshJob::stepFinished(int exitCode, QProcess::ExitStatus status)
         break;
     }
 
-    if (m_process)
-        readList();
+    // The emulator has ended: the stream is at its end once the pipe is read.
+    stopListReader();
     m_words = EmulatorDialect::errorWords(m_errors, 6);
     if (m_cancelled)
         return end(Outcome::Cancelled, QStringLiteral("the update was cancelled"));

@@ -6,7 +6,9 @@
 #include <QObject>
 #include <QProcess>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 class ListXmlReader;
 class QTimer;
@@ -50,7 +52,12 @@ private:
 
     void run(Step step, const QStringList &arguments, int timeoutMs);
     void stepFinished(int exitCode, QProcess::ExitStatus status);
-    void readList();
+    // The list XML comes through a pipe of our own with a large buffer, read
+    // and parsed on a thread of its own: the emulator rarely waits for us, and
+    // the window never waits for the parser.
+    bool startListReader();
+    void stopListReader();
+    void pollList();
     void end(Outcome outcome, const QString &problem = {});
 
     QString m_program;
@@ -61,6 +68,11 @@ private:
     QByteArray m_output;
     QByteArray m_errors;
     std::unique_ptr<ListXmlReader> m_reader;
+    std::thread m_listThread;
+    int m_listPipeWrite = -1;
+    std::atomic<int> m_machinesRead{0};
+    std::atomic<bool> m_listMalformed{false};
+    QTimer *m_listPoll = nullptr;
     int m_reported = 0;
     bool m_cancelled = false;
     bool m_timedOut = false;
