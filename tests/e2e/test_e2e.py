@@ -37,16 +37,25 @@ def wait_for(what, predicate, timeout=20.0):
     raise AssertionError("timed out waiting for " + what)
 
 
+LISTS = ("tree table", "table")
+
+
 def find_all(root, role, name, match=str.__eq__):
-    """The showing descendants with this role name whose accessible name matches."""
+    """The showing descendants with this role name whose accessible name matches.
+
+    A list's cells are searched only when a cell is asked for: a list of
+    40,000 games has 120,000 of them."""
     found, stack = [], [root]
     while stack:
         node = stack.pop()
         if node is None:
             continue
         try:
-            if node.getRoleName() == role and match(node.name, name) and extents(node)[2] > 0:
+            node_role = node.getRoleName()
+            if node_role == role and match(node.name, name) and extents(node)[2] > 0:
                 found.append(node)
+            if node_role in LISTS and role != "table cell":
+                continue
             stack.extend(node.getChildAtIndex(i) for i in reversed(range(node.childCount)))
         except Exception:
             continue
@@ -122,10 +131,12 @@ class Session:
         wait_for("the X server", lambda: subprocess.run(["xdotool", "getdisplaygeometry"],
                                                         capture_output=True).returncode == 0)
 
-    def start(self, config_home):
+    def start(self, config_home, **env):
         # Started in the scratch folder, where the picker opens first.
+        cache = os.path.join(self.work, "cache-" + os.path.basename(config_home))
         self.program = subprocess.Popen([self.quarnel], cwd=self.work,
-                                        env=dict(self.env, XDG_CONFIG_HOME=config_home))
+                                        env=dict(self.env, XDG_CONFIG_HOME=config_home,
+                                                 XDG_CACHE_HOME=cache, **env))
         return wait_for("Quarnel on the accessibility bus", lambda: application() or (
             self.program.poll() is not None and sys.exit("quarnel ended early")))
 
@@ -143,9 +154,13 @@ class Session:
 
 
 def first_run(s):
-    """No settings file: the box over the main window; Save writes the empty paths."""
+    """No settings file: the box over the main window, the emulator found on the
+    PATH offered in its box; Save writes it and the empty paths."""
     config = os.path.join(s.work, "first")
-    app = s.start(config)
+    bin_dir = os.path.join(s.work, "bin")
+    os.makedirs(bin_dir)
+    shutil.copy2(os.path.join(s.emu, "mame"), bin_dir)
+    app = s.start(config, PATH=bin_dir + ":" + os.environ["PATH"])
     alert = wait_for("the first-run box", lambda: find(app, "alert", "Project1"))
     assert find(alert, "label", "This is The First Time you open Quarnel, Please Configure and Click Save")
     screenshot(s.out, "first-run.png")
@@ -155,7 +170,7 @@ def first_run(s):
     press(app, "menu item", "Save Configuration")
     saved = os.path.join(config, "quarnel", "qnini.txt")
     wait_for("the first settings file", lambda: os.path.exists(saved)
-             and open(saved, "rb").read() == b'"","","",""\r\n""\r\n')
+             and open(saved, "rb").read() == f'"{bin_dir}","","",""\r\n""\r\n'.encode())
     s.quit_from_menu(app)
 
 
@@ -222,6 +237,78 @@ def play_a_game(s):
     assert not os.path.exists(batch), "Quit removes the batch file"
 
 
+def mame_processes():
+    """The running emulator processes started from /usr/games, by id, with their arguments."""
+    found = {}
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            argv = open(f"/proc/{pid}/cmdline", "rb").read().split(b"\0")[:-1]
+        except OSError:
+            continue
+        if argv and argv[0] == b"/usr/games/mame":
+            found[int(pid)] = [a.decode() for a in argv]
+    return found
+
+
+def choose_by_typing(app, title):
+    """Clicks into the list and types the title's first letters, then Enter."""
+    lst = wait_for("the game list", lambda: find(app, "tree table", "", lambda n, v: True))
+    x, y, w, h = extents(lst)
+    subprocess.run(["xdotool", "mousemove", str(x + 60), str(y + 40), "click", "1"], check=True)
+    time.sleep(0.3)
+    subprocess.run(["xdotool", "type", "--delay", "40", title], check=True)
+    subprocess.run(["xdotool", "key", "Return"], check=True)
+    time.sleep(0.5)
+
+
+def todays_emulator(s):
+    """Debian's own emulator in /usr/games: Update Game List reads its list XML
+    (about 39,000 machines) without writing into its folder; Pong really runs;
+    a game without its ROM files shows the emulator's own words."""
+    config = os.path.join(s.work, "today")
+    os.makedirs(os.path.join(config, "quarnel"))
+    with open(os.path.join(config, "quarnel", "qnini.txt"), "wb") as f:
+        f.write(f'"/usr/games","","","{s.snap}"\r\n""\r\n'.encode())
+    before = sorted(os.listdir("/usr/games"))
+    app = s.start(config)
+    wait_for("the update message", lambda: find(app, "label", "You Need to update the GameList"))
+    press(app, "push button", "OK", "the message box's OK")
+    press(app, "push button", "Update Game List")
+    wait_for("the refresh's progress window", lambda: find(app, "dialog", "Update Game List"), timeout=60)
+    time.sleep(1)
+    screenshot(s.out, "refresh-progress.png")
+    counter = wait_for("the counter of today's list", lambda: find(
+        app, "label", "", lambda n, v: n.strip().isdigit() and int(n) > 30000), timeout=600)
+    games = int(counter.name)
+    assert sorted(os.listdir("/usr/games")) == before, "nothing is written into the emulator's folder"
+    assert wait_for("the progress window to close", lambda: find(app, "dialog", "Update Game List") is None)
+
+    already = set(mame_processes())
+    choose_by_typing(app, "Pong (Rev E)")
+    press(app, "push button", "Let's Play")
+    started = wait_for("Pong running", lambda: {p: a for p, a in mame_processes().items() if p not in already})
+    pid, argv = next(iter(started.items()))
+    expected = ["/usr/games/mame", "pong", "-snapshot_directory", s.snap,
+                "-autoframeskip", "-noswitchres", "-mouse", "-joystick"]
+    assert argv == expected, f"emulator arguments:\n{argv!r}\nexpected:\n{expected!r}"
+    time.sleep(3)
+    screenshot(s.out, "pong.png")
+    assert pid in mame_processes(), "Pong keeps running"
+    assert find(app, "alert", "Project1") is None, "a game that runs shows no box"
+    os.kill(pid, signal.SIGKILL)
+
+    choose_by_typing(app, "Pac-Man (Midway)")
+    press(app, "push button", "Let's Play")
+    alert = wait_for("the emulator's words", lambda: find(app, "alert", "Project1"), timeout=60)
+    words = wait_for("the box text", lambda: find(alert, "label", "", lambda n, v: "Required files" in n))
+    assert "Required files are missing, the machine cannot be run." in words.name, words.name
+    assert "NOT FOUND" in words.name, words.name
+    screenshot(s.out, "missing-roms.png")
+    press(alert, "push button", "OK", "the box's OK")
+    s.quit_from_menu(app)
+    return games
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--quarnel", required=True)
@@ -230,12 +317,21 @@ def main():
     args = parser.parse_args()
 
     session = Session(args.quarnel, args.demo, args.out)
+    passed = 0
     try:
         first_run(session)
+        passed += 1
         play_a_game(session)
+        passed += 1
+        if os.path.exists("/usr/games/mame"):
+            games = todays_emulator(session)
+            passed += 1
+            print(f"today's emulator listed {games} games")
+        else:
+            print("no /usr/games/mame: today's emulator was not tried")
     finally:
         session.close()
-    print(f"end-to-end: 2 passed, 0 failed (screenshots in {args.out})")
+    print(f"end-to-end: {passed} passed, 0 failed (screenshots in {args.out})")
     return 0
 
 
