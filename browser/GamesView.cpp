@@ -35,6 +35,13 @@ QSize baseSize()
     return Layout::size(12000, 8600);
 }
 
+// The main window's client area at its classic size: the layout grows by
+// what the area has beyond it.
+QSize baseArea()
+{
+    return Layout::size(11055, 8685);
+}
+
 } // namespace
 
 GamesView::GamesView(Games *games)
@@ -453,9 +460,9 @@ void GamesView::fitToArea()
     QMdiSubWindow *sub = m_games->subWindow();
     if (!sub)
         return;
-    const QSize size = baseSize().expandedTo(MDIForm1::instance()->mdiArea()->viewport()->size());
-    sub->setFixedSize(size);
-    applyGrowth(size - baseSize());
+    const QSize area = MDIForm1::instance()->mdiArea()->viewport()->size();
+    sub->setFixedSize(baseSize().expandedTo(area));
+    applyGrowth((area - baseArea()).expandedTo(QSize(0, 0)));
 }
 
 void GamesView::applyGrowth(QSize growth)

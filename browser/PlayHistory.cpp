@@ -170,7 +170,7 @@ void PlayHistory::readPlayed()
         bool countOk = false;
         if (fields.size() == 3) {
             play.name = fields[0];
-            play.last = QDateTime::fromString(fields[1], Qt::ISODate);
+            play.last = QDateTime::fromString(fields[1], Qt::ISODateWithMs);
             play.count = fields[2].toInt(&countOk);
         }
         if (fields.size() != 3 || !plausibleName(play.name) || !play.last.isValid() || !countOk
@@ -236,7 +236,7 @@ void PlayHistory::writePlayed()
     QList<Play> plays = recent(int(m_plays.size()));
     QByteArray bytes = PlayedHeader + '\n';
     for (const Play &play : std::as_const(plays)) {
-        bytes += play.name.toUtf8() + '\t' + play.last.toString(Qt::ISODate).toUtf8() + '\t'
+        bytes += play.name.toUtf8() + '\t' + play.last.toString(Qt::ISODateWithMs).toUtf8() + '\t'
                  + QByteArray::number(play.count) + '\n';
     }
     write(playedFile(), bytes, m_playedState);
