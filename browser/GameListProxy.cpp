@@ -164,7 +164,7 @@ bool GameListProxy::filterAcceptsRow(int sourceRow, const QModelIndex &) const
 
 bool GameListProxy::lessThan(const QModelIndex &left, const QModelIndex &right) const
 {
-    const std::vector<int> &ranks = gameIndex().ranks(left.column(), AppState::GameTable);
+    const std::vector<int> &ranks = gameIndex().ranks(left.column());
     const size_t a = size_t(left.row()) + 1;
     const size_t b = size_t(right.row()) + 1;
     if (a >= ranks.size() || b >= ranks.size())

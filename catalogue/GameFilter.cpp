@@ -21,24 +21,42 @@ QStringView trimmedRight(const QString &field)
     return QStringView(field).left(end);
 }
 
+// Case folding, with a quick path for ASCII: the catalogue is almost all
+// ASCII, and QString::toCaseFolded looks every character up in Unicode's tables.
+QString folded(QString text)
+{
+    QChar *c = text.data();
+    for (QChar *const end = c + text.size(); c != end; ++c) {
+        const char16_t u = c->unicode();
+        if (u < 0x80) {
+            if (u >= u'A' && u <= u'Z')
+                *c = QChar(char16_t(u + 32));
+        } else if (!c->isSurrogate()) {
+            *c = QChar(char16_t(QChar::toCaseFolded(char32_t(u))));
+        }
+    }
+    return text;
+}
+
 } // namespace
 
 QStringList searchWords(QStringView text)
 {
     // simplified() turns every kind of white space into single spaces.
-    return text.toString().simplified().toCaseFolded().split(u' ', Qt::SkipEmptyParts);
+    return folded(text.toString().simplified()).split(u' ', Qt::SkipEmptyParts);
 }
 
 QString searchText(const GameRecord &record)
 {
-    QString text;
     const QStringView title = trimmedRight(record.Description.text());
-    const QString name = record.gameName();
+    const QStringView name = record.Machine.name.isEmpty() ? trimmedRight(record.Name.text())
+                                                           : QStringView(record.Machine.name);
     const QStringView maker = trimmedRight(record.Manufacturer.text());
     const QStringView year = trimmedRight(record.Year.text());
+    QString text;
     text.reserve(title.size() + name.size() + maker.size() + year.size() + 3);
     text.append(title).append(u'\n').append(name).append(u'\n').append(maker).append(u'\n').append(year);
-    return text.toCaseFolded();
+    return folded(std::move(text));
 }
 
 bool matches(QStringView searchText, const QStringList &words)
@@ -120,46 +138,61 @@ int yearKey(QStringView year)
     return key * 2 + (year.contains(u'?') ? 1 : 0);
 }
 
-Index::Index(const GameTable &table)
+const QString &Index::name(int entry) const
 {
-    const int count = table.count();
-    m_names.resize(size_t(count) + 1);
-    m_search.resize(size_t(count) + 1);
-    m_entries.reserve(count);
-    for (int entry = 1; entry <= count; ++entry) {
-        const GameRecord &record = table.at(entry);
-        m_names[size_t(entry)] = record.gameName();
-        m_search[size_t(entry)] = GameFilter::searchText(record);
+    if (m_names.empty()) {
+        m_names.resize(size_t(m_count) + 1);
+        for (int e = 1; e <= m_count; ++e)
+            m_names[size_t(e)] = m_table->at(e).gameName();
     }
-    // Backwards, so that of two games with one name the first wins.
-    for (int entry = count; entry >= 1; --entry)
-        m_entries.insert(m_names[size_t(entry)], entry);
+    return m_names[size_t(entry)];
 }
 
-const std::vector<int> &Index::ranks(int column, const GameTable &table) const
+const QString &Index::searchText(int entry) const
+{
+    if (m_search.empty()) {
+        m_search.resize(size_t(m_count) + 1);
+        for (int e = 1; e <= m_count; ++e)
+            m_search[size_t(e)] = GameFilter::searchText(m_table->at(e));
+    }
+    return m_search[size_t(entry)];
+}
+
+int Index::entryOf(const QString &name) const
+{
+    if (m_entries.isEmpty() && m_count > 0) {
+        m_entries.reserve(m_count);
+        // Backwards, so that of two games with one name the first wins.
+        for (int e = m_count; e >= 1; --e)
+            m_entries.insert(this->name(e), e);
+    }
+    return m_entries.value(name);
+}
+
+const std::vector<int> &Index::ranks(int column) const
 {
     column = std::clamp(column, 0, 2);
     std::vector<int> &ranks = m_ranks[column];
-    if (!ranks.empty() || count() <= 0)
+    if (!ranks.empty() || m_count <= 0)
         return ranks;
 
-    const int n = count();
+    const int n = m_count;
     std::vector<int> order(static_cast<size_t>(n));
     std::iota(order.begin(), order.end(), 1);
     if (column == 1) {
         std::vector<int> years(size_t(n) + 1);
         for (int entry = 1; entry <= n; ++entry)
-            years[size_t(entry)] = yearKey(table.at(entry).Year.text());
+            years[size_t(entry)] = yearKey(m_table->at(entry).Year.text());
         std::stable_sort(order.begin(), order.end(),
                          [&](int a, int b) { return years[size_t(a)] < years[size_t(b)]; });
     } else {
         std::vector<QString> keys(size_t(n) + 1);
         for (int entry = 1; entry <= n; ++entry) {
-            const GameRecord &record = table.at(entry);
+            const GameRecord &record = m_table->at(entry);
             keys[size_t(entry)] = trimmedRight(column == 0 ? record.Description.text()
                                                            : record.Manufacturer.text())
-                                      .toString()
-                                      .toCaseFolded();
+                                      .toString();
+            keys[size_t(entry)] = folded(std::move(keys[size_t(entry)]));
         }
         std::stable_sort(order.begin(), order.end(),
                          [&](int a, int b) { return keys[size_t(a)] < keys[size_t(b)]; });

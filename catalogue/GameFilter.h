@@ -47,27 +47,29 @@ bool isBiosOrMechanical(const MachineInfo &machine);
 int yearKey(QStringView year);
 
 // What the list asks of every row over and over while it filters and sorts,
-// computed once per catalogue: entry e is at position e (position 0 unused).
+// computed per catalogue, each part at its first ask (the first search, the
+// first sort by a column, the first look-up by name): entry e is at position e.
+// The table must outlive the index; a new catalogue needs a new index.
 class Index
 {
 public:
-    Index() = default;
-    explicit Index(const GameTable &table);
+    explicit Index(const GameTable &table) : m_table(&table), m_count(table.count()) {}
 
-    int count() const { return static_cast<int>(m_names.size()) - 1; }
-    const QString &name(int entry) const { return m_names[size_t(entry)]; }
-    const QString &searchText(int entry) const { return m_search[size_t(entry)]; }
+    int count() const { return m_count; }
+    const QString &name(int entry) const;
+    const QString &searchText(int entry) const;
     // The table entry of the game the emulator knows by this name, 0 when none.
-    int entryOf(const QString &name) const { return m_entries.value(name); }
-
+    int entryOf(const QString &name) const;
     // Ranks of every entry when sorted by this column of the list (0 title,
-    // 1 year, 2 maker); ties keep catalogue order. Computed at the first ask.
-    const std::vector<int> &ranks(int column, const GameTable &table) const;
+    // 1 year, 2 maker); ties keep catalogue order.
+    const std::vector<int> &ranks(int column) const;
 
 private:
-    std::vector<QString> m_names;
-    std::vector<QString> m_search;
-    QHash<QString, int> m_entries;
+    const GameTable *m_table;
+    int m_count;
+    mutable std::vector<QString> m_names;
+    mutable std::vector<QString> m_search;
+    mutable QHash<QString, int> m_entries;
     mutable std::vector<int> m_ranks[3];
 };
 
