@@ -184,14 +184,16 @@ QVariant GameListProxy::data(const QModelIndex &index, int role) const
 
 QIcon GameListProxy::decoration(int entry) const
 {
-    const QString &folder = AppState::PathSettings.IconPath;
+    const QString &setting = AppState::PathSettings.IconPath;
+    if (setting != m_iconFolder) {
+        m_iconFolder = setting;
+        m_iconFolderExists = !setting.isEmpty() && QFileInfo(setting).isDir();
+        m_icons.clear();
+    }
+    const QString folder = m_iconFolderExists ? setting : QString();
     const PlayHistory &history = PlayHistory::instance();
     if (folder.isEmpty() && history.favourites().isEmpty())
         return {};
-    if (folder != m_iconFolder) {
-        m_iconFolder = folder;
-        m_icons.clear();
-    }
     const QString name = AppState::GameTable.at(entry).gameName();
     const auto cached = m_icons.constFind(name);
     if (cached != m_icons.cend())

@@ -66,5 +66,6 @@ private:
 
     // Icons of the rows drawn so far, by game name, for one icon folder.
     mutable QString m_iconFolder;
+    mutable bool m_iconFolderExists = false;
     mutable QHash<QString, QIcon> m_icons;
 };

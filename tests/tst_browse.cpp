@@ -610,6 +610,8 @@ private slots:
             return icon.isNull() ? QColor() : icon.pixmap(16).toImage().pixelColor(8, 8);
         };
         QCOMPARE(colourAt(1), QColor()); // no icon folder set
+        AppState::PathSettings.IconPath = box.path("missing");
+        QCOMPARE(colourAt(1), QColor()); // nor one that is not there
         AppState::PathSettings.IconPath = icons;
         QCOMPARE(colourAt(1), QColor(Qt::red));
         QCOMPARE(colourAt(2), QColor(Qt::red));

@@ -183,6 +183,13 @@ def play_a_game(s):
     picker = wait_for("the picker", lambda: find(app, "dialog", "Dir Dialog"))
     time.sleep(0.3)
     screenshot(s.out, "picker.png")
+    # It opens at the folder in the box: "snap shots", listed last of the
+    # chain with its sub-folders; one level up lists "other snaps".
+    stripped = lambda n, v: n.strip() == v
+    wait_for("the box's folder open", lambda: find(picker, "list item", "snap shots", stripped)
+             and find(picker, "list item", "other snaps", stripped) is None)
+    up = wait_for("the scratch folder", lambda: find(picker, "list item", os.path.basename(s.work), stripped))
+    click(up, times=2)
     folder = wait_for("the folder 'other snaps'",
                       lambda: find(picker, "list item", "other snaps", lambda n, v: n.strip() == v))
     click(folder, times=2)
@@ -222,6 +229,66 @@ def play_a_game(s):
     assert not os.path.exists(batch), "Quit removes the batch file"
 
 
+def find_role(root, roles, name):
+    for role in roles:
+        node = find(root, role, name)
+        if node is not None:
+            return node
+    return None
+
+
+def log_lines(log):
+    return open(log, encoding="utf-8").read().splitlines() if os.path.exists(log) else []
+
+
+def wait_for_log_line(log, count, what):
+    wait_for(what, lambda: len(log_lines(log)) >= count)
+    return log_lines(log)[count - 1]
+
+
+def find_and_play(s):
+    """The lists are there: search, sort by a column, double-click, keys; the emulator gets the game shown."""
+    config = os.path.join(s.work, "config")
+    emu, roms, samples = s.emu, s.roms, s.samples
+    app = s.start(config)
+    wait_for("the counter", lambda: find(app, "label", " 39"))
+    log = os.path.join(emu, "mame-standin.log")
+    played = len(log_lines(log))
+
+    search = wait_for("the search box", lambda: find(app, "text", "Search"))
+    click(search)
+    subprocess.run(["xdotool", "type", "--delay", "60", "namco"], check=True)
+    wait_for("the search count", lambda: find(app, "label", "7 of 39"))
+
+    # One click on the Year header: oldest first, so Galaxian (1979) on top.
+    year = wait_for("the Year header", lambda: find_role(app, ["column header", "table column header"], "Year"))
+    click(year)
+    galaxian = wait_for("Galaxian", lambda: find(app, "table cell", "Galaxian"))
+    titles = [c for c in find_all(app, "table cell", "", lambda n, v: True)
+              if extents(c)[0] == extents(galaxian)[0] and c.name]
+    top = min(titles, key=lambda c: extents(c)[1])
+    assert top.name == "Galaxian", f"top row after sorting by year: {top.name!r}"
+    screenshot(s.out, "search-and-sort.png")
+
+    click(galaxian, times=2)
+    line = wait_for_log_line(log, played + 1, "the double-clicked game's start")
+    expected = "\t".join(["galaxian", "-rp", roms, "-sp", samples] + SWITCHES)
+    assert line == expected, f"emulator arguments:\n{line!r}\nexpected:\n{expected!r}"
+
+    # The highlight moves by keyboard, and Enter starts the game it is on:
+    # after Galaxian (1979) comes Puck Man (1980).
+    subprocess.run(["xdotool", "key", "Down", "Return"], check=True)
+    line = wait_for_log_line(log, played + 2, "the game started by Enter")
+    assert line.split("\t")[0] == "puckman", f"Enter started {line!r}"
+
+    s.quit_from_menu(app)
+    view = os.path.join(config, "quarnel", "view.ini")
+    assert os.path.exists(view), "the view state is kept in its own file"
+    assert b"puckman" in open(view, "rb").read(), "the last game is remembered"
+    played_file = os.path.join(config, "quarnel", "played.txt")
+    assert b"galaxian" in open(played_file, "rb").read() and b"puckman" in open(played_file, "rb").read()
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--quarnel", required=True)
@@ -233,9 +300,10 @@ def main():
     try:
         first_run(session)
         play_a_game(session)
+        find_and_play(session)
     finally:
         session.close()
-    print(f"end-to-end: 2 passed, 0 failed (screenshots in {args.out})")
+    print(f"end-to-end: 3 passed, 0 failed (screenshots in {args.out})")
     return 0
 
 
