@@ -68,6 +68,7 @@ void GameListProxy::catalogueChanging()
     m_index.reset();
     m_icons.clear();
     m_machineFilters = AppState::CatalogueIsCurrent;
+    m_favourites = PlayHistory::instance().favourites();
 }
 
 const GameFilter::Index &GameListProxy::gameIndex() const
@@ -99,6 +100,7 @@ void GameListProxy::setSearch(const QString &text)
     if (words == m_words)
         return;
     m_words = words;
+    m_favourites = PlayHistory::instance().favourites();
     invalidate();
 }
 
@@ -111,6 +113,7 @@ void GameListProxy::setOptions(const GameFilter::Options &options)
 void GameListProxy::refilter()
 {
     m_machineFilters = AppState::CatalogueIsCurrent;
+    m_favourites = PlayHistory::instance().favourites();
     reloadRomSets();
     invalidate();
 }
@@ -131,6 +134,7 @@ bool GameListProxy::isFiltering() const
 void GameListProxy::favouriteChanged(int entry)
 {
     m_icons.remove(AppState::GameTable.at(entry).gameName());
+    m_favourites = PlayHistory::instance().favourites();
     if (m_options.favouritesOnly) {
         invalidate();
         return;
@@ -157,7 +161,7 @@ bool GameListProxy::filterAcceptsRow(int sourceRow, const QModelIndex &) const
     }
     if (m_options.availableOnly && !GameFilter::isAvailable(record, m_romSets))
         return false;
-    if (m_options.favouritesOnly && !PlayHistory::instance().isFavourite(gameIndex().name(entry)))
+    if (m_options.favouritesOnly && !m_favourites.contains(gameIndex().name(entry)))
         return false;
     return m_words.isEmpty() || GameFilter::matches(gameIndex().searchText(entry), m_words);
 }

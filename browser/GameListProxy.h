@@ -62,6 +62,9 @@ private:
     // The filters in force for this filtering pass.
     bool m_machineFilters = false;
     QSet<QString> m_romSets;
+    // The favourites as of this filtering pass: asking the history for each
+    // of 40,000 rows would look up the config folder 40,000 times.
+    QSet<QString> m_favourites;
     mutable std::optional<GameFilter::Index> m_index;
 
     // Icons of the rows drawn so far, by game name, for one icon folder.
