@@ -363,8 +363,18 @@ void GamesView::catalogueChanged()
     m_cataloguePending = false;
     updateFilterAvailability();
     // A new catalogue may come with new ROM sets or machine data to filter on.
-    reshow([this] { m_proxy->refilter(); });
+    // Its rows are other games than the old ones of the same number, so the
+    // highlight goes back to the last game by its name, or nowhere.
+    m_quiet = true;
+    m_proxy->refilter();
+    m_games->lstRoms->selectionModel()->clear();
+    m_quiet = false;
+    updateCount();
     restoreLastGame();
+    // Nothing highlighted, nothing to start: the old selection may name a
+    // game this catalogue does not have.
+    if (!m_games->lstRoms->currentIndex().isValid() && AppState::SelectedIndex > 0)
+        m_games->cmdRun->setEnabled(false);
 }
 
 void GamesView::restoreLastGame()

@@ -595,6 +595,36 @@ private slots:
         QVERIFY(!QFile::exists(Platform::settingsFile()));
     }
 
+    // A reloaded catalogue has other games under the old row numbers.
+    void reloadHighlightsTheLastGameByName_data()
+    {
+        QTest::addColumn<QList<FixtureGame>>("reloaded");
+        QTest::addColumn<QString>("highlighted"); // empty: nothing
+        QTest::newRow("moved down a row") << QList<FixtureGame>{{"aaa", "1979", "X", "Aaa"}, Arcade[0], Arcade[1],
+                                                               Arcade[2]}
+                                          << "Galaga";
+        QTest::newRow("gone") << QList<FixtureGame>{Arcade[0], Arcade[2], Arcade[3]} << "";
+    }
+    void reloadHighlightsTheLastGameByName()
+    {
+        QFETCH(QList<FixtureGame>, reloaded);
+        QFETCH(QString, highlighted);
+        Sandbox box;
+        Games *g = loadGames(box);
+        clickRow(g, 1); // galaga
+        writeCatalogue(AppState::MameDir, reloaded);
+        Config::instance()->ListLoad();
+        QCoreApplication::processEvents();
+        QCOMPARE(g->cmdRun->isEnabled(), !highlighted.isEmpty());
+        if (highlighted.isEmpty()) {
+            QVERIFY(!g->lstRoms->currentIndex().isValid());
+        } else {
+            QCOMPARE(highlightedTitle(g), highlighted);
+            QCOMPARE(launchedName(), QStringLiteral("galaga"));
+            QCOMPARE(AppState::SelectedIndex, 3);
+        }
+    }
+
     void iconsFromTheIconFolder()
     {
         Sandbox box;
