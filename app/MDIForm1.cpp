@@ -4,6 +4,7 @@
 #include "app/Layout.h"
 #include "app/Module1.h"
 #include "app/Platform.h"
+#include "app/ViewState.h"
 #include "catalogue/CatalogueStore.h"
 #include "settings/Config.h"
 #include "settings/SettingsFile.h"
@@ -45,13 +46,36 @@ MDIForm1::MDIForm1() : m_mdiArea(new MdiClient(this))
     setCentralWidget(m_mdiArea);
     buildMenus();
 
-    // The client area is what the layout gives; the menu bar comes on top.
-    resize(Layout::px(11055), Layout::px(8685) + menuBar()->sizeHint().height());
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    // The client area is what the layout gives; the menu bar comes on top. A
+    // size the user chose wins, and neither may be larger than the screen.
+    QSize size(Layout::px(11055), Layout::px(8685) + menuBar()->sizeHint().height());
+    const QSize saved = ViewState::open()->value(QStringLiteral("window/size")).toSize();
+    if (saved.isValid() && saved.width() >= 200 && saved.height() >= 150)
+        size = saved;
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect available = screen->availableGeometry();
+        size = size.boundedTo(available.size());
+        resize(size);
+        move(available.center() - rect().center());
+    } else {
+        resize(size);
+    }
+    m_openedSize = size;
 }
 
-MDIForm1::~MDIForm1() = default;
+MDIForm1::~MDIForm1()
+{
+    if (isVisible())
+        saveWindowSize();
+}
+
+void MDIForm1::saveWindowSize()
+{
+    if (size() == m_openedSize || isMaximized() || isFullScreen())
+        return;
+    ViewState::openForWriting()->setValue(QStringLiteral("window/size"), size());
+    m_openedSize = size();
+}
 
 MDIForm1 *MDIForm1::instance()
 {
@@ -206,6 +230,7 @@ void MDIForm1::closeEvent(QCloseEvent *event)
 {
     // The close box ends the program too (the batch file stays), also while the
     // hidden picker or Loading notice still exist.
+    saveWindowSize();
     event->accept();
     Module1::EndProgram();
 }

@@ -66,7 +66,10 @@ protected:
 
 private:
     void buildMenus();
+    // Remembers the size a person gave the window, for the next start.
+    void saveWindowSize();
     void openDirectoriesWindow();
 
     MdiClient *m_mdiArea;
+    QSize m_openedSize;
 };

@@ -4,6 +4,8 @@
 #include "app/Layout.h"
 #include "app/MDIForm1.h"
 #include "app/Module1.h"
+#include "browser/GameListProxy.h"
+#include "browser/GamesView.h"
 #include "browser/Loading.h"
 #include "catalogue/GameListModel.h"
 
@@ -41,7 +43,7 @@ QMdiSubWindow *Games::subWindow() const
     return qobject_cast<QMdiSubWindow *>(parentWidget());
 }
 
-Games::Games() : m_model(new GameListModel(this))
+Games::Games() : m_model(new GameListModel(this)), m_proxy(new GameListProxy(m_model, this))
 {
     setObjectName(QStringLiteral("Games"));
     setWindowTitle(QStringLiteral("Mame Games. Choose And Play :-)"));
@@ -78,7 +80,7 @@ Games::Games() : m_model(new GameListModel(this))
     lstRoms = new QTreeView(this);
     lstRoms->setObjectName(QStringLiteral("lstRoms"));
     lstRoms->setFont(Layout::font(QStringLiteral("Tempus Sans ITC"), 9.75, Layout::Bold));
-    lstRoms->setModel(m_model);
+    lstRoms->setModel(m_proxy);
     lstRoms->setRootIsDecorated(false);
     lstRoms->setItemsExpandable(false);
     lstRoms->setUniformRowHeights(true);
@@ -138,13 +140,8 @@ Games::Games() : m_model(new GameListModel(this))
     connect(chmPics, &QCheckBox::stateChanged, this, Module1::Handler(this, &Games::chmPics_Click));
     connect(cmdQuit, &QPushButton::clicked, this, Module1::Handler(this, &Games::cmdQuit_Click));
     connect(cmdRun, &QPushButton::clicked, this, Module1::Handler(this, &Games::cmdRun_Click));
-    auto itemClick = [this](const QModelIndex &index) {
-        if (index.isValid())
-            Module1::Guarded([&] { lstRoms_ItemClick(index.row() + 1); });
-    };
-    connect(lstRoms, &QAbstractItemView::clicked, this, itemClick);
-    // Enter on a row selects it as a click does.
-    connect(lstRoms, &QAbstractItemView::activated, this, itemClick);
+    // The list's selection, play, search, filters and sorting.
+    m_view = new GamesView(this);
 }
 
 void Games::ShowPlaced()
@@ -153,7 +150,7 @@ void Games::ShowPlaced()
     sub->show();
     MDIForm1::instance()->mdiArea()->setActiveSubWindow(sub);
     sub->move(0, 0);
-    sub->setFixedSize(Layout::size(12000, 8600));
+    m_view->fitToArea();
 }
 
 void Games::ShowEmulatorChanged(bool changed)

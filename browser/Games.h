@@ -3,6 +3,8 @@
 #include <QWidget>
 
 class GameListModel;
+class GameListProxy;
+class GamesView;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -21,10 +23,14 @@ public:
     static Games *existing();
 
     QMdiSubWindow *subWindow() const;
+    // The catalogue's rows, in table order.
     GameListModel *model() const { return m_model; }
+    // What lstRoms shows: the rows searched, filtered and sorted.
+    GameListProxy *proxy() const { return m_proxy; }
+    GamesView *view() const { return m_view; }
 
     // Shows the window at the top left of the main window's client area, at its
-    // full outer size.
+    // full outer size, or filling the area when that is larger.
     void ShowPlaced();
     // Says, below the buttons, that the emulator program has changed since its
     // list was made; the list stays usable.
@@ -58,4 +64,6 @@ private:
     void ShowSnapshot();
 
     GameListModel *m_model;
+    GameListProxy *m_proxy;
+    GamesView *m_view;
 };

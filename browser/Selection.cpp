@@ -2,6 +2,7 @@
 #include "app/Emulator.h"
 #include "app/Module1.h"
 #include "browser/Games.h"
+#include "browser/GamesView.h"
 #include "browser/Loading.h"
 
 #include <QLineEdit>
@@ -58,4 +59,5 @@ void Games::cmdRun_Click()
     // while the batch file is written.
     Module1::RunBatch(AppState::LaunchCommand);
     loading->hide();
+    m_view->gameStarted();
 }

@@ -221,17 +221,17 @@ void Config::takeOver(int position, const QString &directory)
 
 void Config::pickDirectory(int position)
 {
-    if (pickerHook) {
+    QLineEdit *target = position == EmulatorRow ? txtFileName : txtDir[position - 1];
+    Form4 *picker = Form4::instance();
+    picker->StartAt(target->text());
+    if (pickerHook)
         pickerHook();
-    } else {
-        Form4 *picker = Form4::instance();
+    else
         picker->exec();
-    }
     if (AppState::PickedDir.isEmpty())
         return;
     const QString picked = AppState::PickedDir;
     takeOver(position, picked);
-    QLineEdit *target = position == EmulatorRow ? txtFileName : txtDir[position - 1];
     target->setText(picked);
 }
 

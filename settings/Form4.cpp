@@ -169,6 +169,18 @@ bool Form4::OpenFolder(const QString &folder)
     return true;
 }
 
+void Form4::StartAt(const QString &folder)
+{
+    if (folder.isEmpty())
+        return;
+    const QString clean = QDir::cleanPath(QDir(folder).absolutePath());
+    if (!readableFolder(clean) || clean == m_path)
+        return;
+    m_path = clean;
+    OpenFolder(clean);
+    selectDriveOf(clean);
+}
+
 void Form4::Dir1_DoubleClick(QListWidgetItem *item)
 {
     if (item)

@@ -21,6 +21,9 @@ public:
     // Opens a folder in the folder list, as a double click does. A folder that
     // cannot be read is reported and the list stays where it was.
     bool OpenFolder(const QString &folder);
+    // Opens the picker at this folder when it exists and can be read; that is
+    // where it starts, not a choice (OK stays as it was).
+    void StartAt(const QString &folder);
 
     void Drive1_Change();
     void Dir1_Change();

@@ -6,6 +6,7 @@
 #include "app/MDIForm1.h"
 #include "app/Platform.h"
 #include "browser/Games.h"
+#include "browser/GamesView.h"
 #include "browser/Loading.h"
 #include "catalogue/GameListModel.h"
 #include "settings/Config.h"
@@ -80,7 +81,10 @@ private slots:
         QCOMPARE(g->lblTotal->text(), QStringLiteral("Total Games"));
         QVERIFY(g->lblTotal->font().underline());
         QCOMPARE(g->chmPics->text(), QStringLiteral("Show Snap Shots"));
-        QCOMPARE(g->lstRoms->geometry(), Layout::rect(120, 120, 10455, 3735));
+        // The search row takes the top of the list's classic box.
+        QCOMPARE(g->lstRoms->geometry(), Layout::rect(120, 525, 10455, 3330));
+        QCOMPARE(g->view()->txtSearch->geometry().top(), Layout::px(120));
+        QCOMPARE(g->view()->txtSearch->accessibleName(), QStringLiteral("Search"));
         QCOMPARE(g->PNGView->geometry(), Layout::rect(120, 3960, 4695, 3975));
         QCOMPARE(g->cmdRun->geometry(), Layout::rect(6960, 5160, 1695, 975));
         QCOMPARE(g->lstRoms->header()->sectionSize(0), Layout::px(6612));
@@ -168,7 +172,7 @@ private slots:
         AppState::SamplePathArg = QStringLiteral(" -sp /emu/samples");
 
         Games *g = Games::existing();
-        const QModelIndex row2 = g->model()->index(1, 0);
+        const QModelIndex row2 = g->lstRoms->model()->index(1, 0);
         g->lstRoms->scrollTo(row2);
         QTest::mouseClick(g->lstRoms->viewport(), Qt::LeftButton, {}, g->lstRoms->visualRect(row2).center());
 

@@ -129,8 +129,8 @@ private slots:
         QVERIFY2(box.messages[0].contains("Fatal error: Required files are missing, the machine cannot be run.")
                      && box.messages[0].contains("pacman.1 NOT FOUND") && box.messages[0].contains("status 2"),
                  qPrintable(box.messages[0]));
-        // Nothing of the run is left behind in the config folder but the batch file.
-        QCOMPARE(QDir(box.configDir()).entryList(QDir::Files), QStringList{"qnrun.bat"});
+        // Nothing of the run is left behind in the config folder.
+        QCOMPARE(QDir(box.configDir()).entryList({"qnrun-*"}, QDir::Files), QStringList());
     }
 
     void aFailedRefreshKeepsTheList_data()

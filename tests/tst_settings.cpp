@@ -167,6 +167,41 @@ private slots:
         QVERIFY(!QFile::exists(Platform::settingsFile()));
     }
 
+    void pickerOpensAtTheFolderInItsBox_data()
+    {
+        QTest::addColumn<QString>("inBox"); // relative to the scratch folder; empty: nothing typed
+        QTest::addColumn<bool>("opensThere");
+        QTest::newRow("existing folder") << "my roms" << true;
+        QTest::newRow("folder with a quote") << "it's here" << true;
+        QTest::newRow("missing folder") << "missing" << false;
+        QTest::newRow("a file, not a folder") << "file.txt" << false;
+        QTest::newRow("empty box") << "" << false;
+    }
+    void pickerOpensAtTheFolderInItsBox()
+    {
+        QFETCH(QString, inBox);
+        QFETCH(bool, opensThere);
+        Sandbox box;
+        QDir().mkpath(box.path("my roms"));
+        QDir().mkpath(box.path("it's here"));
+        writeFile(box.path("file.txt"), "x");
+        Config *c = Config::instance();
+        const QString typed = inBox.isEmpty() ? QString() : box.path(inBox);
+        c->txtDir[0]->setText(typed);
+        QString startedAt;
+        bool okEnabled = true;
+        Config::SetPickerHook([&] {
+            startedAt = Form4::existing()->path();
+            okEnabled = Form4::existing()->cmdOK->isEnabled();
+            AppState::PickedDir.clear();
+        });
+        c->cmdDirRom->click();
+        QCOMPARE(startedAt, opensThere ? typed : QDir::currentPath());
+        QVERIFY(!okEnabled); // where it opens is no choice yet
+        QVERIFY(box.messages.isEmpty());
+        QCOMPARE(c->txtDir[0]->text(), typed);
+    }
+
     void cancelledPickChangesNothing()
     {
         Sandbox box;

@@ -198,6 +198,13 @@ def play_a_game(s):
     picker = wait_for("the picker", lambda: find(app, "dialog", "Dir Dialog"))
     time.sleep(0.3)
     screenshot(s.out, "picker.png")
+    # It opens at the folder in the box: "snap shots", listed last of the
+    # chain with its sub-folders; one level up lists "other snaps".
+    stripped = lambda n, v: n.strip() == v
+    wait_for("the box's folder open", lambda: find(picker, "list item", "snap shots", stripped)
+             and find(picker, "list item", "other snaps", stripped) is None)
+    up = wait_for("the scratch folder", lambda: find(picker, "list item", os.path.basename(s.work), stripped))
+    click(up, times=2)
     folder = wait_for("the folder 'other snaps'",
                       lambda: find(picker, "list item", "other snaps", lambda n, v: n.strip() == v))
     click(folder, times=2)
@@ -250,15 +257,14 @@ def mame_processes():
     return found
 
 
-def choose_by_typing(app, title):
-    """Clicks into the list and types the title's first letters, then Enter."""
-    lst = wait_for("the game list", lambda: find(app, "tree table", "", lambda n, v: True))
-    x, y, w, h = extents(lst)
-    subprocess.run(["xdotool", "mousemove", str(x + 60), str(y + 40), "click", "1"], check=True)
-    time.sleep(0.3)
+def search_and_play(app, title):
+    """Finds the game with the search box, then double-clicks it: it starts."""
+    search = wait_for("the search box", lambda: find(app, "text", "Search"))
+    click(search)
+    subprocess.run(["xdotool", "key", "Escape"], check=True)
     subprocess.run(["xdotool", "type", "--delay", "40", title], check=True)
-    subprocess.run(["xdotool", "key", "Return"], check=True)
-    time.sleep(0.5)
+    cell = wait_for(f"the game '{title}'", lambda: find(app, "table cell", title))
+    click(cell, times=2)
 
 
 def todays_emulator(s):
@@ -284,8 +290,7 @@ def todays_emulator(s):
     assert wait_for("the progress window to close", lambda: find(app, "dialog", "Update Game List") is None)
 
     already = set(mame_processes())
-    choose_by_typing(app, "Pong (Rev E)")
-    press(app, "push button", "Let's Play")
+    search_and_play(app, "Pong (Rev E) [TTL]")
     started = wait_for("Pong running", lambda: {p: a for p, a in mame_processes().items() if p not in already})
     pid, argv = next(iter(started.items()))
     expected = ["/usr/games/mame", "pong", "-snapshot_directory", s.snap,
@@ -297,8 +302,7 @@ def todays_emulator(s):
     assert find(app, "alert", "Project1") is None, "a game that runs shows no box"
     os.kill(pid, signal.SIGKILL)
 
-    choose_by_typing(app, "Pac-Man (Midway)")
-    press(app, "push button", "Let's Play")
+    search_and_play(app, "Pac-Man (Midway)")
     alert = wait_for("the emulator's words", lambda: find(app, "alert", "Project1"), timeout=60)
     words = wait_for("the box text", lambda: find(alert, "label", "", lambda n, v: "Required files" in n))
     assert "Required files are missing, the machine cannot be run." in words.name, words.name
@@ -307,6 +311,66 @@ def todays_emulator(s):
     press(alert, "push button", "OK", "the box's OK")
     s.quit_from_menu(app)
     return games
+
+
+def find_role(root, roles, name):
+    for role in roles:
+        node = find(root, role, name)
+        if node is not None:
+            return node
+    return None
+
+
+def log_lines(log):
+    return open(log, encoding="utf-8").read().splitlines() if os.path.exists(log) else []
+
+
+def wait_for_log_line(log, count, what):
+    wait_for(what, lambda: len(log_lines(log)) >= count)
+    return log_lines(log)[count - 1]
+
+
+def find_and_play(s):
+    """The lists are there: search, sort by a column, double-click, keys; the emulator gets the game shown."""
+    config = os.path.join(s.work, "config")
+    emu, roms, samples = s.emu, s.roms, s.samples
+    app = s.start(config)
+    wait_for("the counter", lambda: find(app, "label", " 39"))
+    log = os.path.join(emu, "mame-standin.log")
+    played = len(log_lines(log))
+
+    search = wait_for("the search box", lambda: find(app, "text", "Search"))
+    click(search)
+    subprocess.run(["xdotool", "type", "--delay", "60", "namco"], check=True)
+    wait_for("the search count", lambda: find(app, "label", "7 of 39"))
+
+    # One click on the Year header: oldest first, so Galaxian (1979) on top.
+    year = wait_for("the Year header", lambda: find_role(app, ["column header", "table column header"], "Year"))
+    click(year)
+    galaxian = wait_for("Galaxian", lambda: find(app, "table cell", "Galaxian"))
+    titles = [c for c in find_all(app, "table cell", "", lambda n, v: True)
+              if extents(c)[0] == extents(galaxian)[0] and c.name]
+    top = min(titles, key=lambda c: extents(c)[1])
+    assert top.name == "Galaxian", f"top row after sorting by year: {top.name!r}"
+    screenshot(s.out, "search-and-sort.png")
+
+    click(galaxian, times=2)
+    line = wait_for_log_line(log, played + 1, "the double-clicked game's start")
+    expected = "\t".join(["galaxian", "-rp", roms, "-sp", samples] + SWITCHES)
+    assert line == expected, f"emulator arguments:\n{line!r}\nexpected:\n{expected!r}"
+
+    # The highlight moves by keyboard, and Enter starts the game it is on:
+    # after Galaxian (1979) comes Puck Man (1980).
+    subprocess.run(["xdotool", "key", "Down", "Return"], check=True)
+    line = wait_for_log_line(log, played + 2, "the game started by Enter")
+    assert line.split("\t")[0] == "puckman", f"Enter started {line!r}"
+
+    s.quit_from_menu(app)
+    view = os.path.join(config, "quarnel", "view.ini")
+    assert os.path.exists(view), "the view state is kept in its own file"
+    assert b"puckman" in open(view, "rb").read(), "the last game is remembered"
+    played_file = os.path.join(config, "quarnel", "played.txt")
+    assert b"galaxian" in open(played_file, "rb").read() and b"puckman" in open(played_file, "rb").read()
 
 
 def main():
@@ -322,6 +386,8 @@ def main():
         first_run(session)
         passed += 1
         play_a_game(session)
+        passed += 1
+        find_and_play(session)
         passed += 1
         if os.path.exists("/usr/games/mame"):
             games = todays_emulator(session)

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QSettings>
+
+#include <memory>
+
+// How the windows were left: the last game, sort, filters and window size, in
+// their own file (view.ini) in the config folder; qnini.txt keeps only the
+// five directories.
+namespace ViewState {
+
+QString file();
+// For reading: never creates the config folder.
+std::unique_ptr<QSettings> open();
+// For writing: creates the config folder (mode 0700) first. Writes land when
+// the object is destroyed or the event loop next runs.
+std::unique_ptr<QSettings> openForWriting();
+
+} // namespace ViewState

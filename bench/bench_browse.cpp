@@ -1,0 +1,171 @@
+// Finding a game in a 39,000-game list: a search keystroke, a sort, the
+// "Available only" filter over a ROM folder of 40,000 files.
+//   build/bin/bench_browse
+#include "../tests/TestSupport.h"
+
+#include "app/AppState.h"
+#include "app/MDIForm1.h"
+#include "browser/GameListProxy.h"
+#include "browser/Games.h"
+#include "browser/GamesView.h"
+#include "catalogue/GameFilter.h"
+#include "settings/Config.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int Games39k = 39000;
+
+// One shown main window with the list loaded, shared by every benchmark.
+struct Fixture {
+    Sandbox box;
+    Games *games = nullptr;
+
+    Fixture()
+    {
+        const QString emu = box.emulatorFolder(generatedGames(Games39k));
+        AppState::MameDir = emu;
+        MDIForm1::instance()->show();
+        Config::instance()->ListLoad();
+        QCoreApplication::processEvents();
+        games = Games::existing();
+    }
+};
+
+Fixture &fixture()
+{
+    static Fixture shared;
+    return shared;
+}
+
+void reset(Fixture &f)
+{
+    f.games->view()->txtSearch->clear();
+    f.games->view()->sortBy(-1, Qt::AscendingOrder);
+    if (f.games->view()->mnuAvailable->isChecked())
+        f.games->view()->mnuAvailable->trigger();
+    QCoreApplication::processEvents();
+}
+
+// Typing "namco 1990" a letter at a time, then clearing the box and again: each
+// iteration is one keystroke, filtered, counted, and the list laid out and drawn.
+void BM_SearchKeystroke(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    reset(f);
+    if (state.range(0) == 1)
+        f.games->view()->sortBy(0, Qt::AscendingOrder);
+    const QString typed = QStringLiteral("namco 1990");
+    QLineEdit *search = f.games->view()->txtSearch;
+    qsizetype length = 0;
+    for (auto _ : state) {
+        length = length == typed.size() ? 0 : length + 1;
+        search->setText(typed.left(length));
+        benchmark::DoNotOptimize(f.games->proxy()->rowCount());
+        QCoreApplication::processEvents();
+    }
+    reset(f);
+}
+BENCHMARK(BM_SearchKeystroke)->ArgName("sorted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A header click: by title, by year, by maker, each way.
+void BM_Sort(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    reset(f);
+    int step = 0;
+    for (auto _ : state) {
+        f.games->view()->sortBy(step / 2 % 3, step % 2 ? Qt::DescendingOrder : Qt::AscendingOrder);
+        QCoreApplication::processEvents();
+        ++step;
+    }
+    reset(f);
+}
+BENCHMARK(BM_Sort)->Unit(benchmark::kMillisecond);
+
+// The search texts the first search computes once per catalogue.
+void BM_Index(benchmark::State &state)
+{
+    fixture();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(GameFilter::Index(AppState::GameTable).searchText(1));
+}
+BENCHMARK(BM_Index)->Unit(benchmark::kMillisecond);
+
+// The order the first sort by a column computes once per catalogue.
+void BM_Ranks(benchmark::State &state)
+{
+    fixture();
+    for (auto _ : state) {
+        const GameFilter::Index fresh(AppState::GameTable);
+        benchmark::DoNotOptimize(fresh.ranks(int(state.range(0))).size());
+    }
+}
+BENCHMARK(BM_Ranks)->ArgName("column")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+// "Available only" turned on: one listing of the ROM folder and the filter.
+void BM_AvailableOnly(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    reset(f);
+    const QString roms = f.box.path("roms");
+    if (!QDir(roms).exists()) {
+        QDir().mkpath(roms);
+        // Half the games present (zip, 7z or folder), the rest other files.
+        for (int i = 1; i <= 40000; ++i) {
+            const QString name = QStringLiteral("g%1").arg(i, 7, 10, QLatin1Char('0'));
+            if (i % 2)
+                writeFile(roms + u'/' + name + QStringLiteral(".bin"), {});
+            else if (i % 100 == 0)
+                QDir().mkpath(roms + u'/' + name);
+            else
+                writeFile(roms + u'/' + name + (i % 4 ? QStringLiteral(".7z") : QStringLiteral(".zip")), {});
+        }
+    }
+    AppState::PathSettings.RomPath = roms;
+    QAction *available = f.games->view()->mnuAvailable;
+    for (auto _ : state) {
+        available->trigger();
+        benchmark::DoNotOptimize(f.games->proxy()->rowCount());
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        available->trigger();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["shown"] = 0;
+    available->trigger();
+    state.counters["shown"] = f.games->proxy()->rowCount();
+    reset(f);
+}
+BENCHMARK(BM_AvailableOnly)->Unit(benchmark::kMillisecond);
+
+void BM_RomSetListing(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    const QString roms = f.box.path("roms");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(GameFilter::romSetsIn(roms).size());
+}
+BENCHMARK(BM_RomSetListing)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    destroyWindows();
+    return 0;
+}

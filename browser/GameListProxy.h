@@ -1,0 +1,74 @@
+#pragma once
+
+#include "catalogue/GameFilter.h"
+
+#include <QHash>
+#include <QIcon>
+#include <QSet>
+#include <QSortFilterProxyModel>
+
+#include <optional>
+
+class GameListModel;
+
+// The game list as the Games window shows it: searched, filtered and sorted.
+// It only asks the table (through the row's entry number) and keeps per-catalogue
+// keys, so a keystroke or a sort never reads the records' text again. The
+// title's decoration is the game's icon and, for a favourite, a star.
+class GameListProxy final : public QSortFilterProxyModel
+{
+public:
+    explicit GameListProxy(GameListModel *source, QObject *parent = nullptr);
+
+    // The table entry (from 1) a row of this model shows; 0 for none.
+    int entryAt(const QModelIndex &index) const;
+    // The row (column 0) that shows this table entry; invalid while it is filtered out.
+    QModelIndex indexOfEntry(int entry) const;
+
+    // The search box's text; filters at once.
+    void setSearch(const QString &text);
+    QString search() const { return m_searchText; }
+    // The filters; those that need today's emulator's machine data only apply
+    // while the loaded catalogue has it. Refilters (listing the ROM folder once
+    // when "Available only" is on).
+    void setOptions(const GameFilter::Options &options);
+    const GameFilter::Options &options() const { return m_options; }
+    // Filters again with the same settings: the ROM folder or the favourites changed.
+    void refilter();
+    // Whether anything hides rows.
+    bool isFiltering() const;
+    // A favourite was added or removed: redraws its mark (and refilters when
+    // only favourites are shown).
+    void favouriteChanged(int entry);
+
+    // Built at the first ask, dropped when the catalogue changes.
+    const GameFilter::Index &gameIndex() const;
+
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
+    bool lessThan(const QModelIndex &left, const QModelIndex &right) const override;
+
+private:
+    void catalogueChanging();
+    void reloadRomSets();
+    QIcon decoration(int entry) const;
+
+    GameListModel *m_source;
+    QString m_searchText;
+    QStringList m_words;
+    GameFilter::Options m_options;
+    // The filters in force for this filtering pass.
+    bool m_machineFilters = false;
+    QSet<QString> m_romSets;
+    // The favourites as of this filtering pass: asking the history for each
+    // of 40,000 rows would look up the config folder 40,000 times.
+    QSet<QString> m_favourites;
+    mutable std::optional<GameFilter::Index> m_index;
+
+    // Icons of the rows drawn so far, by game name, for one icon folder.
+    mutable QString m_iconFolder;
+    mutable bool m_iconFolderExists = false;
+    mutable QHash<QString, QIcon> m_icons;
+};
