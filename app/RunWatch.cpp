@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <csignal>
 
 namespace RunWatch {
 
@@ -30,6 +31,14 @@ void ensureTimer()
     timer = new QTimer(QCoreApplication::instance());
     timer->setInterval(300);
     QObject::connect(timer, &QTimer::timeout, [] { Module1::Guarded(&pollNow); });
+}
+
+// The shell reports a program ended by signal N as 128 + N. A game that the
+// user or the system ended (interrupt, hang-up, terminate, kill) did not fail.
+bool endedOnPurpose(int status)
+{
+    const int signal = status - 128;
+    return signal == SIGHUP || signal == SIGINT || signal == SIGKILL || signal == SIGTERM;
 }
 
 } // namespace
@@ -64,7 +73,7 @@ void pollNow()
         QFile::remove(run.files.errors);
         bool ok = false;
         const int code = status.bytes.trimmed().toInt(&ok);
-        if (ok && code != 0)
+        if (ok && code != 0 && !endedOnPurpose(code))
             Module1::MsgBox(failureText(run.kind, code, errors.bytes));
     }
 }

@@ -5,6 +5,7 @@
 
 #include "app/AppState.h"
 #include "app/MDIForm1.h"
+#include "app/Module1.h"
 #include "app/Platform.h"
 #include "app/RunWatch.h"
 #include "browser/Games.h"
@@ -131,6 +132,31 @@ private slots:
                  qPrintable(box.messages[0]));
         // Nothing of the run is left behind in the config folder.
         QCOMPARE(QDir(box.configDir()).entryList({"qnrun-*"}, QDir::Files), QStringList());
+    }
+
+    void howARunEndsDecidesTheBox_data()
+    {
+        QTest::addColumn<QString>("batch");
+        QTest::addColumn<QString>("box"); // empty: no box
+        QTest::newRow("ran well") << "true" << "";
+        QTest::newRow("ended by the user (terminate)") << "exit 143" << "";
+        QTest::newRow("killed") << "exit 137" << "";
+        QTest::newRow("crashed") << "exit 139" << "status 139";
+        QTest::newRow("failed with words") << "echo 'Error: unknown option: -notb' >&2; exit 6"
+                                           << "Error: unknown option: -notb";
+        QTest::newRow("not found") << "/no/such/mame pong" << "status 127";
+    }
+
+    void howARunEndsDecidesTheBox()
+    {
+        QFETCH(QString, batch);
+        QFETCH(QString, box);
+        Sandbox sandbox;
+        Module1::RunBatch(batch);
+        QTRY_COMPARE_WITH_TIMEOUT(RunWatch::pendingRuns(), 0, 10000);
+        QCOMPARE(sandbox.messages.size(), box.isEmpty() ? 0 : 1);
+        if (!box.isEmpty())
+            QVERIFY2(sandbox.messages[0].contains(box), qPrintable(sandbox.messages[0]));
     }
 
     void aFailedRefreshKeepsTheList_data()

@@ -263,6 +263,7 @@ def search_and_play(app, title):
     click(search)
     subprocess.run(["xdotool", "key", "Escape"], check=True)
     subprocess.run(["xdotool", "type", "--delay", "40", title], check=True)
+    wait_for("the search text", lambda: search.queryText().getText(0, -1) == title)
     cell = wait_for(f"the game '{title}'", lambda: find(app, "table cell", title))
     click(cell, times=2)
 
@@ -300,7 +301,14 @@ def todays_emulator(s):
     screenshot(s.out, "pong.png")
     assert pid in mame_processes(), "Pong keeps running"
     assert find(app, "alert", "Project1") is None, "a game that runs shows no box"
-    os.kill(pid, signal.SIGKILL)
+    os.kill(pid, signal.SIGKILL)  # as a person's desktop ends a program that hangs
+    wait_for("Pong to end", lambda: pid not in mame_processes())
+    # The emulator's window took the keyboard; with no window manager here,
+    # nothing gives it back when that window goes, as a person's desktop would.
+    subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Quarnel - VER", "windowfocus", "--sync"],
+                   check=True)
+    time.sleep(0.5)
+    assert find(app, "alert", "Project1") is None, "a game ended by the user shows no box"
 
     search_and_play(app, "Pac-Man (Midway)")
     alert = wait_for("the emulator's words", lambda: find(app, "alert", "Project1"), timeout=60)
@@ -378,11 +386,16 @@ def main():
     parser.add_argument("--quarnel", required=True)
     parser.add_argument("--demo", required=True, help="the demo emulator folder made by the build")
     parser.add_argument("--out", required=True, help="where the screenshots go")
+    parser.add_argument("--only", help="run only this session (while debugging)")
     args = parser.parse_args()
 
     session = Session(args.quarnel, args.demo, args.out)
     passed = 0
     try:
+        if args.only == "today":
+            todays_emulator(session)
+            print("end-to-end: 1 passed, 0 failed")
+            return 0
         first_run(session)
         passed += 1
         play_a_game(session)
@@ -395,6 +408,9 @@ def main():
             print(f"today's emulator listed {games} games")
         else:
             print("no /usr/games/mame: today's emulator was not tried")
+    except BaseException:
+        screenshot(args.out, "failure.png")
+        raise
     finally:
         session.close()
     print(f"end-to-end: {passed} passed, 0 failed (screenshots in {args.out})")
