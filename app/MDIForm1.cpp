@@ -4,6 +4,7 @@
 #include "app/Layout.h"
 #include "app/Module1.h"
 #include "app/Platform.h"
+#include "app/RunWatch.h"
 #include "app/ViewState.h"
 #include "catalogue/CatalogueStore.h"
 #include "settings/Config.h"
@@ -137,6 +138,7 @@ void MDIForm1::MDIForm_Load()
 {
     // Nothing is loaded yet; the loader sets the number of games it lists.
     AppState::GameCount = 0;
+    RunWatch::removeLeftovers();
 
     const QString settingsPath = Platform::settingsFile();
     if (!Module1::FileExists(settingsPath)) {

@@ -6,6 +6,7 @@
 #include "catalogue/EmulatorDialect.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QTimer>
 
@@ -75,6 +76,18 @@ void pollNow()
         const int code = status.bytes.trimmed().toInt(&ok);
         if (ok && code != 0 && !endedOnPurpose(code))
             Module1::MsgBox(failureText(run.kind, code, errors.bytes));
+    }
+}
+
+void removeLeftovers()
+{
+    const QString own = QStringLiteral("qnrun-%1-").arg(QCoreApplication::applicationPid());
+    QDir dir(Platform::configDir());
+    for (const QString &status : dir.entryList({QStringLiteral("qnrun-*.status")}, QDir::Files)) {
+        if (status.startsWith(own))
+            continue;
+        dir.remove(status);
+        dir.remove(status.chopped(int(sizeof(".status") - 1)) + QStringLiteral(".err"));
     }
 }
 

@@ -23,6 +23,9 @@ void watch(const RunFiles &files, Kind kind);
 // Looks at every watched run once (the timer does this on its own).
 void pollNow();
 int pendingRuns();
+// Removes what runs of earlier sessions left in the config folder once they
+// ended (their status and error output): nobody is left to read it.
+void removeLeftovers();
 // Forgets every watched run (tests).
 void reset();
 

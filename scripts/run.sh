@@ -6,8 +6,9 @@ bash scripts/setup.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build
 echo
-echo "No emulator at hand? A demo one was built in: $PWD/build/demo-emu"
-echo "Pick that folder as the emulator folder (the '...' beside 'Choose Location of Mame.exe File'),"
-echo "press 'Update Game List', then 'OK'. Snapshots for the demo are in $PWD/build/demo-emu/snap."
+echo "Debian's emulator is in /usr/games: at the first start its folder is offered in the emulator box;"
+echo "press 'Update Game List', then 'Save'. 'Pong (Rev E) [TTL]' and 'Breakout [TTL]' need no ROM files."
+echo "A demo emulator speaking the old command dialect was built in: $PWD/build/demo-emu"
+echo "(snapshots for it in $PWD/build/demo-emu/snap)."
 echo
 exec build/bin/quarnel

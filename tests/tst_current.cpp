@@ -320,6 +320,18 @@ private slots:
         QCOMPARE(AppState::GameCount, 3);
     }
 
+    void startUpRemovesWhatEndedRunsOfEarlierSessionsLeft()
+    {
+        Sandbox box;
+        QVERIFY(Platform::ensureConfigDir(nullptr));
+        const QString dir = box.configDir();
+        for (const char *name : {"qnrun-1-1.status", "qnrun-1-1.err", "qnrun-1-2.err"})
+            writeFile(dir + "/" + name, "2\n");
+        MDIForm1::instance()->MDIForm_Load();
+        // A run still going (no status yet) keeps its error output.
+        QCOMPARE(QDir(dir).entryList({"qnrun-*"}, QDir::Files), QStringList{"qnrun-1-2.err"});
+    }
+
     void firstRunOffersTheEmulatorOnThePath()
     {
         Sandbox box;
