@@ -22,6 +22,7 @@ public:
     // first reference; its close box destroys it.
     static Config *instance();
     static Config *existing();
+    ~Config() override;
 
     QMdiSubWindow *subWindow() const;
 

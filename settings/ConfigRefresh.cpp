@@ -8,6 +8,13 @@
 #include <QLineEdit>
 #include <QProgressDialog>
 
+Config::~Config()
+{
+    // A refresh ends with its window (the job, a child, ends the emulator); its
+    // progress window belongs to the main window and goes too.
+    delete m_progress;
+}
+
 void Config::Command1_Click()
 {
     if (txtFileName->text().isEmpty()) {

@@ -20,6 +20,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QTest>
 
 namespace {
@@ -221,6 +222,23 @@ private slots:
         QCOMPARE(box.messages.size(), 1);
         QVERIFY(box.messages[0].contains("cancelled"));
         QVERIFY(!CatalogueStore::exists(emu + "/mame"));
+    }
+
+    void closingTheDirectoriesWindowEndsTheRefresh()
+    {
+        Sandbox box;
+        const QString emu = box.path("emu");
+        const QString pidFile = box.path("pid");
+        scriptEmulator(emu, "echo $$ > '" + pidFile.toUtf8() + "'; printf '<mame>'; exec sleep 60");
+        chooseEmulator(emu);
+        Config::instance()->Command1_Click();
+        QVERIFY(waitForFile(pidFile));
+        QTRY_VERIFY(MDIForm1::instance()->findChild<QWidget *>("RefreshProgress"));
+        Config::instance()->subWindow()->close(); // its close box
+        QTRY_VERIFY(!Config::existing());
+        QTRY_VERIFY(!QFile::exists("/proc/" + readFile(pidFile).trimmed()));
+        QVERIFY(!MDIForm1::instance()->findChild<QWidget *>("RefreshProgress"));
+        QCOMPARE(box.messages, QStringList());
     }
 
     void startUpLoadsTheStoredListAndSaysWhenTheEmulatorChanged()
