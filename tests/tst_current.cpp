@@ -71,6 +71,32 @@ void scriptEmulator(const QString &folder, const QByteArray &listBody)
     QFile::setPermissions(folder + "/mame", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
+// The stand-in speaking today's dialect in the folder "emu", chosen and refreshed.
+QString refreshedStandin(Sandbox &box)
+{
+    const QString emu = box.path("emu");
+    QDir().mkpath(emu);
+    installCurrentStandin(emu, games, flags);
+    chooseEmulator(emu);
+    refresh();
+    return emu;
+}
+
+// Starts a refresh whose emulator writes the list's first tag and then hangs;
+// returns its process id once the progress window is up (empty on a time-out).
+QByteArray startSlowRefresh(Sandbox &box, const QString &emu)
+{
+    const QString pidFile = box.path("pid");
+    scriptEmulator(emu, "echo $$ > '" + pidFile.toUtf8() + "'; printf '<mame>'; exec sleep 60");
+    chooseEmulator(emu);
+    Config::instance()->Command1_Click();
+    if (!waitForFile(pidFile))
+        return {};
+    if (!QTest::qWaitFor([] { return MDIForm1::instance()->findChild<QWidget *>("RefreshProgress") != nullptr; }))
+        return {};
+    return readFile(pidFile).trimmed();
+}
+
 } // namespace
 
 class TestCurrent : public QObject
@@ -119,11 +145,7 @@ private slots:
     void aFailedStartShowsTheEmulatorsWords()
     {
         Sandbox box;
-        const QString emu = box.path("emu");
-        QDir().mkpath(emu);
-        installCurrentStandin(emu, games, flags);
-        chooseEmulator(emu);
-        refresh();
+        const QString emu = refreshedStandin(box);
         Games *g = Games::existing();
         g->lstRoms_ItemClick(rowOf("pacman"));
         g->cmdRun_Click();
@@ -184,11 +206,7 @@ private slots:
         QFETCH(QString, cause);
         QFETCH(QString, words);
         Sandbox box;
-        const QString emu = box.path("emu");
-        QDir().mkpath(emu);
-        installCurrentStandin(emu, games, flags);
-        chooseEmulator(emu);
-        refresh();
+        const QString emu = refreshedStandin(box);
         const QByteArray stored = readFile(CatalogueStore::pathFor(emu + "/mame"));
 
         scriptEmulator(emu, listBody);
@@ -207,16 +225,11 @@ private slots:
     {
         Sandbox box;
         const QString emu = box.path("emu");
-        const QString pidFile = box.path("pid");
-        scriptEmulator(emu, "echo $$ > '" + pidFile.toUtf8() + "'; printf '<mame>'; exec sleep 60");
-        chooseEmulator(emu);
+        const QByteArray pid = startSlowRefresh(box, emu);
+        QVERIFY(!pid.isEmpty());
         Config *c = Config::instance();
-        c->Command1_Click();
-        QVERIFY(waitForFile(pidFile));
-        QTRY_VERIFY(MDIForm1::instance()->findChild<QWidget *>("RefreshProgress"));
         c->refreshJob()->cancel();
         QTRY_VERIFY(!c->refreshJob());
-        const QByteArray pid = readFile(pidFile).trimmed();
         // Ended and reaped: no process, not even a zombie.
         QTRY_VERIFY(!QFile::exists("/proc/" + pid));
         QCOMPARE(box.messages.size(), 1);
@@ -228,15 +241,11 @@ private slots:
     {
         Sandbox box;
         const QString emu = box.path("emu");
-        const QString pidFile = box.path("pid");
-        scriptEmulator(emu, "echo $$ > '" + pidFile.toUtf8() + "'; printf '<mame>'; exec sleep 60");
-        chooseEmulator(emu);
-        Config::instance()->Command1_Click();
-        QVERIFY(waitForFile(pidFile));
-        QTRY_VERIFY(MDIForm1::instance()->findChild<QWidget *>("RefreshProgress"));
+        const QByteArray pid = startSlowRefresh(box, emu);
+        QVERIFY(!pid.isEmpty());
         Config::instance()->subWindow()->close(); // its close box
         QTRY_VERIFY(!Config::existing());
-        QTRY_VERIFY(!QFile::exists("/proc/" + readFile(pidFile).trimmed()));
+        QTRY_VERIFY(!QFile::exists("/proc/" + pid));
         QVERIFY(!MDIForm1::instance()->findChild<QWidget *>("RefreshProgress"));
         QCOMPARE(box.messages, QStringList());
     }
@@ -244,11 +253,7 @@ private slots:
     void startUpLoadsTheStoredListAndSaysWhenTheEmulatorChanged()
     {
         Sandbox box;
-        const QString emu = box.path("emu");
-        QDir().mkpath(emu);
-        installCurrentStandin(emu, games, flags);
-        chooseEmulator(emu);
-        refresh();
+        const QString emu = refreshedStandin(box);
         QVERIFY(Platform::ensureConfigDir(nullptr));
         QVERIFY(SettingsFile::write(Platform::settingsFile(), AppState::PathSettings).isEmpty());
 
@@ -285,11 +290,7 @@ private slots:
     void snapshotsWhereTodaysEmulatorSavesThem()
     {
         Sandbox box;
-        const QString emu = box.path("emu");
-        QDir().mkpath(emu);
-        installCurrentStandin(emu, games, flags);
-        chooseEmulator(emu);
-        refresh();
+        const QString emu = refreshedStandin(box);
         const QString snaps = box.path("snap");
         QDir().mkpath(snaps + "/pong");
         QDir().mkpath(snaps + "/puckman");
