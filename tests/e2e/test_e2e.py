@@ -402,7 +402,9 @@ def main():
         passed += 1
         find_and_play(session)
         passed += 1
-        if os.path.exists("/usr/games/mame"):
+        if os.environ.get("QUARNEL_E2E_REAL_EMULATOR", "1") == "0":
+            print("today's emulator was not tried (QUARNEL_E2E_REAL_EMULATOR=0)")
+        elif os.path.exists("/usr/games/mame"):
             games = todays_emulator(session)
             passed += 1
             print(f"today's emulator listed {games} games")
