@@ -1,9 +1,12 @@
 #include "app/Layout.h"
 
+#include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QHash>
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 #include <QPalette>
 #include <QWidget>
 
@@ -14,9 +17,58 @@ void place(QWidget *widget, int left, int top, int width, int height)
     widget->setGeometry(rect(left, top, width, height));
 }
 
+namespace {
+
+struct Substitutes {
+    QString family;
+    QStringList standIns;
+};
+
+// The classic faces and what stands in for each, best first.
+const std::vector<Substitutes> &substitutes()
+{
+    static const std::vector<Substitutes> table = {
+        {QStringLiteral("MS Sans Serif"),
+         {QStringLiteral("Liberation Sans"), QStringLiteral("Nimbus Sans"), QStringLiteral("DejaVu Sans")}},
+        {QStringLiteral("Narkisim"),
+         {QStringLiteral("Liberation Serif"), QStringLiteral("C059"), QStringLiteral("DejaVu Serif")}},
+        {QStringLiteral("Tempus Sans ITC"), {QStringLiteral("URW Gothic"), QStringLiteral("DejaVu Sans")}},
+        {QStringLiteral("Lucida Handwriting"),
+         {QStringLiteral("Z003"), QStringLiteral("URW Chancery L"), QStringLiteral("DejaVu Serif")}},
+    };
+    return table;
+}
+
+// The installed family that a classic face comes out as. Asking for a face
+// that is not installed has the font matcher sort every installed font once
+// per style before it tries the substitutes, so each is resolved once here.
+QString installedFamily(const QString &family)
+{
+    static const QHash<QString, QString> resolved = [] {
+        QHash<QString, QString> map;
+        QStringList installed;
+        for (const QString &name : QFontDatabase::families()) // "Nimbus Sans [urw]": family [foundry]
+            installed.append(name.section(QStringLiteral(" ["), 0, 0));
+        for (const Substitutes &entry : substitutes()) {
+            if (installed.contains(entry.family, Qt::CaseInsensitive))
+                continue;
+            for (const QString &candidate : entry.standIns) {
+                if (installed.contains(candidate, Qt::CaseInsensitive)) {
+                    map.insert(entry.family, candidate);
+                    break;
+                }
+            }
+        }
+        return map;
+    }();
+    return resolved.value(family, family);
+}
+
+} // namespace
+
 QFont font(const QString &family, qreal points, int style, int weight)
 {
-    QFont f(family);
+    QFont f(installedFamily(family));
     f.setPointSizeF(points);
     if (weight > 0)
         f.setWeight(static_cast<QFont::Weight>(weight));
@@ -29,27 +81,21 @@ QFont font(const QString &family, qreal points, int style, int weight)
 
 void registerFontSubstitutes()
 {
-    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
-                               {QStringLiteral("Liberation Sans"), QStringLiteral("Nimbus Sans"),
-                                QStringLiteral("DejaVu Sans")});
-    QFont::insertSubstitutions(QStringLiteral("Narkisim"),
-                               {QStringLiteral("Liberation Serif"), QStringLiteral("C059"),
-                                QStringLiteral("DejaVu Serif")});
-    QFont::insertSubstitutions(QStringLiteral("Tempus Sans ITC"),
-                               {QStringLiteral("URW Gothic"), QStringLiteral("DejaVu Sans")});
-    QFont::insertSubstitutions(QStringLiteral("Lucida Handwriting"),
-                               {QStringLiteral("Z003"), QStringLiteral("URW Chancery L"),
-                                QStringLiteral("DejaVu Serif")});
+    for (const Substitutes &entry : substitutes())
+        QFont::insertSubstitutions(entry.family, entry.standIns);
 }
 
+// Decoded once and shared by every window that draws it.
 QPixmap background()
 {
-    return QPixmap(QStringLiteral(":/background.jpg"));
+    static const QPixmap shared(QStringLiteral(":/background.jpg"));
+    return shared;
 }
 
 QPixmap listBackground()
 {
-    return QPixmap(QStringLiteral(":/listback.jpg"));
+    static const QPixmap shared(QStringLiteral(":/listback.jpg"));
+    return shared;
 }
 
 QIcon icon()

@@ -1,6 +1,11 @@
 // One start-up, timed from main() to the end of the first event-loop turn, with
-// the peak resident memory: "quarnel" runs the real start-up against a
-// catalogue of 3098 games, "empty" shows a bare MDI window the same way.
+// the peak resident memory:
+//   bench_startup empty               a bare MDI window, shown the same way
+//   bench_startup menu                the same with Quarnel's menu bar (File,
+//                                     Options, Games and their entries)
+//   bench_startup quarnel <config>    the real start-up with the settings in
+//                                     <config>/quarnel (XDG_CACHE_HOME decides
+//                                     whether a stored catalogue is found)
 //   bench/run-startup.sh build/bin/bench_startup
 #include "../tests/TestSupport.h"
 
@@ -22,13 +27,30 @@
 #include <cstdio>
 #include <sys/resource.h>
 
+namespace {
+
+// The captions of MDIForm1's menus, with nothing behind them.
+void addQuarnelMenus(QMenuBar *bar)
+{
+    QMenu *file = bar->addMenu(QStringLiteral("&File"));
+    file->addAction(QStringLiteral("&Play Game"));
+    file->addAction(QStringLiteral("&Save Configuration"));
+    file->addSeparator();
+    file->addAction(QStringLiteral("Quit"));
+    QMenu *options = bar->addMenu(QStringLiteral("&Options"));
+    for (const char *caption : {"&Directorys", "&Video", "&Input", "&Sound"})
+        options->addAction(QString::fromLatin1(caption));
+    bar->addMenu(QStringLiteral("&Games"))->addAction(QStringLiteral("&Update List"));
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
     QElapsedTimer clock;
     clock.start();
     const bool quarnel = argc > 2 && qstrcmp(argv[1], "quarnel") == 0;
     const bool empty = argc > 1 && qstrcmp(argv[1], "empty") == 0;
-    // The empty window with a one-entry menu bar: what loading the fonts costs.
     const bool menu = argc > 1 && qstrcmp(argv[1], "menu") == 0;
     if (!quarnel && !empty && !menu) {
         std::fprintf(stderr, "usage: bench_startup empty | menu | quarnel <prepared config home>\n");
@@ -51,7 +73,7 @@ int main(int argc, char **argv)
         QMainWindow window;
         window.setCentralWidget(new QMdiArea);
         if (menu)
-            window.menuBar()->addMenu(QStringLiteral("&File"));
+            addQuarnelMenus(window.menuBar());
         window.resize(737, 600);
         window.show();
         QTimer::singleShot(0, &app, &QCoreApplication::quit);

@@ -1,14 +1,21 @@
 #!/usr/bin/env bash
-# Median start-up time and peak memory of Quarnel (3098 games) against an empty
-# MDI window, and an empty one with a menu bar (which loads the fonts), over 21
-# runs each, offscreen.
-#   bash bench/run-startup.sh [build/bin/bench_startup]
+# Start-up to a filled list against two reference windows started the same
+# way (offscreen, ended at the first idle turn of the event loop): a bare MDI
+# window, and the same with Quarnel's menu bar. Quarnel starts once with the old
+# lists (3098 games) and once with today's emulator's stored catalogue. The
+# runs are interleaved so that other load on the machine spreads over all of
+# them; the figures are medians, the peaks medians of each run's peak.
+#   bash bench/run-startup.sh [build/bin/bench_startup] [runs]
+# The catalogue is made once with bench_refresh beside bench_startup from
+# /usr/games/mame; set QUARNEL_BENCH_CACHE to a cache folder that already holds
+# it to skip that (10-25 s).
 set -euo pipefail
 bench=${1:-build/bin/bench_startup}
-standin=$(dirname "$bench")/../demo-emu/mame
+runs=${2:-9}
+refresh=$(dirname "$bench")/bench_refresh
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/config/quarnel" "$work/emu"
+mkdir -p "$work/old/quarnel" "$work/current/quarnel" "$work/emu"
 # 3098 generated games in the emulator's column format.
 awk 'BEGIN {
     print "Name:     Description:" > "'"$work"'/emu/games.txt"
@@ -17,12 +24,46 @@ awk 'BEGIN {
         printf "%-5d%-36s Generated Game Number %d\r\n", 1975 + i % 25, "Maker", i >> "'"$work"'/emu/gamedet.txt"
     }
 }'
-printf '"%s","","","",\r\n""\r\n' "$work/emu" > "$work/config/quarnel/qnini.txt"
+printf '"%s","","","",\r\n""\r\n' "$work/emu" > "$work/old/quarnel/qnini.txt"
+printf '"%s","","","",\r\n""\r\n' /usr/games > "$work/current/quarnel/qnini.txt"
+
+cache=${QUARNEL_BENCH_CACHE:-}
+if [ -z "$cache" ]; then
+    cache="$work/cache"
+    mkdir -p "$cache"
+    echo "making today's emulator's catalogue once (bench_refresh refresh /usr/games/mame) ..."
+    XDG_CACHE_HOME="$cache" "$refresh" refresh /usr/games/mame >/dev/null
+fi
+empty_cache="$work/nocache"
+mkdir -p "$empty_cache"
+
 export QT_QPA_PLATFORM=offscreen
-for mode in empty menu quarnel; do
-    for i in $(seq 21); do
-        "$bench" "$mode" "$work/config" 2>/dev/null
-    done | sed 's/[a-z_]*=//g' | sort -k2,2n | awk -v mode="$mode" '
-        { ms[NR] = $2; if ($3 > peak) peak = $3; rows = $4 }
-        END { printf "%-8s median %.1f ms  peak %d KiB  rows %s\n", mode, ms[(NR + 1) / 2], peak, rows }'
+: > "$work/results"
+for i in $(seq "$runs"); do
+    XDG_CACHE_HOME="$empty_cache" "$bench" empty >> "$work/results" 2>/dev/null
+    XDG_CACHE_HOME="$empty_cache" "$bench" menu >> "$work/results" 2>/dev/null
+    XDG_CACHE_HOME="$empty_cache" "$bench" quarnel "$work/old" 2>/dev/null | sed 's/^quarnel/old/' >> "$work/results"
+    XDG_CACHE_HOME="$cache" "$bench" quarnel "$work/current" 2>/dev/null | sed 's/^quarnel/current/' >> "$work/results"
 done
+
+sed 's/[a-z_]*=//g' "$work/results" | awk '
+    function median(list,   n, v, i, j, t) {
+        n = split(list, v, " ")
+        for (i = 2; i <= n; i++) for (j = i; j > 1 && v[j - 1] + 0 > v[j] + 0; j--) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
+        return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
+    }
+    { ms[$1] = ms[$1] " " $2; kib[$1] = kib[$1] " " $3; rows[$1] = $4; n[$1]++ }
+    END {
+        e = median(ms["empty"]); m = median(ms["menu"])
+        ek = median(kib["empty"]); mk = median(kib["menu"])
+        printf "%-34s %6s %10s %8s %14s %14s\n", "window (" n["empty"] " runs each, medians)", "ms", "peak MiB", "rows", "x menu window", "peak - menu"
+        printf "%-34s %6.1f %10.1f %8s\n", "empty MDI window", e, ek / 1024, "-"
+        printf "%-34s %6.1f %10.1f %8s %14.2f %+13.1fM\n", "MDI window with the menu bar", m, mk / 1024, "-", 1, 0
+        split("old current", which, " ")
+        label["old"] = "Quarnel, old lists"
+        label["current"] = "Quarnel, stored catalogue"
+        for (k = 1; k <= 2; k++) {
+            w = which[k]; q = median(ms[w]); qk = median(kib[w])
+            printf "%-34s %6.1f %10.1f %8s %14.2f %+13.1fM\n", label[w], q, qk / 1024, rows[w], q / m, (qk - mk) / 1024
+        }
+    }'

@@ -57,9 +57,15 @@ GameListProxy::GameListProxy(GameListModel *source, QObject *parent)
 {
     // Connected before the proxy connects its own handlers: the keys of the
     // old catalogue are dropped before the new rows are filtered.
-    connect(source, &QAbstractItemModel::rowsAboutToBeInserted, this, &GameListProxy::catalogueChanging);
+    // The new rows are filtered once, as they come in, with everything the
+    // filters need already in place: the ROM folder is listed before them.
+    auto arriving = [this] {
+        catalogueChanging();
+        reloadRomSets();
+    };
+    connect(source, &QAbstractItemModel::rowsAboutToBeInserted, this, arriving);
     connect(source, &QAbstractItemModel::rowsAboutToBeRemoved, this, &GameListProxy::catalogueChanging);
-    connect(source, &QAbstractItemModel::modelAboutToBeReset, this, &GameListProxy::catalogueChanging);
+    connect(source, &QAbstractItemModel::modelAboutToBeReset, this, arriving);
     setSourceModel(source);
 }
 
@@ -142,6 +148,13 @@ void GameListProxy::favouriteChanged(int entry)
     const QModelIndex row = indexOfEntry(entry);
     if (row.isValid())
         emit dataChanged(row, row, {Qt::DecorationRole});
+}
+
+Qt::ItemFlags GameListProxy::flags(const QModelIndex &index) const
+{
+    // What every row of the table has, without mapping each index to the
+    // table: the view asks this for every row whenever it lays the list out.
+    return index.isValid() ? Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren : Qt::NoItemFlags;
 }
 
 bool GameListProxy::filterAcceptsRow(int sourceRow, const QModelIndex &) const

@@ -80,6 +80,10 @@ Games::Games() : m_model(new GameListModel(this)), m_proxy(new GameListProxy(m_m
     lstRoms = new QTreeView(this);
     lstRoms->setObjectName(QStringLiteral("lstRoms"));
     lstRoms->setFont(Layout::font(QStringLiteral("Tempus Sans ITC"), 9.75, Layout::Bold));
+    // Set before the model gives the header its sections, so that they are
+    // not laid out (and measured) once more for nothing.
+    lstRoms->header()->setSectionsMovable(false);
+    lstRoms->header()->setStretchLastSection(false);
     lstRoms->setModel(m_proxy);
     lstRoms->setRootIsDecorated(false);
     lstRoms->setItemsExpandable(false);
@@ -89,8 +93,6 @@ Games::Games() : m_model(new GameListModel(this)), m_proxy(new GameListProxy(m_m
     lstRoms->setSelectionBehavior(QAbstractItemView::SelectRows);
     lstRoms->setSelectionMode(QAbstractItemView::SingleSelection);
     lstRoms->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lstRoms->header()->setSectionsMovable(false);
-    lstRoms->header()->setStretchLastSection(false);
     lstRoms->setColumnWidth(0, Layout::px(6612));
     lstRoms->setColumnWidth(1, Layout::px(802));
     lstRoms->setColumnWidth(2, Layout::px(2504));

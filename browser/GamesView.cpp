@@ -362,11 +362,11 @@ void GamesView::catalogueChanged()
 {
     m_cataloguePending = false;
     updateFilterAvailability();
-    // A new catalogue may come with new ROM sets or machine data to filter on.
-    // Its rows are other games than the old ones of the same number, so the
-    // highlight goes back to the last game by its name, or nowhere.
+    // The proxy filtered the new rows as they came in, with the catalogue's
+    // ROM sets and machine data. They are other games than the old ones of the
+    // same number, so the highlight goes back to the last game by its name,
+    // or nowhere.
     m_quiet = true;
-    m_proxy->refilter();
     m_games->lstRoms->selectionModel()->clear();
     m_quiet = false;
     updateCount();

@@ -241,10 +241,39 @@ Loaded deserialize(QByteArrayView bytes)
     quint32 stringCount = 0;
     if (!in.u32(&stringCount) || stringCount == 0 || stringCount > quint32(bytes.size() / 4))
         return damaged(QStringLiteral("its string table is damaged"));
-    std::vector<QString> strings(stringCount);
-    for (QString &s : strings) {
-        if (!in.text(&s))
+    // All strings live in one block that each of them shares (the last one
+    // left frees it): one allocation instead of one per string, which was
+    // most of a load's time.
+    const Reader tableStart = in;
+    qsizetype totalChars = 0;
+    for (quint32 i = 0; i < stringCount; ++i) {
+        quint32 size = 0;
+        const char *data = nullptr;
+        if (!in.u32(&size) || !in.raw(qsizetype(size) * 2, &data))
             return damaged(QStringLiteral("its string table is cut short"));
+        totalChars += size;
+    }
+    QString block(totalChars, Qt::Uninitialized);
+    QStringPrivate &shared = block.data_ptr();
+    std::vector<QString> strings(stringCount);
+    Reader table = tableStart;
+    qsizetype at = 0;
+    for (QString &s : strings) {
+        quint32 size = 0;
+        const char *data = nullptr;
+        table.u32(&size);
+        table.raw(qsizetype(size) * 2, &data);
+        if (size == 0)
+            continue;
+        char16_t *text = shared.data() + at;
+        std::memcpy(text, data, size_t(size) * 2);
+        if constexpr (Q_BYTE_ORDER == Q_BIG_ENDIAN) {
+            for (quint32 k = 0; k < size; ++k)
+                text[k] = qFromLittleEndian(text[k]);
+        }
+        shared.d_ptr()->ref();
+        s = QString(QStringPrivate(shared.d_ptr(), text, size));
+        at += size;
     }
 
     quint32 count = 0;

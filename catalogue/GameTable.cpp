@@ -23,6 +23,23 @@ const QString &blankField(int width)
     return field;
 }
 
+QString unpaddedField(QStringView text, int width)
+{
+    QStringView kept = text.first(std::min<qsizetype>(text.size(), width));
+    while (!kept.isEmpty() && kept.back() == u' ')
+        kept.chop(1);
+    return kept.toString();
+}
+
+QString paddedField(const QString &kept, int width)
+{
+    if (kept.isEmpty())
+        return blankField(width);
+    if (kept.size() >= width)
+        return kept;
+    return fixedWidth(kept, width);
+}
+
 GameTable::GameTable() : GameTable(0) {}
 
 GameTable::GameTable(int count) : m_records(static_cast<size_t>(count < 0 ? 0 : count) + 1) {}
@@ -39,34 +56,22 @@ const GameRecord &GameTable::at(int index) const
     return const_cast<GameTable *>(this)->at(index);
 }
 
-namespace {
-
-QString unpadded(const QString &field)
-{
-    qsizetype end = field.size();
-    while (end > 0 && field.at(end - 1) == u' ')
-        --end;
-    return field.left(end);
-}
-
-} // namespace
-
 QString GameRecord::gameName() const
 {
-    return Machine.name.isEmpty() ? unpadded(Name) : Machine.name;
+    return Machine.name.isEmpty() ? Name.unpadded() : Machine.name;
 }
 
 QString GameRecord::title() const
 {
-    return Machine.name.isEmpty() ? unpadded(Description) : Machine.description;
+    return Machine.name.isEmpty() ? Description.unpadded() : Machine.description;
 }
 
 QString GameRecord::year() const
 {
-    return Machine.name.isEmpty() ? unpadded(Year) : Machine.year;
+    return Machine.name.isEmpty() ? Year.unpadded() : Machine.year;
 }
 
 QString GameRecord::maker() const
 {
-    return Machine.name.isEmpty() ? unpadded(Manufacturer) : Machine.manufacturer;
+    return Machine.name.isEmpty() ? Manufacturer.unpadded() : Machine.manufacturer;
 }

@@ -4,11 +4,17 @@
 
 #include <vector>
 
-// Fixed-width text: assigning cuts the text to the width or pads it with spaces
-// on the right; reading always yields exactly the width.
+// Fixed-width text: assigning cuts the text to the width; reading always
+// yields exactly the width, padded with spaces on the right. Only the text
+// before the padding is kept, so 40,000 records hold their words, not
+// their spaces.
 QString fixedWidth(QStringView text, int width);
 // Width spaces, shared by every field that was never assigned.
 const QString &blankField(int width);
+// The text cut to the width, without the spaces that padding would restore.
+QString unpaddedField(QStringView text, int width);
+// Text kept by unpaddedField, padded to the width.
+QString paddedField(const QString &kept, int width);
 
 template <int Width>
 class FixedText
@@ -19,15 +25,17 @@ public:
     FixedText() = default;
     FixedText &operator=(QStringView text)
     {
-        m_text = fixedWidth(text, Width);
+        m_kept = unpaddedField(text, Width);
         return *this;
     }
     FixedText &operator=(const QString &text) { return *this = QStringView(text); }
-    const QString &text() const { return m_text.isNull() ? blankField(Width) : m_text; }
-    operator const QString &() const { return text(); }
+    QString text() const { return paddedField(m_kept, Width); }
+    operator QString() const { return text(); }
+    // The field without its padding (what the list shows).
+    const QString &unpadded() const { return m_kept; }
 
 private:
-    QString m_text;
+    QString m_kept;
 };
 
 // What today's emulator tells of a machine. Only a catalogue read from the

@@ -62,22 +62,25 @@ Config::Config() : m_background(Layout::background())
     const QFont dotsFont = Layout::font(QStringLiteral("MS Sans Serif"), 18, Layout::Bold);
     const QFont buttonFont = Layout::font(QStringLiteral("MS Sans Serif"), 12, Layout::Bold);
 
+    // Fonts are given when the window is first shown (applyFonts): setting one
+    // on a box lays its text out, which loads the font, and the window
+    // usually stays hidden.
     auto label = [this](const char *name, const QString &caption, const QFont &f) {
         auto *l = new QLabel(caption, this);
         l->setObjectName(QString::fromLatin1(name));
-        l->setFont(f);
+        m_fonts.emplace_back(l, f);
         return l;
     };
     auto box = [this](const QString &name, const QFont &f) {
         auto *e = new QLineEdit(this);
         e->setObjectName(name);
-        e->setFont(f);
+        m_fonts.emplace_back(e, f);
         return e;
     };
     auto button = [this](const char *name, const QString &caption, const QFont &f) {
         auto *b = new QPushButton(caption, this);
         b->setObjectName(QString::fromLatin1(name));
-        b->setFont(f);
+        m_fonts.emplace_back(b, f);
         b->setAutoDefault(false);
         b->setDefault(false);
         Layout::setButtonFace(b);
@@ -164,6 +167,9 @@ void Config::fitCaptions()
     if (m_captionsFitted)
         return;
     m_captionsFitted = true;
+    for (const auto &[widget, font] : m_fonts)
+        widget->setFont(font);
+    m_fonts.clear();
     for (QPushButton *b : {cmdSave, cmdOK, Command1})
         Layout::fitCaption(b, b->text(), 12);
     for (QLabel *l : {Label1, Label2, lblDir[0], lblDir[1], lblDir[2], lblDir[3]})

@@ -5,6 +5,8 @@
 #include <QWidget>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 class QLabel;
 class QLineEdit;
@@ -89,5 +91,7 @@ private:
     RefreshJob *m_refresh = nullptr;
     QProgressDialog *m_progress = nullptr;
     QPixmap m_background;
+    // Each control's font, until the window is first shown.
+    std::vector<std::pair<QWidget *, QFont>> m_fonts;
     bool m_captionsFitted = false;
 };

@@ -44,18 +44,37 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("width");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("abc into Year") << "abc" << 4 << "abc ";
-        QTest::newRow("40 characters into Manufacturer") << QString(40, u'm') << 30 << QString(30, u'm');
-        QTest::newRow("empty Description") << "" << 120 << spaces(120);
-        QTest::newRow("exact width") << "pacman12" << 8 << "pacman12";
-        QTest::newRow("own spaces kept") << " a b " << 8 << " a b    ";
+        QTest::addColumn<QString>("unpadded");
+        QTest::newRow("abc into Year") << "abc" << 4 << "abc " << "abc";
+        QTest::newRow("40 characters into Manufacturer") << QString(40, u'm') << 30 << QString(30, u'm')
+                                                         << QString(30, u'm');
+        QTest::newRow("empty Description") << "" << 120 << spaces(120) << "";
+        QTest::newRow("exact width") << "pacman12" << 8 << "pacman12" << "pacman12";
+        QTest::newRow("own spaces kept") << " a b " << 8 << " a b    " << " a b";
+        QTest::newRow("cut inside spaces") << "ab      cd" << 8 << "ab      " << "ab";
     }
     void fixedWidthAssignment()
     {
         QFETCH(QString, text);
         QFETCH(int, width);
         QFETCH(QString, stored);
+        QFETCH(QString, unpadded);
         QCOMPARE(fixedWidth(text, width), stored);
+        // A record's field keeps only the text and pads it when read.
+        GameRecord r;
+        auto check = [&](auto &field) {
+            field = text;
+            QCOMPARE(field.text(), stored);
+            QCOMPARE(QString(field), stored);
+            QCOMPARE(field.unpadded(), unpadded);
+        };
+        switch (width) {
+        case 4: check(r.Year); break;
+        case 8: check(r.Name); break;
+        case 30: check(r.Manufacturer); break;
+        case 120: check(r.Description); break;
+        default: QFAIL("no field of that width");
+        }
     }
 
     void recordFieldsAlwaysHaveTheirWidth()

@@ -174,6 +174,35 @@ private slots:
         QVERIFY(!CatalogueStore::exists(box.path("other/mame")));
     }
 
+    void loadedTextsOutliveTheCatalogueAndStayApart()
+    {
+        ListXmlReader reader;
+        CatalogueStore::Catalogue catalogue;
+        catalogue.program = QStringLiteral("/usr/games/mame");
+        catalogue.machines = readWhole(sample, reader);
+        QVERIFY(catalogue.machines.size() >= 2);
+        const MachineInfo first = catalogue.machines[0];
+        const MachineInfo second = catalogue.machines[1];
+
+        // The loaded texts share one block: they must keep it alive after the
+        // catalogue and the file's bytes are gone, and a change to one must
+        // not show in its neighbours.
+        QString name, description, nextName;
+        {
+            const QByteArray bytes = CatalogueStore::serialize(catalogue);
+            CatalogueStore::Loaded loaded = CatalogueStore::deserialize(bytes);
+            QVERIFY(loaded.catalogue);
+            name = loaded.catalogue->machines[0].name;
+            description = loaded.catalogue->machines[0].description;
+            nextName = loaded.catalogue->machines[1].name;
+        }
+        name.append(QStringLiteral("-changed"));
+        description[0] = u'#';
+        QCOMPARE(name, first.name + QStringLiteral("-changed"));
+        QCOMPARE(description.mid(1), first.description.mid(1));
+        QCOMPARE(nextName, second.name);
+    }
+
     void damagedStoreIsRefused()
     {
         ListXmlReader reader;
