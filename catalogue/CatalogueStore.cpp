@@ -253,7 +253,8 @@ Loaded deserialize(QByteArrayView bytes)
             return damaged(QStringLiteral("its string table is cut short"));
         totalChars += size;
     }
-    QString block(totalChars, Qt::Uninitialized);
+    // Each string ends in a NUL of its own, as every QString's text does.
+    QString block(totalChars + stringCount, Qt::Uninitialized);
     QStringPrivate &shared = block.data_ptr();
     std::vector<QString> strings(stringCount);
     Reader table = tableStart;
@@ -271,9 +272,10 @@ Loaded deserialize(QByteArrayView bytes)
             for (quint32 k = 0; k < size; ++k)
                 text[k] = qFromLittleEndian(text[k]);
         }
+        text[size] = u'\0';
         shared.d_ptr()->ref();
         s = QString(QStringPrivate(shared.d_ptr(), text, size));
-        at += size;
+        at += qsizetype(size) + 1;
     }
 
     quint32 count = 0;

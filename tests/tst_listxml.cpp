@@ -196,6 +196,9 @@ private slots:
             description = loaded.catalogue->machines[0].description;
             nextName = loaded.catalogue->machines[1].name;
         }
+        // Each text ends in a NUL, as C interfaces handed utf16() expect.
+        for (const QString *text : {&name, &description, &nextName})
+            QCOMPARE(text->utf16()[text->size()], ushort(0));
         name.append(QStringLiteral("-changed"));
         description[0] = u'#';
         QCOMPARE(name, first.name + QStringLiteral("-changed"));
