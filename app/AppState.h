@@ -29,8 +29,8 @@ inline ::GameTable GameTable;
 inline ::PathSettings PathSettings;
 
 inline QString MameDir;
-inline QString RomPathArg;    // " -rp " + RomPath
-inline QString SamplePathArg; // " -sp " + SamplePath
+inline QString RomPathArg;    // " -rp " + RomPath, empty when RomPath is
+inline QString SamplePathArg; // " -sp " + SamplePath, empty when SamplePath is
 
 inline QString SwitchAutoFrameSkip;
 inline QString SwitchTripleBuffer;
@@ -48,7 +48,8 @@ inline QString SelectedRom;
 inline QString LaunchCommand;
 inline QString PickedDir;
 
-// The emulator arguments that carry a ROM or samples directory, unquoted.
+// The emulator arguments that carry a ROM or samples directory, unquoted;
+// empty for an empty directory.
 QString romPathArgFor(const QString &romPath);
 QString samplePathArgFor(const QString &samplePath);
 

@@ -27,6 +27,11 @@ public:
     // Writes PathSettings into the five boxes.
     void ShowPathSettings();
 
+    // The first row (PathSettings order) whose box shows a double quote, or -1.
+    int rowShowingQuote() const;
+    // How messages name a row's folder: "emulator", "ROMS", "Samples" ...
+    static QString rowName(int position);
+
     void cmdFileName_Click();
     void cmdDirRom_Click();
     void cmdDirSam_Click();
@@ -70,8 +75,12 @@ private:
     Config();
     void fitCaptions();
     void pickDirectory(int position);
-    void takeOver(int position, const QString &directory);
+    bool takeOver(int position, const QString &directory, bool typed);
+    QLineEdit *rowBox(int position) const;
 
     QPixmap m_background;
     bool m_captionsFitted = false;
+    // Whether a row's typed quote was already reported, so that every further
+    // keystroke does not bring the box back.
+    bool m_quoteReported[5] = {};
 };
