@@ -25,33 +25,6 @@ namespace {
 
 const QString Switches = QStringLiteral(" -afs -notb -nodd -nosl -noswitchres -noswitchbpp -hws -mouse -joy");
 
-void savePng(const QString &path, QColor colour)
-{
-    QImage image(16, 16, QImage::Format_RGB32);
-    image.fill(colour);
-    QVERIFY(image.save(path, "PNG"));
-}
-
-QColor shownColour()
-{
-    const QPixmap picture = Games::existing()->PNGView->pixmap();
-    return picture.isNull() ? QColor() : QColor(picture.toImage().pixel(8, 8));
-}
-
-QColor placeholderColour()
-{
-    return QColor(QImage(Platform::programDir() + "/NoImage.png").pixel(8, 8));
-}
-
-// Loads a catalogue of these games from a fresh emulator folder.
-QString loadGames(Sandbox &box, const QList<FixtureGame> &games)
-{
-    const QString emu = box.emulatorFolder(games);
-    AppState::MameDir = emu;
-    Config::instance()->ListLoad();
-    return emu;
-}
-
 } // namespace
 
 class TestBrowser : public QObject
