@@ -56,8 +56,9 @@ QStringList namesBesides(const QString &folder, const QStringList &expected)
     return names;
 }
 
-// Puts a file of this kind at path. A size limit is what an oversized file
-// goes one byte past (sparse, so it costs no disk).
+// Puts a file of this kind at path. An oversized file goes one byte past the
+// limit (sparse, so it costs no disk) and keeps what path held before: good
+// content at its start must not get it read.
 void makeBadFile(const QString &kind, const QString &path, qint64 limit)
 {
     const QByteArray p = native(path);
@@ -68,9 +69,9 @@ void makeBadFile(const QString &kind, const QString &path, qint64 limit)
     } else if (kind == "folder") {
         QVERIFY(QDir().mkpath(path));
     } else if (kind == "oversized") {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QVERIFY(file.resize(limit + 1));
+        if (!QFile::exists(path))
+            writeFile(path, {});
+        QVERIFY(QFile::resize(path, limit + 1));
     } else if (kind == "unreadable") {
         writeFile(path, "x\r\n");
         QVERIFY(::chmod(p.constData(), 0) == 0);
@@ -167,6 +168,8 @@ private slots:
 
         if (reader == "settings") {
             QDir().mkpath(box.configDir());
+            if (kind == "oversized")
+                writeFile(Platform::settingsFile(), OldSettings);
             makeBadFile(kind, Platform::settingsFile(), SafeFile::SettingsLimit);
             if (QTest::currentTestFailed())
                 return;
@@ -184,7 +187,8 @@ private slots:
             const QString emu = loadGames(box, generatedGames(4));
             QCOMPARE(AppState::GameCount, 4);
             const QString games = emu + QStringLiteral("/games.txt");
-            QFile::remove(games);
+            if (kind != "oversized")
+                QFile::remove(games);
             makeBadFile(kind, games, SafeFile::ListLimit);
             if (QTest::currentTestFailed())
                 return;
@@ -205,9 +209,9 @@ private slots:
             QDir().mkpath(snap);
             savePng(snap + "/red.png", Qt::red);
             const QString picture = snap + u'/' + name + QStringLiteral(".png");
-            if (kind == "dot")
+            if (kind == "dot" || kind == "oversized")
                 savePng(picture, Qt::blue);
-            else
+            if (kind != "dot")
                 makeBadFile(kind, picture, SafeFile::SnapshotLimit);
             if (QTest::currentTestFailed())
                 return;
