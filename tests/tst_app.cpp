@@ -330,6 +330,15 @@ private slots:
             << "'/my emu/mame' pacman   -rp '/my roms' -sp '/it'\"'\"'s'" + tail;
         QTest::newRow("name needing quotes") << "/emu" << "a;b     " << "" << ""
                                              << "/emu/mame 'a;b'     " + tail;
+        // An option without its folder would take the next option as the folder.
+        QTest::newRow("empty ROM folder") << "/emu" << "btime   " << AppState::romPathArgFor("") << " -sp /s"
+                                          << "/emu/mame btime    -sp /s" + tail;
+        QTest::newRow("empty samples folder") << "/emu" << "btime   " << " -rp /r" << AppState::samplePathArgFor("")
+                                              << "/emu/mame btime    -rp /r" + tail;
+        QTest::newRow("bare options") << "/emu" << "btime   " << " -rp " << " -sp "
+                                      << "/emu/mame btime   " + tail;
+        QTest::newRow("folder of one space") << "/emu" << "btime   " << AppState::romPathArgFor(" ") << ""
+                                             << "/emu/mame btime    -rp ' '" + tail;
     }
     void launchCommand()
     {

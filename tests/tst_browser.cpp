@@ -186,6 +186,47 @@ private slots:
         QVERIFY(!QFile::exists(QDir::current().filePath("INJECTED")));
     }
 
+    void emptyFoldersAreLeftOutOfTheLaunch_data()
+    {
+        QTest::addColumn<bool>("roms");
+        QTest::addColumn<bool>("samples");
+        QTest::newRow("ROMs box empty") << false << true;
+        QTest::newRow("samples box empty") << true << false;
+        QTest::newRow("both empty") << false << false;
+    }
+    void emptyFoldersAreLeftOutOfTheLaunch()
+    {
+        QFETCH(bool, roms);
+        QFETCH(bool, samples);
+        Sandbox box;
+        const QList<FixtureGame> games{{"btime", "1982", "Data East", "BurgerTime"}};
+        const QString emu = loadGames(box, games);
+        installStandin(emu, games);
+        // Typed into the Directories window, then emptied again.
+        Config *c = Config::instance();
+        for (QLineEdit *edit : {c->txtDir[0], c->txtDir[1]}) {
+            QTest::keyClicks(edit, emu + "/x");
+            if (!(edit == c->txtDir[0] ? roms : samples)) {
+                edit->selectAll();
+                QTest::keyClick(edit, Qt::Key_Backspace);
+            }
+        }
+
+        Games *g = Games::existing();
+        g->lstRoms_ItemClick(1);
+        g->cmdRun->click();
+        const QString log = emu + "/mame-standin.log";
+        QVERIFY(waitForFile(log));
+        QStringList expected{"btime"};
+        if (roms)
+            expected << "-rp" << emu + "/x";
+        if (samples)
+            expected << "-sp" << emu + "/x";
+        expected << Switches.split(u' ', Qt::SkipEmptyParts);
+        QCOMPARE(QString::fromUtf8(readFile(log)), expected.join(u'\t') + u'\n');
+        QVERIFY(box.messages.isEmpty());
+    }
+
     void snapshotPath_data()
     {
         QTest::addColumn<QString>("folder");
