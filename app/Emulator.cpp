@@ -21,6 +21,17 @@ QString launchWord(const QString &word)
     return quoted;
 }
 
+// The emulator program as the command's first word. Unquoted, "name=dir/mame"
+// would be taken as an assignment and the game name run as the command.
+QString launchProgram(const QString &mameDir)
+{
+    const QString word = launchWord(mameDir + QStringLiteral("/mame"));
+    const qsizetype equals = word.indexOf(u'=');
+    if (equals >= 0 && equals < word.indexOf(u'/') && !word.startsWith(u'\''))
+        return u'\'' + word + u'\'';
+    return word;
+}
+
 // " -rp /some/folder" -> " -rp " + the folder as one shell word. An option
 // without a folder is left out: alone it would take the next option as its folder.
 QString quotedOption(const QString &arg, const QString &option)
@@ -51,7 +62,7 @@ QString listLine(const QString &mameDir, const QString &options, const QString &
 
 QString launchCommand(const LaunchPieces &pieces)
 {
-    QString command = launchWord(pieces.mameDir + QStringLiteral("/mame")) + u' ' + quotedName(pieces.selectedRom)
+    QString command = launchProgram(pieces.mameDir) + u' ' + quotedName(pieces.selectedRom)
                       + quotedOption(pieces.romPathArg, QStringLiteral(" -rp "))
                       + quotedOption(pieces.samplePathArg, QStringLiteral(" -sp "));
     for (const QString &sw : pieces.switches)

@@ -337,6 +337,11 @@ private slots:
                                               << "/emu/mame btime    -rp /r" + tail;
         QTest::newRow("bare options") << "/emu" << "btime   " << " -rp " << " -sp "
                                       << "/emu/mame btime   " + tail;
+        // The interpreter drops a CR before each line end; '' keeps this one.
+        QTest::newRow("CR LF inside a folder") << "/emu" << "btime   " << " -rp /a\r\nb" << ""
+                                               << "/emu/mame btime    -rp '/a\r''\nb'" + tail;
+        QTest::newRow("emulator folder that reads as an assignment")
+            << "x=y" << "btime   " << "" << "" << "'x=y/mame' btime   " + tail;
         QTest::newRow("folder of one space") << "/emu" << "btime   " << AppState::romPathArgFor(" ") << ""
                                              << "/emu/mame btime    -rp ' '" + tail;
     }

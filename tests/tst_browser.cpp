@@ -159,6 +159,7 @@ private slots:
         QTest::newRow("space") << "my roms";
         QTest::newRow("semicolon") << "roms; touch INJECTED";
         QTest::newRow("quote and dollar") << "it's $(touch INJECTED)";
+        QTest::newRow("CR LF and a line of its own") << "roms\r\ntouch INJECTED\r\n";
     }
     void letsPlayStartsTheEmulatorWithExactArguments()
     {
