@@ -18,14 +18,16 @@ const QString &PathSettings::operator[](int position) const
 
 namespace AppState {
 
+// An empty folder gives no option at all: " -rp " alone would hand the
+// emulator the next option as the folder.
 QString romPathArgFor(const QString &romPath)
 {
-    return QStringLiteral(" -rp ") + romPath;
+    return romPath.isEmpty() ? QString() : QStringLiteral(" -rp ") + romPath;
 }
 
 QString samplePathArgFor(const QString &samplePath)
 {
-    return QStringLiteral(" -sp ") + samplePath;
+    return samplePath.isEmpty() ? QString() : QStringLiteral(" -sp ") + samplePath;
 }
 
 QString emulatorProgram()

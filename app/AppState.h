@@ -30,8 +30,8 @@ inline ::GameTable GameTable;
 inline ::PathSettings PathSettings;
 
 inline QString MameDir;
-inline QString RomPathArg;    // " -rp " + RomPath
-inline QString SamplePathArg; // " -sp " + SamplePath
+inline QString RomPathArg;    // " -rp " + RomPath, empty when RomPath is
+inline QString SamplePathArg; // " -sp " + SamplePath, empty when SamplePath is
 
 inline QString SwitchAutoFrameSkip;
 inline QString SwitchTripleBuffer;
@@ -54,7 +54,8 @@ inline QString PickedDir;
 // The emulator program in the configured folder.
 QString emulatorProgram();
 
-// The emulator arguments that carry a ROM or samples directory, unquoted.
+// The emulator arguments that carry a ROM or samples directory, unquoted;
+// empty for an empty directory.
 QString romPathArgFor(const QString &romPath);
 QString samplePathArgFor(const QString &samplePath);
 

@@ -11,14 +11,36 @@ QString program(const QString &mameDir)
     return Platform::shellQuote(mameDir + QStringLiteral("/mame"));
 }
 
-// " -rp /some/folder" -> " -rp " + the folder as one shell word.
+// One word of the launch line. The interpreter drops a CR at the end of each
+// batch line before the shell reads it, so a CR LF inside a quoted word gets
+// an empty '' between the two, which keeps the CR.
+QString launchWord(const QString &word)
+{
+    QString quoted = Platform::shellQuote(word);
+    quoted.replace(QStringLiteral("\r\n"), QStringLiteral("\r''\n"));
+    return quoted;
+}
+
+// The emulator program as the command's first word. Unquoted, "name=dir/mame"
+// would be taken as an assignment and the game name run as the command.
+QString launchProgram(const QString &mameDir)
+{
+    const QString word = launchWord(mameDir + QStringLiteral("/mame"));
+    const qsizetype equals = word.indexOf(u'=');
+    if (equals >= 0 && equals < word.indexOf(u'/') && !word.startsWith(u'\''))
+        return u'\'' + word + u'\'';
+    return word;
+}
+
+// " -rp /some/folder" -> " -rp " + the folder as one shell word. An option
+// without a folder is left out: alone it would take the next option as its folder.
 QString quotedOption(const QString &arg, const QString &option)
 {
-    if (arg.isEmpty())
-        return arg;
+    if (arg.isEmpty() || arg == option)
+        return {};
     if (arg.startsWith(option))
-        return option + Platform::shellQuote(arg.mid(option.size()));
-    return u' ' + Platform::shellQuote(arg.trimmed());
+        return option + launchWord(arg.mid(option.size()));
+    return u' ' + launchWord(arg.trimmed());
 }
 
 // The name field keeps its padding outside the quotes.
@@ -27,7 +49,7 @@ QString quotedName(const QString &field)
     qsizetype end = field.size();
     while (end > 0 && field.at(end - 1) == u' ')
         --end;
-    return Platform::shellQuote(field.left(end)) + field.mid(end);
+    return launchWord(field.left(end)) + field.mid(end);
 }
 
 QString listLine(const QString &mameDir, const QString &options, const QString &file)
@@ -40,7 +62,7 @@ QString listLine(const QString &mameDir, const QString &options, const QString &
 
 QString launchCommand(const LaunchPieces &pieces)
 {
-    QString command = program(pieces.mameDir) + u' ' + quotedName(pieces.selectedRom)
+    QString command = launchProgram(pieces.mameDir) + u' ' + quotedName(pieces.selectedRom)
                       + quotedOption(pieces.romPathArg, QStringLiteral(" -rp "))
                       + quotedOption(pieces.samplePathArg, QStringLiteral(" -sp "));
     for (const QString &sw : pieces.switches)

@@ -11,8 +11,8 @@ namespace Emulator {
 struct LaunchPieces {
     QString mameDir;
     QString selectedRom;    // the 8-character name field, padding included
-    QString romPathArg;     // " -rp " + folder, or empty
-    QString samplePathArg;  // " -sp " + folder, or empty
+    QString romPathArg;     // " -rp " + folder, or empty (so is " -rp " alone)
+    QString samplePathArg;  // " -sp " + folder, or empty (so is " -sp " alone)
     QString switches[6];    // the six video switch texts, in order
 };
 

@@ -191,6 +191,22 @@ void MDIForm1::mnuPlay_Click()
 
 void MDIForm1::mnuSave_Click()
 {
+    // A folder with a double quote would be read back cut at the quote: the
+    // file is not written, and the user is told which folder to mend.
+    int row = SettingsFile::quotedValue(AppState::PathSettings);
+    QString quoted = row >= 0 ? AppState::PathSettings[row] : QString();
+    if (row < 0 && Config::existing()) {
+        row = Config::existing()->rowShowingQuote();
+        if (row >= 0)
+            quoted = row == 0 ? Config::existing()->txtFileName->text() : Config::existing()->txtDir[row - 1]->text();
+    }
+    if (row >= 0) {
+        Module1::MsgBox(QStringLiteral("The settings were not saved: the %1 folder %2 holds a double quote (\"), "
+                                       "which the settings file cannot store. Please remove it and click Save again.")
+                            .arg(Config::rowName(row), quoted));
+        return;
+    }
+
     QString problem;
     if (Platform::ensureConfigDir(&problem))
         problem = SettingsFile::write(Platform::settingsFile(), AppState::PathSettings);

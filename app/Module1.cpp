@@ -1,15 +1,16 @@
 #include "app/Module1.h"
 
 #include "app/Platform.h"
+#include "app/SafeFile.h"
 #include "browser/Games.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
-#include <QSaveFile>
 
 namespace {
 
@@ -55,12 +56,11 @@ void RunBatch(const QString &text, RunWatch::Kind kind)
     }
 
     // Written beside the old file and renamed over it, so that an interpreter
-    // still reading an earlier batch never sees a mix of two.
-    QSaveFile file(path);
-    const QByteArray bytes = (text + QStringLiteral("\r\n")).toLocal8Bit();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        ShowRuntimeError(RuntimeError(RuntimeError::PathFileAccessError,
-                                      path + QStringLiteral(" (") + file.errorString() + u')'));
+    // still reading an earlier batch never sees a mix of two; a batch that did
+    // not reach the disk whole is never run.
+    const QString failure = SafeFile::replace(path, (text + QStringLiteral("\r\n")).toLocal8Bit(), 0600);
+    if (!failure.isEmpty()) {
+        ShowRuntimeError(RuntimeError(RuntimeError::PathFileAccessError, path + QStringLiteral(" (") + failure + u')'));
         return;
     }
 
@@ -84,7 +84,13 @@ void RunBatch(const QString &text, RunWatch::Kind kind)
 bool ShowPreview(const QString &path)
 {
     Games *games = Games::instance();
-    QImageReader reader(path, "png");
+    // Read whole and bounded first: the decoder would read a FIFO or a
+    // device as long as it gives bytes.
+    SafeFile::Read file = SafeFile::readRegular(path, SafeFile::SnapshotLimit);
+    if (!file.ok())
+        return false;
+    QBuffer buffer(&file.bytes);
+    QImageReader reader(&buffer, "png");
     const QImage image = reader.read();
     if (image.isNull())
         return false;

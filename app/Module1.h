@@ -23,7 +23,8 @@ bool FileExists(const QString &path);
 void RunBatch(const QString &text, RunWatch::Kind kind = RunWatch::Kind::Game);
 
 // Decodes a PNG file and makes it the Games window's picture. Returns false
-// when the file could not be decoded (the picture is then left as it was).
+// when the file could not be read (not a regular file, over
+// SafeFile::SnapshotLimit) or decoded; the picture is then left as it was.
 bool ShowPreview(const QString &path);
 
 // Ends the program at once: nothing is asked, nothing is saved.

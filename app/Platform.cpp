@@ -6,6 +6,11 @@
 #include <QStandardPaths>
 #include <QStringDecoder>
 
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace Platform {
 
 namespace {
@@ -18,18 +23,59 @@ QString configDir()
            + QStringLiteral("/quarnel");
 }
 
+namespace {
+
+bool fail(QString *problem, const QString &text)
+{
+    if (problem)
+        *problem = text;
+    return false;
+}
+
+// Makes each missing folder on the way to dir with mode 0700, whatever the
+// umask: a folder we create is never open to others. Returns 0 or an errno.
+int makePrivatePath(const QByteArray &dir)
+{
+    struct stat info {};
+    if (::stat(dir.constData(), &info) == 0)
+        return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
+    const qsizetype slash = dir.lastIndexOf('/');
+    if (slash > 0) {
+        if (const int error = makePrivatePath(dir.left(slash)))
+            return error;
+    }
+    if (::mkdir(dir.constData(), 0700) != 0) {
+        const int error = errno;
+        return error == EEXIST && ::stat(dir.constData(), &info) == 0 && S_ISDIR(info.st_mode) ? 0 : error;
+    }
+    return ::chmod(dir.constData(), 0700) == 0 ? 0 : errno;
+}
+
+} // namespace
+
 bool ensureConfigDir(QString *problem)
 {
-    const QString dir = configDir();
-    if (QFileInfo(dir).isDir())
+    // The batch file in this folder is run as a program: whoever can write the
+    // folder can put commands into it.
+    const QString dir = QDir::cleanPath(QFileInfo(configDir()).absoluteFilePath());
+    const QByteArray native = QFile::encodeName(dir);
+    struct stat info {};
+    if (::stat(native.constData(), &info) != 0) {
+        if (const int error = makePrivatePath(native))
+            return fail(problem, QStringLiteral("cannot create the folder %1 (%2)")
+                                     .arg(dir, QString::fromLocal8Bit(std::strerror(error))));
         return true;
-    const QString parent = QFileInfo(dir).absolutePath();
-    if (QDir().mkpath(parent)
-        && QDir().mkdir(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+    }
+    if (!S_ISDIR(info.st_mode))
+        return fail(problem, QStringLiteral("%1 is not a folder").arg(dir));
+    if ((info.st_mode & (S_IWGRP | S_IWOTH)) == 0)
         return true;
-    if (problem)
-        *problem = QStringLiteral("cannot create the folder %1").arg(dir);
-    return false;
+    if (info.st_uid == ::geteuid() && ::chmod(native.constData(), 0700) == 0)
+        return true;
+    return fail(problem, QStringLiteral("the folder %1 can be written by other users, who could put commands into "
+                                        "Quarnel's batch file, and it is not yours to tighten. Have its owner make "
+                                        "it private with \"chmod 700 %2\", or remove it, then try again")
+                             .arg(dir, shellQuote(dir)));
 }
 
 QString settingsFile()

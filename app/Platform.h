@@ -11,7 +11,9 @@ namespace Platform {
 // The per-user folder that holds qnini.txt and qnrun.bat:
 // $XDG_CONFIG_HOME/quarnel (by default ~/.config/quarnel).
 QString configDir();
-// Creates the folder with mode 0700 when it is missing.
+// Creates the folder, and any missing folder above it, with mode 0700. An
+// existing folder that others can write is made 0700 when it is ours, else
+// refused with a problem saying how to mend it.
 bool ensureConfigDir(QString *problem);
 QString settingsFile();
 QString batchFile();

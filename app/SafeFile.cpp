@@ -4,6 +4,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -14,9 +15,38 @@ namespace SafeFile {
 
 namespace {
 
+Step injectedStep = Step::None;
+int injectedError = 0;
+
 QString errnoText(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// What a path holds, in words a user can act on.
+QString kindOf(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return QStringLiteral("it is a folder");
+    if (S_ISLNK(mode))
+        return QStringLiteral("it is a symbolic link");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("it is a FIFO (named pipe)");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("it is a device");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("it is a socket");
+    return QStringLiteral("it is not a regular file");
+}
+
+// The injected failure for this step, once; else what the call itself gave.
+bool injected(Step step, int *error)
+{
+    if (injectedStep != step)
+        return false;
+    injectedStep = Step::None;
+    *error = injectedError;
+    return true;
 }
 
 class Fd
@@ -51,6 +81,22 @@ Read failed(int number, const QString &problem)
     return read;
 }
 
+Read missing(const QByteArray &native)
+{
+    struct stat dirInfo {};
+    const qsizetype slash = native.lastIndexOf('/');
+    const QByteArray dir = slash > 0 ? native.left(slash) : QByteArray(slash == 0 ? "/" : ".");
+    if (::stat(dir.constData(), &dirInfo) != 0 || !S_ISDIR(dirInfo.st_mode))
+        return failed(RuntimeError::PathNotFound, QStringLiteral("its folder does not exist"));
+    return failed(RuntimeError::FileNotFound, QStringLiteral("the file does not exist"));
+}
+
+Read tooLarge(qint64 size, qint64 maxBytes)
+{
+    return failed(RuntimeError::PathFileAccessError,
+                  QStringLiteral("it is too large: %1 bytes, and at most %2 are read").arg(size).arg(maxBytes));
+}
+
 } // namespace
 
 Read readRegular(const QString &path, qint64 maxBytes)
@@ -58,32 +104,38 @@ Read readRegular(const QString &path, qint64 maxBytes)
     const QByteArray native = QFile::encodeName(path);
     if (path.isEmpty())
         return failed(RuntimeError::FileNotFound, QStringLiteral("no file name"));
-    // O_NONBLOCK: opening a FIFO must not wait for a writer.
+    // Looked at before it is opened: opening a device can act on it (a tape
+    // rewinds, a terminal becomes ours).
+    struct stat info {};
+    if (::stat(native.constData(), &info) != 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR)
+            return missing(native);
+        return failed(error == EACCES ? RuntimeError::PermissionDenied : RuntimeError::PathFileAccessError,
+                      errnoText(error));
+    }
+    if (!S_ISREG(info.st_mode))
+        return failed(RuntimeError::PathFileAccessError, kindOf(info.st_mode));
+    if (info.st_size > maxBytes)
+        return tooLarge(info.st_size, maxBytes);
+
+    // O_NONBLOCK: should the path become a FIFO after the look, opening it
+    // must still not wait for a writer.
     Fd fd(::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (fd.get() < 0) {
         const int error = errno;
-        if (error == ENOENT) {
-            struct stat dirInfo {};
-            const qsizetype slash = native.lastIndexOf('/');
-            const QByteArray dir = slash > 0 ? native.left(slash) : QByteArray(slash == 0 ? "/" : ".");
-            if (::stat(dir.constData(), &dirInfo) != 0 || !S_ISDIR(dirInfo.st_mode))
-                return failed(RuntimeError::PathNotFound, QStringLiteral("its folder does not exist"));
-            return failed(RuntimeError::FileNotFound, QStringLiteral("the file does not exist"));
-        }
+        if (error == ENOENT || error == ENOTDIR)
+            return missing(native);
         if (error == EACCES || error == EPERM)
             return failed(RuntimeError::PermissionDenied, errnoText(error));
         return failed(RuntimeError::PathFileAccessError, errnoText(error));
     }
-    struct stat info {};
     if (::fstat(fd.get(), &info) != 0)
         return failed(RuntimeError::PathFileAccessError, errnoText(errno));
-    if (S_ISDIR(info.st_mode))
-        return failed(RuntimeError::PathFileAccessError, QStringLiteral("it is a folder"));
     if (!S_ISREG(info.st_mode))
-        return failed(RuntimeError::PathFileAccessError, QStringLiteral("it is not a regular file"));
+        return failed(RuntimeError::PathFileAccessError, kindOf(info.st_mode));
     if (info.st_size > maxBytes)
-        return failed(RuntimeError::PathFileAccessError,
-                      QStringLiteral("it is too large (%1 bytes; at most %2 are read)").arg(info.st_size).arg(maxBytes));
+        return tooLarge(info.st_size, maxBytes);
 
     // A regular file blocks on nothing; reading it in blocking mode is plain.
     ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
@@ -107,11 +159,10 @@ Read readRegular(const QString &path, qint64 maxBytes)
             break;
         done += n;
     }
-    if (done >= maxBytes && done == read.bytes.size()) {
+    if (done >= maxBytes) {
         char probe;
         if (::read(fd.get(), &probe, 1) > 0)
-            return failed(RuntimeError::PathFileAccessError,
-                          QStringLiteral("it is too large (at most %1 bytes are read)").arg(maxBytes));
+            return tooLarge(done + 1, maxBytes);
     }
     read.bytes.truncate(done);
     return read;
@@ -120,9 +171,11 @@ Read readRegular(const QString &path, qint64 maxBytes)
 QString replace(const QString &path, QByteArrayView bytes, int mode)
 {
     const QByteArray native = QFile::encodeName(path);
+    // lstat: a link is refused, not followed. The rename below replaces the
+    // name itself, so a link made after this look is replaced, never written through.
     struct stat info {};
     if (::lstat(native.constData(), &info) == 0 && !S_ISREG(info.st_mode))
-        return QStringLiteral("%1 is not a regular file; it was left alone").arg(path);
+        return kindOf(info.st_mode) + QStringLiteral("; it was left alone");
 
     QByteArray temp = native + ".XXXXXX";
     Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
@@ -132,28 +185,47 @@ QString replace(const QString &path, QByteArrayView bytes, int mode)
         ::unlink(temp.constData());
         return errnoText(error);
     };
+    int error = 0;
     if (::fchmod(fd.get(), static_cast<mode_t>(mode)) != 0)
         return fail(errno);
     const char *data = bytes.data();
     qsizetype left = bytes.size();
     while (left > 0) {
+        if (injected(Step::Write, &error))
+            return fail(error);
         const ssize_t n = ::write(fd.get(), data, static_cast<size_t>(left));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
             return fail(errno);
         }
+        if (n == 0) // nothing taken and no reason given: the disk is full
+            return fail(ENOSPC);
         data += n;
         left -= n;
     }
     // Only bytes known to be on the disk may replace the old file.
-    if (::fsync(fd.get()) != 0)
-        return fail(errno);
-    if (fd.close() != 0)
-        return fail(errno);
-    if (::rename(temp.constData(), native.constData()) != 0)
-        return fail(errno);
+    if (injected(Step::Sync, &error) || ::fsync(fd.get()) != 0)
+        return fail(error ? error : errno);
+    if (injected(Step::Close, &error) || fd.close() != 0)
+        return fail(error ? error : errno);
+    if (injected(Step::Rename, &error) || ::rename(temp.constData(), native.constData()) != 0)
+        return fail(error ? error : errno);
+
+    // The rename itself lasts only once the folder is on the disk too; the
+    // file is already replaced, so a failure here changes nothing for the user.
+    const qsizetype slash = native.lastIndexOf('/');
+    const QByteArray dir = slash > 0 ? native.left(slash) : QByteArray(slash == 0 ? "/" : ".");
+    Fd dirFd(::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dirFd.get() >= 0)
+        ::fsync(dirFd.get());
     return {};
+}
+
+void failNextReplaceForTesting(Step step, int error)
+{
+    injectedStep = step;
+    injectedError = error;
 }
 
 } // namespace SafeFile

@@ -10,6 +10,7 @@ namespace SafeFile {
 
 inline constexpr qint64 SettingsLimit = qint64(1) << 20; // 1 MiB
 inline constexpr qint64 ListLimit = qint64(1) << 30;     // 1 GiB
+inline constexpr qint64 SnapshotLimit = qint64(1) << 26; // 64 MiB
 
 struct Read {
     QByteArray bytes;
@@ -20,14 +21,21 @@ struct Read {
 
 // Reads a regular file (a link to one is fine) of at most maxBytes. A FIFO, a
 // device, a folder, a missing or unreadable file or one over the limit fails
-// with a number and a problem that can be shown as they are.
+// with a number and a problem that can be shown as they are; a FIFO or a device
+// is never opened.
 Read readRegular(const QString &path, qint64 maxBytes);
 
 // Replaces path with exactly these bytes, or leaves it as it was: the bytes go
 // into a new file beside it, are flushed to the disk, and only then is the new
 // file renamed over the old one. A path that holds anything but a regular file
 // (a link, a FIFO, a device, a folder) is refused and left alone. Returns the
-// reason on failure, empty on success.
+// reason on failure ("it is a symbolic link", "No space left on device"),
+// empty on success.
 QString replace(const QString &path, QByteArrayView bytes, int mode = 0600);
+
+// Test seam: the next replace() fails at this step with this errno, as a full
+// or failing disk would make it.
+enum class Step { None, Write, Sync, Close, Rename };
+void failNextReplaceForTesting(Step step, int error);
 
 } // namespace SafeFile

@@ -2,10 +2,8 @@
 
 #include "app/RuntimeError.h"
 #include "app/Platform.h"
+#include "app/SafeFile.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QStringDecoder>
 
 #include <vector>
@@ -70,21 +68,12 @@ Result fail(int number, const QString &path, const QString &what)
 
 std::optional<QByteArray> readFile(const QString &path, Result *failure)
 {
-    const QFileInfo info(path);
-    if (!info.exists()) {
-        if (!info.dir().exists())
-            *failure = fail(RuntimeError::PathNotFound, path, QStringLiteral("its folder does not exist"));
-        else
-            *failure = fail(RuntimeError::FileNotFound, path, QStringLiteral("the file does not exist"));
+    SafeFile::Read file = SafeFile::readRegular(path, SafeFile::ListLimit);
+    if (!file.ok()) {
+        *failure = fail(file.number, path, file.problem);
         return std::nullopt;
     }
-    QFile file(path);
-    if (info.isDir() || !file.open(QIODevice::ReadOnly)) {
-        *failure = fail(RuntimeError::PathFileAccessError, path,
-                        info.isDir() ? QStringLiteral("it is a folder") : file.errorString());
-        return std::nullopt;
-    }
-    return file.readAll();
+    return std::move(file.bytes);
 }
 
 } // namespace

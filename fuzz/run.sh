@@ -1,18 +1,38 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with clang and runs each for a bounded time.
-#   bash fuzz/run.sh [seconds per target]   (default 60)
+# Builds the fuzz targets with clang and runs each for a bounded time or a
+# bounded number of inputs.
+#   bash fuzz/run.sh [SECONDS]        seconds per target (default 60)
+#   bash fuzz/run.sh --runs COUNT     inputs per target, e.g. --runs 10000000
 # Crashes are written to build-fuzz/crashes/; keep each as a regression test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds=${1:-60}
+limit=(-max_total_time=60)
+case "${1:-}" in
+    --runs)
+        [[ "${2:-}" =~ ^[0-9]+$ ]] || { echo "usage: $0 [SECONDS | --runs COUNT]" >&2; exit 2; }
+        limit=(-runs="$2") ;;
+    "") ;;
+    *)
+        [[ "$1" =~ ^[0-9]+$ ]] || { echo "usage: $0 [SECONDS | --runs COUNT]" >&2; exit 2; }
+        limit=(-max_total_time="$1") ;;
+esac
 bash scripts/setup.sh clang libclang-rt-14-dev
 CC=clang CXX=clang++ cmake -S fuzz -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build-fuzz
 mkdir -p build-fuzz/crashes
-for target in settings catalogue listxml store; do
+# target:seed folder under tests/fixtures (the launch target starts from one
+# plain line, the store target from nothing: it writes its own header).
+for entry in settings:settings catalogue:catalogue settings_save:settings launch: listxml:listxml store:; do
+    target=${entry%%:*}
+    seeds=${entry#*:}
     corpus=build-fuzz/corpus-$target
     mkdir -p "$corpus"
-    [ -d tests/fixtures/$target ] && cp -n tests/fixtures/$target/* "$corpus"/
-    build-fuzz/fuzz_$target "$corpus" -max_total_time="$seconds" -max_len=4096 \
+    if [ -n "$seeds" ]; then
+        cp -n tests/fixtures/$seeds/* "$corpus"/
+    elif [ "$target" = launch ]; then
+        printf '/usr/games\0pacman\0/roms\0/samples' > "$corpus/plain"
+    fi
+    echo "fuzz_$target:"
+    build-fuzz/fuzz_$target "$corpus" "${limit[@]}" -max_len=4096 \
         -artifact_prefix=build-fuzz/crashes/$target- -print_final_stats=1 2>&1 | grep -E "^(#|Done|stat::number_of_executed_units|==.*ERROR|SUMMARY)" | tail -4
 done

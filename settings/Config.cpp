@@ -14,6 +14,8 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace {
 
 QPointer<Config> configWindow;
@@ -150,7 +152,7 @@ Config::Config() : m_background(Layout::background())
     QLineEdit *rowBoxes[PathSettings::Count] = {txtFileName, txtDir[0], txtDir[1], txtDir[2], txtDir[3]};
     for (int position = 0; position < PathSettings::Count; ++position) {
         connect(rowBoxes[position], &QLineEdit::textEdited, this, [this, position](const QString &text) {
-            Module1::Guarded([&] { takeOver(position, text); });
+            Module1::Guarded([&] { takeOver(position, text, true); });
         });
     }
 }
@@ -199,16 +201,49 @@ void Config::ShowPathSettings()
     txtFileName->setText(paths.MamePath);
     for (int i = 0; i < 4; ++i)
         txtDir[i]->setText(paths[i + 1]);
+    std::fill(std::begin(m_quoteReported), std::end(m_quoteReported), false);
 }
 
 void Config::OfferEmulatorFolder(const QString &folder)
 {
     txtFileName->setText(folder);
-    takeOver(EmulatorRow, folder);
+    takeOver(EmulatorRow, folder, false);
 }
 
-void Config::takeOver(int position, const QString &directory)
+QLineEdit *Config::rowBox(int position) const
 {
+    return position == EmulatorRow ? txtFileName : txtDir[position - 1];
+}
+
+int Config::rowShowingQuote() const
+{
+    for (int position = 0; position < PathSettings::Count; ++position) {
+        if (rowBox(position)->text().contains(u'"'))
+            return position;
+    }
+    return -1;
+}
+
+QString Config::rowName(int position)
+{
+    static const char *const names[PathSettings::Count] = {"emulator", "ROMS", "Samples", "Snap Shot", "Icons"};
+    return QString::fromLatin1(names[std::clamp(position, 0, PathSettings::Count - 1)]);
+}
+
+bool Config::takeOver(int position, const QString &directory, bool typed)
+{
+    // The settings file ends a value at a double quote, so such a folder would
+    // come back cut short. It is refused; a typed one stays in its box to be mended.
+    if (directory.contains(u'"')) {
+        if (!typed || !m_quoteReported[position]) {
+            Module1::MsgBox(QStringLiteral("The %1 folder %2 holds a double quote (\"), which the settings file "
+                                           "cannot store. Please choose a folder without one.")
+                                .arg(rowName(position), directory));
+        }
+        m_quoteReported[position] = typed;
+        return false;
+    }
+    m_quoteReported[position] = false;
     AppState::PathSettings[position] = directory;
     switch (position) {
     case EmulatorRow:
@@ -223,6 +258,7 @@ void Config::takeOver(int position, const QString &directory)
     default:
         break;
     }
+    return true;
 }
 
 void Config::pickDirectory(int position)
@@ -237,8 +273,8 @@ void Config::pickDirectory(int position)
     if (AppState::PickedDir.isEmpty())
         return;
     const QString picked = AppState::PickedDir;
-    takeOver(position, picked);
-    target->setText(picked);
+    if (takeOver(position, picked, false))
+        rowBox(position)->setText(picked);
 }
 
 void Config::cmdFileName_Click() { pickDirectory(EmulatorRow); }

@@ -36,6 +36,11 @@ public:
     // Puts a folder into the emulator box as if the user had typed it.
     void OfferEmulatorFolder(const QString &folder);
 
+    // The first row (PathSettings order) whose box shows a double quote, or -1.
+    int rowShowingQuote() const;
+    // How messages name a row's folder: "emulator", "ROMS", "Samples" ...
+    static QString rowName(int position);
+
     void cmdFileName_Click();
     void cmdDirRom_Click();
     void cmdDirSam_Click();
@@ -84,7 +89,8 @@ private:
     Config();
     void fitCaptions();
     void pickDirectory(int position);
-    void takeOver(int position, const QString &directory);
+    bool takeOver(int position, const QString &directory, bool typed);
+    QLineEdit *rowBox(int position) const;
 
     void refreshFinished();
 
@@ -94,4 +100,7 @@ private:
     // Each control's font, until the window is first shown.
     std::vector<std::pair<QWidget *, QFont>> m_fonts;
     bool m_captionsFitted = false;
+    // Whether a row's typed quote was already reported, so that every further
+    // keystroke does not bring the box back.
+    bool m_quoteReported[5] = {};
 };

@@ -1,9 +1,7 @@
 #include "settings/SettingsFile.h"
 
 #include "app/Platform.h"
-
-#include <QFile>
-#include <QSaveFile>
+#include "app/SafeFile.h"
 
 namespace SettingsFile {
 
@@ -94,25 +92,27 @@ ReadResult parse(QByteArrayView bytes)
 
 ReadResult read(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const SafeFile::Read file = SafeFile::readRegular(path, SafeFile::SettingsLimit);
+    if (!file.ok()) {
         ReadResult result;
-        result.problem = QStringLiteral("it cannot be read (%1)").arg(file.errorString());
+        result.problem = QStringLiteral("it cannot be read (%1)").arg(file.problem);
         return result;
     }
-    return parse(file.readAll());
+    return parse(file.bytes);
 }
 
 QString write(const QString &path, const ::PathSettings &paths)
 {
-    QSaveFile file(path);
-    const QByteArray bytes = format(paths);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        return file.errorString();
-    return {};
+    return SafeFile::replace(path, format(paths), 0600);
+}
+
+int quotedValue(const ::PathSettings &paths)
+{
+    for (int i = 0; i < ::PathSettings::Count; ++i) {
+        if (paths[i].contains(u'"'))
+            return i;
+    }
+    return -1;
 }
 
 } // namespace SettingsFile

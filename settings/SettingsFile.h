@@ -22,7 +22,12 @@ QByteArray format(const ::PathSettings &paths);
 ReadResult parse(QByteArrayView bytes);
 
 ReadResult read(const QString &path);
-// Replaces the file whole or not at all; returns the reason on failure.
+// Replaces the file whole or not at all; returns the reason on failure. Only a
+// regular file is read or replaced (see SafeFile).
 QString write(const QString &path, const ::PathSettings &paths);
+
+// The position of the first value holding a double quote, which the format
+// cannot carry (it would end the value), or -1.
+int quotedValue(const ::PathSettings &paths);
 
 } // namespace SettingsFile

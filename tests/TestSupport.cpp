@@ -14,6 +14,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QLabel>
 #include <QMdiSubWindow>
 #include <QTest>
 
@@ -165,4 +167,30 @@ bool waitForFile(const QString &path, int timeoutMs)
         QTest::qWait(20);
     }
     return false;
+}
+
+QString loadGames(Sandbox &box, const QList<FixtureGame> &games)
+{
+    const QString emu = box.emulatorFolder(games);
+    AppState::MameDir = emu;
+    Config::instance()->ListLoad();
+    return emu;
+}
+
+void savePng(const QString &path, QColor colour)
+{
+    QImage image(16, 16, QImage::Format_RGB32);
+    image.fill(colour);
+    QVERIFY(image.save(path, "PNG"));
+}
+
+QColor shownColour()
+{
+    const QPixmap picture = Games::existing()->PNGView->pixmap();
+    return picture.isNull() ? QColor() : QColor(picture.toImage().pixel(8, 8));
+}
+
+QColor placeholderColour()
+{
+    return QColor(QImage(Platform::programDir() + QStringLiteral("/NoImage.png")).pixel(8, 8));
 }

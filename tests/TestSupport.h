@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QString>
 #include <QHash>
 #include <QStringList>
@@ -59,3 +60,12 @@ void installCurrentStandin(const QString &folder, const QList<FixtureGame> &game
 
 // Waits (processing events) until the file exists with a non-zero size.
 bool waitForFile(const QString &path, int timeoutMs = 10000);
+
+// Loads a catalogue of these games from the sandbox's emulator folder.
+QString loadGames(Sandbox &box, const QList<FixtureGame> &games);
+
+// A 16 x 16 PNG of one colour.
+void savePng(const QString &path, QColor colour);
+// The colour in the middle of the Games window's picture (invalid: none).
+QColor shownColour();
+QColor placeholderColour();

@@ -330,6 +330,20 @@ private slots:
             << "'/my emu/mame' pacman   -rp '/my roms' -sp '/it'\"'\"'s'" + tail;
         QTest::newRow("name needing quotes") << "/emu" << "a;b     " << "" << ""
                                              << "/emu/mame 'a;b'     " + tail;
+        // An option without its folder would take the next option as the folder.
+        QTest::newRow("empty ROM folder") << "/emu" << "btime   " << AppState::romPathArgFor("") << " -sp /s"
+                                          << "/emu/mame btime    -sp /s" + tail;
+        QTest::newRow("empty samples folder") << "/emu" << "btime   " << " -rp /r" << AppState::samplePathArgFor("")
+                                              << "/emu/mame btime    -rp /r" + tail;
+        QTest::newRow("bare options") << "/emu" << "btime   " << " -rp " << " -sp "
+                                      << "/emu/mame btime   " + tail;
+        // The interpreter drops a CR before each line end; '' keeps this one.
+        QTest::newRow("CR LF inside a folder") << "/emu" << "btime   " << " -rp /a\r\nb" << ""
+                                               << "/emu/mame btime    -rp '/a\r''\nb'" + tail;
+        QTest::newRow("emulator folder that reads as an assignment")
+            << "x=y" << "btime   " << "" << "" << "'x=y/mame' btime   " + tail;
+        QTest::newRow("folder of one space") << "/emu" << "btime   " << AppState::romPathArgFor(" ") << ""
+                                             << "/emu/mame btime    -rp ' '" + tail;
     }
     void launchCommand()
     {

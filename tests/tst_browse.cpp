@@ -44,7 +44,7 @@ const QList<FixtureGame> Arcade{
 };
 
 // Loads these games into a shown main window and lets the list settle.
-Games *loadGames(Sandbox &box, const QList<FixtureGame> &games = Arcade)
+Games *loadGamesWindow(Sandbox &box, const QList<FixtureGame> &games = Arcade)
 {
     const QString emu = box.emulatorFolder(games);
     AppState::MameDir = emu;
@@ -172,7 +172,7 @@ private slots:
         QFETCH(QString, expected);
         Sandbox box;
         noInterpreter();
-        Games *g = loadGames(box);
+        Games *g = loadGamesWindow(box);
         clickRow(g, 0);
         QCOMPARE(launchedName(), QStringLiteral("astro"));
 
@@ -236,7 +236,7 @@ private slots:
         QFETCH(QStringList, shown);
         Sandbox box;
         noInterpreter();
-        Games *g = loadGames(box);
+        Games *g = loadGamesWindow(box);
         QAbstractItemModelTester tester(g->lstRoms->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         g->view()->txtSearch->setText(search);
         QHeaderView *header = g->lstRoms->header();
@@ -270,7 +270,7 @@ private slots:
     {
         Sandbox box;
         noInterpreter();
-        Games *g = loadGames(box);
+        Games *g = loadGamesWindow(box);
         clickRow(g, 2);
         QCOMPARE(launchedName(), QStringLiteral("pacman"));
         QVERIFY(!QFile::exists(Platform::batchFile()));
@@ -301,7 +301,7 @@ private slots:
         QFETCH(QString, query);
         QFETCH(QStringList, shown);
         Sandbox box;
-        Games *g = loadGames(box);
+        Games *g = loadGamesWindow(box);
         g->view()->txtSearch->setText(query);
         QCOMPARE(shownNames(g), shown);
         QCOMPARE(g->lblCount->text(), query.trimmed().isEmpty()
@@ -312,7 +312,7 @@ private slots:
     void searchBoxKeys()
     {
         Sandbox box;
-        Games *g = loadGames(box);
+        Games *g = loadGamesWindow(box);
         QLineEdit *search = g->view()->txtSearch;
         g->lstRoms->setFocus();
         g->view()->mnuFind->trigger(); // Ctrl+F
@@ -334,7 +334,7 @@ private slots:
     void hiddenSelectionCannotStart()
     {
         Sandbox box;
-        Games *g = loadGames(box);
+        Games *g = loadGamesWindow(box);
         clickRow(g, 4); // pengo
         g->view()->txtSearch->setText("namco");
         QVERIFY(!g->lstRoms->currentIndex().isValid());
@@ -383,7 +383,7 @@ private slots:
         QCOMPARE(GameFilter::isAvailable(record, GameFilter::romSetsIn(roms)), available);
 
         // Through the window: "Available only" shows the game exactly then.
-        Games *g = loadGames(box, {{"pacman", "1980", "Midway", "Pac-Man"}, {"zzz", "1990", "X", "Absent"}});
+        Games *g = loadGamesWindow(box, {{"pacman", "1980", "Midway", "Pac-Man"}, {"zzz", "1990", "X", "Absent"}});
         setMachine(1, cloneOf, MachineInfo::Status::Good);
         AppState::PathSettings.RomPath = roms;
         g->view()->mnuAvailable->trigger();
@@ -419,7 +419,7 @@ private slots:
         QFETCH(bool, current);
         QFETCH(QStringList, shown);
         Sandbox box;
-        Games *g = current ? loadCurrentGames(box) : loadGames(box);
+        Games *g = current ? loadCurrentGames(box) : loadGamesWindow(box);
         setMachine(1, {}, MachineInfo::Status::Good);
         setMachine(2, {}, MachineInfo::Status::Imperfect);
         setMachine(3, {}, MachineInfo::Status::Good);
@@ -438,7 +438,7 @@ private slots:
     void favouritesMarkFilterAndSurviveARestart()
     {
         Sandbox box;
-        Games *g = loadGames(box);
+        Games *g = loadGamesWindow(box);
         clickRow(g, 2); // pacman
         QVERIFY(g->view()->mnuFavourite->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_D));
         g->view()->mnuFavourite->trigger();
@@ -463,7 +463,7 @@ private slots:
         const PlayHistory again(box.configDir());
         QCOMPARE(again.favourites(), QSet<QString>{"pacman"});
         destroyWindows();
-        g = loadGames(box);
+        g = loadGamesWindow(box);
         QVERIFY(g->view()->mnuFavouritesOnly->isChecked());
         QCOMPARE(shownNames(g), QStringList{"pacman"});
         QVERIFY(box.messages.isEmpty());
@@ -474,7 +474,7 @@ private slots:
     {
         Sandbox box;
         noInterpreter();
-        Games *g = loadGames(box);
+        Games *g = loadGamesWindow(box);
         clickRow(g, 2);
         g->cmdRun->click();
         clickRow(g, 0, true); // astro, by double click
@@ -589,7 +589,7 @@ private slots:
     void sortFiltersAndLastGameAreRemembered()
     {
         Sandbox box;
-        Games *g = loadGames(box);
+        Games *g = loadGamesWindow(box);
         // At first start the catalogue's order is kept.
         QCOMPARE(shownNames(g).first(), QStringLiteral("astro"));
         QCOMPARE(g->proxy()->sortColumn(), -1);
@@ -604,7 +604,7 @@ private slots:
 
         AppState::SelectedIndex = 0;
         AppState::LaunchCommand.clear();
-        g = loadGames(box);
+        g = loadGamesWindow(box);
         QCOMPARE(g->proxy()->sortColumn(), 1);
         QCOMPARE(g->proxy()->sortOrder(), Qt::DescendingOrder);
         QCOMPARE(g->lstRoms->header()->sortIndicatorSection(), 1);
@@ -631,7 +631,7 @@ private slots:
         QFETCH(QList<FixtureGame>, reloaded);
         QFETCH(QString, highlighted);
         Sandbox box;
-        Games *g = loadGames(box);
+        Games *g = loadGamesWindow(box);
         clickRow(g, 1); // galaga
         writeCatalogue(AppState::MameDir, reloaded);
         Config::instance()->ListLoad();
@@ -655,7 +655,7 @@ private slots:
         red.fill(Qt::red);
         QVERIFY(red.save(icons + "/galaga.png"));
         QVERIFY(red.save(icons + "/pacman.ico"));
-        Games *g = loadGames(box);
+        Games *g = loadGamesWindow(box);
         auto colourAt = [g](int row) {
             const QIcon icon = g->lstRoms->model()->index(row, 0).data(Qt::DecorationRole).value<QIcon>();
             return icon.isNull() ? QColor() : icon.pixmap(16).toImage().pixelColor(8, 8);
@@ -673,7 +673,7 @@ private slots:
     void windowGrowsWithTheMainWindow()
     {
         Sandbox box;
-        Games *g = loadGames(box);
+        Games *g = loadGamesWindow(box);
         const QRect list = g->lstRoms->geometry();
         const QRect picture = g->PNGView->geometry();
         const QRect play = g->cmdRun->geometry();

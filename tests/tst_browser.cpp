@@ -26,33 +26,6 @@ namespace {
 
 const QString Switches = QStringLiteral(" -afs -notb -nodd -nosl -noswitchres -noswitchbpp -hws -mouse -joy");
 
-void savePng(const QString &path, QColor colour)
-{
-    QImage image(16, 16, QImage::Format_RGB32);
-    image.fill(colour);
-    QVERIFY(image.save(path, "PNG"));
-}
-
-QColor shownColour()
-{
-    const QPixmap picture = Games::existing()->PNGView->pixmap();
-    return picture.isNull() ? QColor() : QColor(picture.toImage().pixel(8, 8));
-}
-
-QColor placeholderColour()
-{
-    return QColor(QImage(Platform::programDir() + "/NoImage.png").pixel(8, 8));
-}
-
-// Loads a catalogue of these games from a fresh emulator folder.
-QString loadGames(Sandbox &box, const QList<FixtureGame> &games)
-{
-    const QString emu = box.emulatorFolder(games);
-    AppState::MameDir = emu;
-    Config::instance()->ListLoad();
-    return emu;
-}
-
 } // namespace
 
 class TestBrowser : public QObject
@@ -190,6 +163,7 @@ private slots:
         QTest::newRow("space") << "my roms";
         QTest::newRow("semicolon") << "roms; touch INJECTED";
         QTest::newRow("quote and dollar") << "it's $(touch INJECTED)";
+        QTest::newRow("CR LF and a line of its own") << "roms\r\ntouch INJECTED\r\n";
     }
     void letsPlayStartsTheEmulatorWithExactArguments()
     {
@@ -215,6 +189,47 @@ private slots:
         QCOMPARE(QString::fromUtf8(readFile(log)), expected.join(u'\t') + u'\n');
         QVERIFY(!QFile::exists(emu + "/INJECTED"));
         QVERIFY(!QFile::exists(QDir::current().filePath("INJECTED")));
+    }
+
+    void emptyFoldersAreLeftOutOfTheLaunch_data()
+    {
+        QTest::addColumn<bool>("roms");
+        QTest::addColumn<bool>("samples");
+        QTest::newRow("ROMs box empty") << false << true;
+        QTest::newRow("samples box empty") << true << false;
+        QTest::newRow("both empty") << false << false;
+    }
+    void emptyFoldersAreLeftOutOfTheLaunch()
+    {
+        QFETCH(bool, roms);
+        QFETCH(bool, samples);
+        Sandbox box;
+        const QList<FixtureGame> games{{"btime", "1982", "Data East", "BurgerTime"}};
+        const QString emu = loadGames(box, games);
+        installStandin(emu, games);
+        // Typed into the Directories window, then emptied again.
+        Config *c = Config::instance();
+        for (QLineEdit *edit : {c->txtDir[0], c->txtDir[1]}) {
+            QTest::keyClicks(edit, emu + "/x");
+            if (!(edit == c->txtDir[0] ? roms : samples)) {
+                edit->selectAll();
+                QTest::keyClick(edit, Qt::Key_Backspace);
+            }
+        }
+
+        Games *g = Games::existing();
+        g->lstRoms_ItemClick(1);
+        g->cmdRun->click();
+        const QString log = emu + "/mame-standin.log";
+        QVERIFY(waitForFile(log));
+        QStringList expected{"btime"};
+        if (roms)
+            expected << "-rp" << emu + "/x";
+        if (samples)
+            expected << "-sp" << emu + "/x";
+        expected << Switches.split(u' ', Qt::SkipEmptyParts);
+        QCOMPARE(QString::fromUtf8(readFile(log)), expected.join(u'\t') + u'\n');
+        QVERIFY(box.messages.isEmpty());
     }
 
     void snapshotPath_data()

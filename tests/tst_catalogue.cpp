@@ -169,6 +169,7 @@ private slots:
         const QList<FixtureGame> three = generatedGames(3);
         QTest::newRow("CR LF") << gamedetTxt(three) << gamesTxt(three) << 3 << 3;
         QTest::newRow("LF") << gamedetTxt(three, "\n") << gamesTxt(three, "\n") << 3 << 3;
+        QTest::newRow("lone CR") << gamedetTxt(three, "\r") << gamesTxt(three, "\r") << 3 << 3;
         QTest::newRow("final empty lines are no games")
             << gamedetTxt(three) + "\r\n" << gamesTxt(three) + "\r\n\r\n" << 3 << 3;
         QTest::newRow("fewer detail lines") << gamedetTxt(three.mid(0, 1)) << gamesTxt(three) << 3 << 1;

@@ -247,6 +247,67 @@ private slots:
                  QByteArray("\"/emu\",\"\",\"/typed samples\",\"\"\r\n\"\"\r\n"));
     }
 
+    void typedQuoteIsReportedOnceAndKeptInItsBox()
+    {
+        Sandbox box;
+        Config *c = Config::instance();
+        QTest::keyClicks(c->txtDir[0], QStringLiteral("/a\"b c"));
+        QCOMPARE(box.messages.size(), 1);
+        QVERIFY(box.messages[0].contains(QStringLiteral("ROMS folder /a\"")));
+        QVERIFY(box.messages[0].contains(QStringLiteral("double quote")));
+        // Taken over up to the quote; the box keeps what was typed to be mended.
+        QCOMPARE(AppState::PathSettings.RomPath, QStringLiteral("/a"));
+        QCOMPARE(AppState::RomPathArg, QStringLiteral(" -rp /a"));
+        QCOMPARE(c->txtDir[0]->text(), QStringLiteral("/a\"b c"));
+
+        // Saved while the box still shows it: nothing written, the folder named.
+        c->cmdSave->click();
+        QCOMPARE(box.messages.size(), 2);
+        QVERIFY(box.messages[1].contains(QStringLiteral("not saved")));
+        QVERIFY(box.messages[1].contains(QStringLiteral("ROMS folder /a\"b c")));
+        QVERIFY(!QFile::exists(Platform::settingsFile()));
+
+        // Mended, it is taken over and saved, and a new quote is reported again.
+        c->txtDir[0]->setCursorPosition(2);
+        QTest::keyClick(c->txtDir[0], Qt::Key_Delete);
+        QCOMPARE(AppState::PathSettings.RomPath, QStringLiteral("/ab c"));
+        c->cmdSave->click();
+        QCOMPARE(box.messages.size(), 2);
+        QCOMPARE(readFile(Platform::settingsFile()), QByteArray("\"\",\"/ab c\",\"\",\"\"\r\n\"\"\r\n"));
+        QTest::keyClicks(c->txtDir[0], QStringLiteral("\""));
+        QCOMPARE(box.messages.size(), 3);
+    }
+
+    void pickedQuoteIsRefused()
+    {
+        Sandbox box;
+        Config *c = Config::instance();
+        Config::SetPickerHook([] { AppState::PickedDir = QStringLiteral("/first"); });
+        c->cmdDirSnap_Click();
+        Config::SetPickerHook([] { AppState::PickedDir = QStringLiteral("/say \"cheese\""); });
+        c->cmdDirSnap_Click();
+        c->cmdDirSnap_Click(); // every pick is answered
+        QCOMPARE(box.messages.size(), 2);
+        QVERIFY(box.messages[0].contains(QStringLiteral("Snap Shot folder /say \"cheese\"")));
+        QCOMPARE(AppState::PathSettings.SnapPath, QStringLiteral("/first"));
+        QCOMPARE(c->txtDir[2]->text(), QStringLiteral("/first"));
+    }
+
+    void saveRefusesAQuoteReadFromAHandMadeFile()
+    {
+        // Unquoted values run to the comma, so a hand-made file can bring a quote.
+        Sandbox box;
+        QDir().mkpath(box.configDir());
+        const QByteArray handMade = "/emu,/roms,/samples,/my\"snaps\r\n/icons\r\n";
+        writeFile(Platform::settingsFile(), handMade);
+        AppState::PathSettings = SettingsFile::read(Platform::settingsFile()).paths;
+        QCOMPARE(AppState::PathSettings.SnapPath, QStringLiteral("/my\"snaps"));
+        MDIForm1::instance()->mnuSave_Click();
+        QCOMPARE(box.messages.size(), 1);
+        QVERIFY(box.messages[0].contains(QStringLiteral("Snap Shot folder /my\"snaps")));
+        QCOMPARE(readFile(Platform::settingsFile()), handMade);
+    }
+
     void okChecksBothFiles_data()
     {
         QTest::addColumn<QStringList>("present");
