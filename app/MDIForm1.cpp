@@ -5,6 +5,7 @@
 #include "app/Module1.h"
 #include "app/Platform.h"
 #include "app/ViewState.h"
+#include "browser/RomCheckRun.h"
 #include "catalogue/CatalogueStore.h"
 #include "settings/Config.h"
 #include "settings/SettingsFile.h"
@@ -131,6 +132,9 @@ void MDIForm1::buildMenus()
     mnuGames = menuBar()->addMenu(QStringLiteral("&Games"));
     mnuGames->setObjectName(QStringLiteral("mnuGames"));
     mnuUpdate = addItem(mnuGames, "mnuUpdate", QStringLiteral("&Update List"), &MDIForm1::mnuUpdate_Click);
+    mnuCheckRoms = addItem(mnuGames, "mnuCheckRoms", QStringLiteral("Check ROMs"), &MDIForm1::mnuCheckRoms_Click);
+    // The Games window enables it once a list from today's emulator is loaded.
+    mnuCheckRoms->setEnabled(RomCheckRun::available());
 }
 
 void MDIForm1::MDIForm_Load()
@@ -211,6 +215,11 @@ void MDIForm1::mnuDirectorys_Click()
 void MDIForm1::mnuUpdate_Click()
 {
     openDirectoriesWindow();
+}
+
+void MDIForm1::mnuCheckRoms_Click()
+{
+    RomCheckRun::instance()->start();
 }
 
 void MDIForm1::openDirectoriesWindow()
