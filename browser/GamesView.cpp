@@ -117,9 +117,8 @@ void GamesView::buildSearchRow()
 
     // The list gives up the search row's height.
     Layout::place(g->lstRoms, 120, 525, 10455, 3330);
-    // The ROMs column after the classic three, as wide as its longest word.
-    g->lstRoms->setColumnWidth(3, g->lstRoms->fontMetrics().horizontalAdvance(QStringLiteral("incomplete"))
-                                      + Layout::px(240));
+    // The ROMs column only shows with a list that can be checked.
+    g->lstRoms->setColumnHidden(int(GameListModel::Column::Roms), true);
 
     QWidget::setTabOrder(g->Text1, txtSearch);
     QWidget::setTabOrder(txtSearch, g->lstRoms);
@@ -339,9 +338,21 @@ void GamesView::updateFilterAvailability()
     for (QAction *action : {mnuHideClones, mnuWorking, mnuHideBios})
         action->setEnabled(AppState::CatalogueIsCurrent);
     // Only today's emulator checks ROM sets; the command stays in sight.
-    cmdCheckRoms->setEnabled(RomCheckRun::available());
+    const bool checkable = RomCheckRun::available();
+    cmdCheckRoms->setEnabled(checkable);
     if (MDIForm1 *main = MDIForm1::existing())
-        main->mnuCheckRoms->setEnabled(RomCheckRun::available());
+        main->mnuCheckRoms->setEnabled(checkable);
+    // The ROMs column, as wide as its longest word, takes its room from the
+    // title's, so that all four fit the list's classic width.
+    QTreeView *list = m_games->lstRoms;
+    const int roms = int(GameListModel::Column::Roms);
+    if (list->isColumnHidden(roms) == checkable) {
+        const int width = list->fontMetrics().horizontalAdvance(QStringLiteral("incomplete")) + Layout::px(240);
+        list->setColumnHidden(roms, !checkable);
+        if (checkable)
+            list->setColumnWidth(roms, width);
+        list->setColumnWidth(0, Layout::px(6612) - (checkable ? width : 0));
+    }
 }
 
 template <typename Change>

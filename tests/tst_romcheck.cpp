@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QMenu>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -364,6 +365,7 @@ private slots:
         QAction *menu = MDIForm1::instance()->mnuCheckRoms;
         QTRY_VERIFY(!g->view()->cmdCheckRoms->isEnabled());
         QVERIFY(g->view()->cmdCheckRoms->isVisibleTo(g));
+        QVERIFY(g->lstRoms->header()->isSectionHidden(3)); // nothing to show there
         QVERIFY(!menu->isEnabled());
         QCOMPARE(menu->text(), QStringLiteral("Check ROMs"));
         QVERIFY(MDIForm1::instance()->mnuGames->actions().contains(menu));
@@ -376,6 +378,11 @@ private slots:
         refresh();
         QTRY_VERIFY(g->view()->cmdCheckRoms->isEnabled());
         QVERIFY(menu->isEnabled());
+        // With it comes the ROMs column, inside the list's width.
+        QHeaderView *header = g->lstRoms->header();
+        QVERIFY(!header->isSectionHidden(3));
+        QVERIFY2(header->sectionPosition(3) + header->sectionSize(3) <= g->lstRoms->viewport()->width(),
+                 qPrintable(QString::number(header->sectionPosition(3) + header->sectionSize(3))));
         menu->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(!RomCheckRun::instance()->job(), 20000);
         QCOMPARE(shownMarks(), marks);
