@@ -305,8 +305,10 @@ def todays_emulator(s):
     wait_for("Pong to end", lambda: pid not in mame_processes())
     # The emulator's window took the keyboard; with no window manager here,
     # nothing gives it back when that window goes, as a person's desktop would.
-    subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Quarnel - VER", "windowfocus", "--sync"],
-                   check=True)
+    # A window the search finds may be gone by the time it is focused (BadWindow): ask again.
+    wait_for("the keyboard back", lambda: subprocess.run(
+        ["xdotool", "search", "--onlyvisible", "--name", "^Quarnel - VER", "windowfocus", "--sync"],
+        capture_output=True).returncode == 0)
     time.sleep(0.5)
     assert find(app, "alert", "Project1") is None, "a game ended by the user shows no box"
 
