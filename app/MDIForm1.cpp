@@ -6,6 +6,7 @@
 #include "app/Platform.h"
 #include "app/RunWatch.h"
 #include "app/ViewState.h"
+#include "browser/RomCheckRun.h"
 #include "catalogue/CatalogueStore.h"
 #include "settings/Config.h"
 #include "settings/SettingsFile.h"
@@ -132,6 +133,9 @@ void MDIForm1::buildMenus()
     mnuGames = menuBar()->addMenu(QStringLiteral("&Games"));
     mnuGames->setObjectName(QStringLiteral("mnuGames"));
     mnuUpdate = addItem(mnuGames, "mnuUpdate", QStringLiteral("&Update List"), &MDIForm1::mnuUpdate_Click);
+    mnuCheckRoms = addItem(mnuGames, "mnuCheckRoms", QStringLiteral("Check ROMs"), &MDIForm1::mnuCheckRoms_Click);
+    // The Games window enables it once a list from today's emulator is loaded.
+    mnuCheckRoms->setEnabled(RomCheckRun::available());
 }
 
 void MDIForm1::MDIForm_Load()
@@ -229,6 +233,11 @@ void MDIForm1::mnuDirectorys_Click()
 void MDIForm1::mnuUpdate_Click()
 {
     openDirectoriesWindow();
+}
+
+void MDIForm1::mnuCheckRoms_Click()
+{
+    RomCheckRun::instance()->start();
 }
 
 void MDIForm1::openDirectoriesWindow()

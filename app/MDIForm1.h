@@ -44,6 +44,7 @@ public:
     void mnuQuit_Click();
     void mnuDirectorys_Click();
     void mnuUpdate_Click();
+    void mnuCheckRoms_Click();
 
     // Quit and "Close Quarnel": delete a left-over batch file, then end at once.
     static void QuitProgram();
@@ -60,6 +61,7 @@ public:
     QAction *mnuSound = nullptr;
     QMenu *mnuGames = nullptr;
     QAction *mnuUpdate = nullptr;
+    QAction *mnuCheckRoms = nullptr;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -181,6 +181,17 @@ bool GameListProxy::filterAcceptsRow(int sourceRow, const QModelIndex &) const
 
 bool GameListProxy::lessThan(const QModelIndex &left, const QModelIndex &right) const
 {
+    if (left.column() == static_cast<int>(GameListModel::Column::Roms)) {
+        // The marks change with every check, so they are read, not ranked once.
+        const int a = left.row() + 1;
+        const int b = right.row() + 1;
+        const int count = AppState::GameTable.count();
+        if (a > count || b > count)
+            return a < b;
+        const auto markA = AppState::GameTable.at(a).Machine.romCheck;
+        const auto markB = AppState::GameTable.at(b).Machine.romCheck;
+        return markA != markB ? markA < markB : a < b;
+    }
     const std::vector<int> &ranks = gameIndex().ranks(left.column());
     const size_t a = size_t(left.row()) + 1;
     const size_t b = size_t(right.row()) + 1;

@@ -9,6 +9,7 @@
 #include "browser/Games.h"
 #include "browser/PlayHistory.h"
 #include "browser/RecentGames.h"
+#include "browser/RomCheckRun.h"
 #include "catalogue/GameListModel.h"
 
 #include <QAction>
@@ -92,7 +93,7 @@ void GamesView::buildSearchRow()
     txtSearch->setAccessibleName(QStringLiteral("Search"));
     txtSearch->setPlaceholderText(QStringLiteral("Search title, name, maker, year (Ctrl+F)"));
     txtSearch->setClearButtonEnabled(true);
-    Layout::place(txtSearch, 120, 120, 7455, 345);
+    Layout::place(txtSearch, 120, 120, 5655, 345);
     txtSearch->installEventFilter(this);
 
     cmdFilters = new QToolButton(g);
@@ -100,26 +101,37 @@ void GamesView::buildSearchRow()
     cmdFilters->setText(QStringLiteral("Filters"));
     cmdFilters->setAccessibleName(QStringLiteral("Filters"));
     cmdFilters->setPopupMode(QToolButton::InstantPopup);
-    Layout::place(cmdFilters, 7695, 105, 1365, 375);
+    Layout::place(cmdFilters, 5865, 105, 1365, 375);
 
     cmdRecent = new QPushButton(QStringLiteral("Recent"), g);
     cmdRecent->setObjectName(QStringLiteral("cmdRecent"));
     cmdRecent->setAccessibleName(QStringLiteral("Recently played"));
     cmdRecent->setAutoDefault(false);
-    Layout::place(cmdRecent, 9150, 105, 1425, 375);
+    Layout::place(cmdRecent, 7320, 105, 1425, 375);
+
+    cmdCheckRoms = new QPushButton(QStringLiteral("Check ROMs"), g);
+    cmdCheckRoms->setObjectName(QStringLiteral("cmdCheckRoms"));
+    cmdCheckRoms->setAccessibleName(QStringLiteral("Check ROMs"));
+    cmdCheckRoms->setAutoDefault(false);
+    Layout::place(cmdCheckRoms, 8835, 105, 1740, 375);
 
     // The list gives up the search row's height.
     Layout::place(g->lstRoms, 120, 525, 10455, 3330);
+    // The ROMs column only shows with a list that can be checked.
+    g->lstRoms->setColumnHidden(int(GameListModel::Column::Roms), true);
 
     QWidget::setTabOrder(g->Text1, txtSearch);
     QWidget::setTabOrder(txtSearch, g->lstRoms);
     QWidget::setTabOrder(g->lstRoms, cmdFilters);
     QWidget::setTabOrder(cmdFilters, cmdRecent);
-    QWidget::setTabOrder(cmdRecent, g->chmPics);
+    QWidget::setTabOrder(cmdRecent, cmdCheckRoms);
+    QWidget::setTabOrder(cmdCheckRoms, g->chmPics);
 
     connect(txtSearch, &QLineEdit::textChanged, this,
             [this](const QString &text) { reshow([&] { m_proxy->setSearch(text); }); });
     connect(cmdRecent, &QPushButton::clicked, this, [this] { showRecent(); });
+    connect(cmdCheckRoms, &QPushButton::clicked, this,
+            [] { Module1::Guarded([] { RomCheckRun::instance()->start(); }); });
 }
 
 void GamesView::buildMenus()
@@ -325,6 +337,22 @@ void GamesView::updateFilterAvailability()
     // on; the choices stay visible, and remembered, but cannot be made.
     for (QAction *action : {mnuHideClones, mnuWorking, mnuHideBios})
         action->setEnabled(AppState::CatalogueIsCurrent);
+    // Only today's emulator checks ROM sets; the command stays in sight.
+    const bool checkable = RomCheckRun::available();
+    cmdCheckRoms->setEnabled(checkable);
+    if (MDIForm1 *main = MDIForm1::existing())
+        main->mnuCheckRoms->setEnabled(checkable);
+    // The ROMs column, as wide as its longest word, takes its room from the
+    // title's, so that all four fit the list's classic width.
+    QTreeView *list = m_games->lstRoms;
+    const int roms = int(GameListModel::Column::Roms);
+    if (list->isColumnHidden(roms) == checkable) {
+        const int width = list->fontMetrics().horizontalAdvance(QStringLiteral("incomplete")) + Layout::px(240);
+        list->setColumnHidden(roms, !checkable);
+        if (checkable)
+            list->setColumnWidth(roms, width);
+        list->setColumnWidth(0, Layout::px(6612) - (checkable ? width : 0));
+    }
 }
 
 template <typename Change>
@@ -487,7 +515,7 @@ void GamesView::applyGrowth(QSize growth)
             rect.setSize(rect.size() + QSize(dx, dy)); // the list takes the room
         } else if (widget == txtSearch) {
             rect.setWidth(rect.width() + dx);
-        } else if (widget == cmdFilters || widget == cmdRecent) {
+        } else if (widget == cmdFilters || widget == cmdRecent || widget == cmdCheckRoms) {
             rect.translate(dx, 0);
         } else if (widget == g->cmdRun || widget == g->cmdQuit || widget == g->lblTotal || widget == g->lblCount) {
             rect.translate(dx, dy);

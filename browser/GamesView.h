@@ -48,6 +48,7 @@ public:
     QLineEdit *txtSearch;
     QToolButton *cmdFilters;
     QPushButton *cmdRecent;
+    QPushButton *cmdCheckRoms;
     QMenu *mnuFilters;
     QAction *mnuAvailable;
     QAction *mnuHideClones;

@@ -1,6 +1,7 @@
 #include "catalogue/GameListModel.h"
 
 #include "app/AppState.h"
+#include "catalogue/RomCheck.h"
 
 GameListModel::GameListModel(QObject *parent) : QAbstractTableModel(parent) {}
 
@@ -29,6 +30,7 @@ QVariant GameListModel::data(const QModelIndex &index, int role) const
         case Column::Name: return record.Description.text();
         case Column::Year: return record.Year.text();
         case Column::Manufacturer: return record.Manufacturer.text();
+        case Column::Roms:
         case Column::Count: return {};
         }
     }
@@ -37,6 +39,7 @@ QVariant GameListModel::data(const QModelIndex &index, int role) const
     case Column::Name: return record.title();
     case Column::Year: return record.year();
     case Column::Manufacturer: return record.maker();
+    case Column::Roms: return RomCheck::displayText(record.Machine.romCheck);
     case Column::Count: break;
     }
     return {};
@@ -50,6 +53,7 @@ QVariant GameListModel::headerData(int section, Qt::Orientation orientation, int
     case Column::Name: return QStringLiteral("Name");
     case Column::Year: return QStringLiteral("Year");
     case Column::Manufacturer: return QStringLiteral("Manufactur");
+    case Column::Roms: return QStringLiteral("ROMs");
     case Column::Count: break;
     }
     return {};
@@ -71,4 +75,12 @@ void GameListModel::appendRows(int count)
     beginInsertRows({}, m_rows, m_rows + count - 1);
     m_rows += count;
     endInsertRows();
+}
+
+void GameListModel::marksChanged()
+{
+    if (m_rows == 0)
+        return;
+    const int column = static_cast<int>(Column::Roms);
+    emit dataChanged(index(0, column), index(m_rows - 1, column), {Qt::DisplayRole});
 }

@@ -7,7 +7,7 @@
 class GameListModel final : public QAbstractTableModel
 {
 public:
-    enum class Column { Name, Year, Manufacturer, Count };
+    enum class Column { Name, Year, Manufacturer, Roms, Count };
     // The field exactly as stored, trailing spaces included.
     static constexpr int FieldRole = Qt::UserRole;
 
@@ -21,6 +21,8 @@ public:
     void removeAllRows();
     // Shows table entries 1 to count as rows.
     void appendRows(int count);
+    // The ROM check marks of the rows shown have changed.
+    void marksChanged();
 
 private:
     int m_rows = 0;

@@ -147,7 +147,10 @@ private slots:
                                                   "mnuHypen1=-", "mnuQuit=Quit"}));
         QCOMPARE(items(w->mnuOptions), (QStringList{"mnuDirectorys=&Directorys", "mnuVideo=&Video",
                                                      "mnuInput=&Input", "mnuSound=&Sound"}));
-        QCOMPARE(items(w->mnuGames), QStringList{"mnuUpdate=&Update List"});
+        // Check ROMs waits, disabled, for a list from today's emulator.
+        QVERIFY(!w->mnuCheckRoms->isEnabled());
+        w->mnuCheckRoms->setEnabled(true);
+        QCOMPARE(items(w->mnuGames), (QStringList{"mnuUpdate=&Update List", "mnuCheckRoms=Check ROMs"}));
     }
 
     void videoInputAndSoundDoNothing()

@@ -305,8 +305,10 @@ def todays_emulator(s):
     wait_for("Pong to end", lambda: pid not in mame_processes())
     # The emulator's window took the keyboard; with no window manager here,
     # nothing gives it back when that window goes, as a person's desktop would.
-    subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Quarnel - VER", "windowfocus", "--sync"],
-                   check=True)
+    # A window the search finds may be gone by the time it is focused (BadWindow): ask again.
+    wait_for("the keyboard back", lambda: subprocess.run(
+        ["xdotool", "search", "--onlyvisible", "--name", "^Quarnel - VER", "windowfocus", "--sync"],
+        capture_output=True).returncode == 0)
     time.sleep(0.5)
     assert find(app, "alert", "Project1") is None, "a game ended by the user shows no box"
 
@@ -381,6 +383,36 @@ def find_and_play(s):
     assert b"galaxian" in open(played_file, "rb").read() and b"puckman" in open(played_file, "rb").read()
 
 
+def check_roms(s):
+    """Today's dialect through the stand-in: Check ROMs marks each game good,
+    incomplete or missing, readable in the list's ROMs column."""
+    emu = os.path.join(s.work, "checked emu")
+    os.makedirs(emu)
+    shutil.copy2(os.path.join(s.emu, "mame"), emu)
+    with open(os.path.join(emu, "catalogue.tsv"), "w", encoding="utf-8") as f:
+        f.write("dkong\t1981\tNintendo\tDonkey Kong\tmissing\n"
+                "galaga\t1981\tNamco\tGalaga\tbad\n"
+                "puckman\t1980\tNamco\tPuck Man\n")
+    with open(os.path.join(emu, "version.txt"), "w", encoding="utf-8") as f:
+        f.write("0.251 (stand-in)")
+    config = os.path.join(s.work, "checked")
+    os.makedirs(os.path.join(config, "quarnel"))
+    with open(os.path.join(config, "quarnel", "qnini.txt"), "wb") as f:
+        f.write(f'"{emu}","","",""\r\n""\r\n'.encode())
+    app = s.start(config)
+    press(app, "push button", "OK", "the update message's OK")
+    press(app, "push button", "Update Game List")
+    wait_for("the counter", lambda: find(app, "label", " 3"))
+    wait_for("the ROMs column", lambda: find_role(app, ["column header", "table column header"], "ROMs"))
+
+    press(app, "push button", "Check ROMs")
+    for mark in ("good", "incomplete", "missing"):
+        wait_for(f"a game marked {mark}", lambda: find(app, "table cell", mark))
+    screenshot(s.out, "check-roms.png")
+    assert find(app, "alert", "Project1") is None, "a check that ran shows no box"
+    s.quit_from_menu(app)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--quarnel", required=True)
@@ -392,6 +424,10 @@ def main():
     session = Session(args.quarnel, args.demo, args.out)
     passed = 0
     try:
+        if args.only == "roms":
+            check_roms(session)
+            print("end-to-end: 1 passed, 0 failed")
+            return 0
         if args.only == "today":
             todays_emulator(session)
             print("end-to-end: 1 passed, 0 failed")
@@ -401,6 +437,8 @@ def main():
         play_a_game(session)
         passed += 1
         find_and_play(session)
+        passed += 1
+        check_roms(session)
         passed += 1
         if os.environ.get("QUARNEL_E2E_REAL_EMULATOR", "1") == "0":
             print("today's emulator was not tried (QUARNEL_E2E_REAL_EMULATOR=0)")

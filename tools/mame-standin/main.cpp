@@ -1,14 +1,16 @@
 // A stand-in for the emulator, for tests and the demo. Without a version.txt
 // beside it, it speaks the old command dialect: "-listfull -sortname" and
 // "-listgames -sortname" print the game lists from the catalogue file beside
-// it. With one, it speaks today's: -version, -help, -showusage and -listxml,
-// and it rejects the old options as today's emulator does. Either way a game
-// start checks its arguments and appends them to the log file beside it.
+// it. With one, it speaks today's: -version, -help, -showusage, -listxml and
+// -verifyroms, and it rejects the old options as today's emulator does. Either
+// way a game start checks its arguments and appends them to the log file
+// beside it.
 //
 // catalogue.tsv: name, year, maker, title and, optionally, flags separated by
 // commas: clone=<parent>, status=<good|imperfect|preliminary>, bios,
-// mechanical, missing (its files are missing: a start fails as today's
-// emulator's does).
+// mechanical, norom (no files to load), missing (its files are missing: a
+// start fails as today's emulator's does, and a check does not report it),
+// bad (a check finds one of its files missing).
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -124,6 +126,56 @@ void listXml(const std::vector<Game> &games, const std::string &version)
     std::cout << "</mame>\n";
 }
 
+// -verifyroms [-rompath <folder>] [<name> ...] as today's emulator answers it:
+// a line per set it finds files of (none for a set it finds nothing of), the
+// count on standard output when every set found is right, else on the error
+// output with status 2.
+int verifyRoms(const std::vector<Game> &games, const std::vector<std::string> &args)
+{
+    std::vector<std::string> names;
+    for (size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "-rompath") {
+            if (++i >= args.size())
+                return usage("-rompath needs a folder");
+        } else if (!args[i].empty() && args[i][0] == '-') {
+            std::cerr << "Error: unknown option: " << args[i] << "\n";
+            return 6;
+        } else {
+            names.push_back(args[i]);
+        }
+    }
+    int matched = 0, good = 0, bad = 0;
+    for (const Game &g : games) {
+        if (!names.empty() && std::find(names.begin(), names.end(), g.name) == names.end())
+            continue;
+        ++matched;
+        if (g.has("missing"))
+            continue;
+        const std::string parent = g.value("clone");
+        const std::string set = "romset " + g.name + (parent.empty() ? "" : " [" + parent + "]");
+        if (g.has("bad")) {
+            std::cout << padded(g.name, 12) << ": " << g.name << ".1 (4096 bytes) - NOT FOUND\n"
+                      << set << " is bad\n";
+            ++bad;
+        } else {
+            std::cout << set << (g.has("norom") ? " is best available\n" : " is good\n");
+            ++good;
+        }
+    }
+    const std::string pattern = names.empty() ? "*" : names[0];
+    if (matched == 0) {
+        std::cerr << "No matching systems found for '" << pattern << "'\n";
+        return 5;
+    }
+    if (good + bad == 0) {
+        std::cerr << "romset \"" << pattern << "\" not found!\n";
+        return 2;
+    }
+    std::cout.flush();
+    (bad ? std::cerr : std::cout) << (good + bad) << " romsets found, " << good << " were OK.\n";
+    return bad ? 2 : 0;
+}
+
 // Listed by -showusage under their own names; a boolean also takes "-no" before it.
 const std::set<std::string> currentSwitches = {"autoframeskip", "switchres", "mouse", "joystick", "window"};
 const std::set<std::string> currentPaths = {"-rompath", "-samplepath", "-snapshot_directory"};
@@ -164,6 +216,8 @@ int main(int argc, char **argv)
             listXml(games, version);
             return 0;
         }
+        if (!args.empty() && args[0] == "-verifyroms")
+            return verifyRoms(games, args);
     }
 
     if (!version.empty() && !args.empty() && args[0][0] == '-') {

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+
+class QProgressDialog;
+class RomCheckJob;
+
+// "Check ROMs": has today's emulator check every ROM set in the background,
+// shows how far it has got with a way to cancel, then marks each game good,
+// incomplete or missing and keeps the marks with the stored catalogue. A check
+// that fails changes no mark. It belongs to the main window, so closing the
+// Games window neither ends a check nor loses its result.
+class RomCheckRun final : public QObject
+{
+public:
+    static RomCheckRun *instance();
+    static RomCheckRun *existing();
+
+    // The button and the menu entry; only today's emulator can check sets.
+    static bool available();
+    void start();
+
+    // The check under way, if any, and its progress window.
+    RomCheckJob *job() const;
+    QProgressDialog *progressWindow() const;
+
+private:
+    explicit RomCheckRun(QObject *parent);
+
+    void showProgress(int setsReported, const QString &lastName);
+    void jobFinished();
+    void keepMarks(const RomCheckJob &job);
+
+    QPointer<RomCheckJob> m_job;
+    QPointer<QProgressDialog> m_progress;
+    // Each game's place in the catalogue, which is also the order the
+    // emulator checks them in: the last set reported tells how far it got.
+    QHash<QString, int> m_positions;
+    int m_checked = 0;
+};
