@@ -50,7 +50,9 @@ int main(int argc, char **argv)
         count = static_cast<int>(job.catalogue().machines.size());
     } else if (mode == "load") {
         AppState::MameDir = QFileInfo(program).absolutePath();
-        Games::instance(); // the window is there before the list is loaded, as at start-up
+        // Both windows are there before the list is loaded, as at start-up.
+        Games::instance();
+        Config::instance();
         clock.restart();
         Config::instance()->ListLoad();
         count = Games::existing()->model()->rowCount();
