@@ -194,3 +194,26 @@ QColor placeholderColour()
 {
     return QColor(QImage(Platform::programDir() + QStringLiteral("/NoImage.png")).pixel(8, 8));
 }
+
+void chooseEmulator(const QString &folder)
+{
+    Config::SetPickerHook([folder] { AppState::PickedDir = folder; });
+    Config::instance()->cmdFileName_Click();
+    Config::SetPickerHook({});
+}
+
+void updateGameList()
+{
+    Config *c = Config::instance();
+    c->Command1_Click();
+    QTRY_VERIFY_WITH_TIMEOUT(!c->refreshJob(), 20000);
+}
+
+int entryOf(const QString &name)
+{
+    for (int entry = 1; entry <= AppState::GameCount; ++entry) {
+        if (AppState::GameTable.at(entry).gameName() == name)
+            return entry;
+    }
+    return -1;
+}

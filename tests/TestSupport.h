@@ -58,6 +58,13 @@ void installCurrentStandin(const QString &folder, const QList<FixtureGame> &game
                            const QHash<QString, QString> &flags = {},
                            const QString &version = QStringLiteral("0.251 (stand-in)"));
 
+// Points Quarnel at an emulator folder as the "..." button would.
+void chooseEmulator(const QString &folder);
+// Update Game List, then wait until the refresh has ended.
+void updateGameList();
+// The table entry of the game the emulator knows by this name, or -1.
+int entryOf(const QString &name);
+
 // Waits (processing events) until the file exists with a non-zero size.
 bool waitForFile(const QString &path, int timeoutMs = 10000);
 

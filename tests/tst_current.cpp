@@ -33,31 +33,6 @@ const QList<FixtureGame> games = {
 };
 const QHash<QString, QString> flags = {{"pacman", "clone=puckman,missing"}, {"pong", "norom"}};
 
-// Points Quarnel at an emulator folder as the "..." button would.
-void chooseEmulator(const QString &folder)
-{
-    Config::SetPickerHook([folder] { AppState::PickedDir = folder; });
-    Config::instance()->cmdFileName_Click();
-    Config::SetPickerHook({});
-}
-
-// Update Game List, then wait until the refresh has ended.
-void refresh()
-{
-    Config *c = Config::instance();
-    c->Command1_Click();
-    QTRY_VERIFY_WITH_TIMEOUT(!c->refreshJob(), 20000);
-}
-
-int rowOf(const QString &name)
-{
-    for (int i = 1; i <= AppState::GameCount; ++i) {
-        if (AppState::GameTable.at(i).gameName() == name)
-            return i;
-    }
-    return -1;
-}
-
 // An emulator made of a shell script: it answers the version and usage as
 // today's emulator does, and -listxml runs listBody.
 void scriptEmulator(const QString &folder, const QByteArray &listBody)
@@ -78,7 +53,7 @@ QString refreshedStandin(Sandbox &box)
     QDir().mkpath(emu);
     installCurrentStandin(emu, games, flags);
     chooseEmulator(emu);
-    refresh();
+    updateGameList();
     return emu;
 }
 
@@ -113,7 +88,7 @@ private slots:
         chooseEmulator(emu);
         const QString roms = box.path("my roms");
         AppState::PathSettings.RomPath = roms;
-        refresh();
+        updateGameList();
 
         QCOMPARE(box.messages, QStringList());
         // Loaded at once, without OK, and nothing written into the emulator's folder.
@@ -125,14 +100,14 @@ private slots:
         QVERIFY(CatalogueStore::exists(emu + "/mame"));
         const QModelIndex title = Games::existing()->model()->index(3, 0);
         QCOMPARE(title.data().toString(), games[3].title); // whole, not cut at a field width
-        QCOMPARE(AppState::GameTable.at(rowOf("pacman")).Machine.cloneOf, QStringLiteral("puckman"));
+        QCOMPARE(AppState::GameTable.at(entryOf("pacman")).Machine.cloneOf, QStringLiteral("puckman"));
 
         Games *g = Games::existing();
-        g->lstRoms_ItemClick(rowOf("sfiii3nr1"));
+        g->lstRoms_ItemClick(entryOf("sfiii3nr1"));
         QCOMPARE(AppState::LaunchCommand,
                  Platform::shellQuote(emu + "/mame") + " sfiii3nr1 -rompath " + Platform::shellQuote(roms)
                      + " -autoframeskip -noswitchres -mouse -joystick");
-        g->lstRoms_ItemClick(rowOf("pong"));
+        g->lstRoms_ItemClick(entryOf("pong"));
         g->cmdRun_Click();
         QVERIFY(waitForFile(emu + "/mame-standin.log"));
         QCOMPARE(readFile(emu + "/mame-standin.log"),
@@ -147,7 +122,7 @@ private slots:
         Sandbox box;
         const QString emu = refreshedStandin(box);
         Games *g = Games::existing();
-        g->lstRoms_ItemClick(rowOf("pacman"));
+        g->lstRoms_ItemClick(entryOf("pacman"));
         g->cmdRun_Click();
         QTRY_COMPARE_WITH_TIMEOUT(box.messages.size(), 1, 10000);
         QVERIFY2(box.messages[0].contains("Fatal error: Required files are missing, the machine cannot be run.")
@@ -210,7 +185,7 @@ private slots:
         const QByteArray stored = readFile(CatalogueStore::pathFor(emu + "/mame"));
 
         scriptEmulator(emu, listBody);
-        refresh();
+        updateGameList();
         QCOMPARE(box.messages.size(), 1);
         const QString &text = box.messages[0];
         QVERIFY2(text.startsWith("The game list could not be updated: ") && text.contains(cause)
@@ -301,11 +276,11 @@ private slots:
         QVERIFY(image.save(snaps + "/puckman/0000.png"));
         Config::instance()->txtDir[2]->setText(snaps);
         Games *g = Games::existing();
-        g->lstRoms_ItemClick(rowOf("pong"));
+        g->lstRoms_ItemClick(entryOf("pong"));
         QCOMPARE(g->Text1->text(), snaps + "/pong/0000.png");
-        g->lstRoms_ItemClick(rowOf("puckman")); // <name>.png comes first
+        g->lstRoms_ItemClick(entryOf("puckman")); // <name>.png comes first
         QCOMPARE(g->Text1->text(), snaps + "/puckman.png");
-        g->lstRoms_ItemClick(rowOf("pacman"));
+        g->lstRoms_ItemClick(entryOf("pacman"));
         QCOMPARE(g->Text1->text(), snaps + "/pacman.png"); // neither: the placeholder
     }
 

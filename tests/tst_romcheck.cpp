@@ -44,20 +44,6 @@ const QHash<QString, QString> flags = {
 const QHash<QString, QString> marks = {
     {"puckman", "good"}, {"pacman", "good"}, {"galaga", "incomplete"}, {"dkong", "missing"}, {"pong", "good"}};
 
-void chooseEmulator(const QString &folder)
-{
-    Config::SetPickerHook([folder] { AppState::PickedDir = folder; });
-    Config::instance()->cmdFileName_Click();
-    Config::SetPickerHook({});
-}
-
-void refresh()
-{
-    Config *c = Config::instance();
-    c->Command1_Click();
-    QTRY_VERIFY_WITH_TIMEOUT(!c->refreshJob(), 20000);
-}
-
 // Today's emulator with these games, refreshed and shown.
 QString currentEmulator(Sandbox &box)
 {
@@ -66,7 +52,7 @@ QString currentEmulator(Sandbox &box)
     QDir().mkpath(emu);
     installCurrentStandin(emu, games, flags);
     chooseEmulator(emu);
-    refresh();
+    updateGameList();
     return emu;
 }
 
@@ -108,15 +94,6 @@ void verifyScript(const QString &folder, const QByteArray &body)
     writeFile(folder + "/mame", "#!/bin/sh\ncase \"$1\" in\n-verifyroms) " + body
                                     + " ;;\n*) echo \"Error: unknown option: $1\" >&2; exit 6 ;;\nesac\n");
     QFile::setPermissions(folder + "/mame", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-}
-
-int entryOf(const QString &name)
-{
-    for (int entry = 1; entry <= AppState::GameCount; ++entry) {
-        if (AppState::GameTable.at(entry).gameName() == name)
-            return entry;
-    }
-    return -1;
 }
 
 MachineInfo machine(const QString &name, bool needsFiles)
@@ -375,7 +352,7 @@ private slots:
         QVERIFY(!RomCheckRun::instance()->job());
 
         installCurrentStandin(emu, games, flags);
-        refresh();
+        updateGameList();
         QTRY_VERIFY(g->view()->cmdCheckRoms->isEnabled());
         QVERIFY(menu->isEnabled());
         // With it comes the ROMs column, inside the list's width.
