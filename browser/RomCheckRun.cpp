@@ -5,6 +5,7 @@
 #include "app/Module1.h"
 #include "browser/Games.h"
 #include "catalogue/CatalogueStore.h"
+#include "catalogue/EmulatorDialect.h"
 #include "catalogue/GameListModel.h"
 #include "catalogue/RomCheckJob.h"
 
@@ -125,11 +126,9 @@ void RomCheckRun::jobFinished()
         return;
     case RomCheckJob::Outcome::Cancelled:
     case RomCheckJob::Outcome::Failed: {
-        QString text = QStringLiteral("The ROMs could not be checked: %1.").arg(job->problem());
-        if (!job->emulatorWords().isEmpty())
-            text += QStringLiteral("\n\nThe emulator said:\n") + job->emulatorWords();
-        text += QStringLiteral("\n\nThe previous marks are kept.");
-        Module1::MsgBox(text);
+        Module1::MsgBox(EmulatorDialect::failureText(QStringLiteral("The ROMs could not be checked"),
+                                                     job->problem(), job->emulatorWords(),
+                                                     QStringLiteral("The previous marks are kept.")));
         return;
     }
     case RomCheckJob::Outcome::Done:

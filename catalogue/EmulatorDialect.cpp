@@ -70,4 +70,12 @@ QString errorWords(QByteArrayView errorOutput, int maxLines)
     return lines.join(u'\n');
 }
 
+QString failureText(const QString &failed, const QString &problem, const QString &words, const QString &kept)
+{
+    QString text = failed + QStringLiteral(": ") + problem + u'.';
+    if (!words.isEmpty())
+        text += QStringLiteral("\n\nThe emulator said:\n") + words;
+    return text + QStringLiteral("\n\n") + kept;
+}
+
 } // namespace EmulatorDialect

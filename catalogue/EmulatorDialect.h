@@ -30,4 +30,8 @@ QStringList parseOptions(QByteArrayView usage);
 // at most maxLines lines.
 QString errorWords(QByteArrayView errorOutput, int maxLines = 12);
 
+// The box for an emulator run that failed: "<what> could not be <done>: <why>.",
+// then the emulator's own words when it said something, then what is kept.
+QString failureText(const QString &failed, const QString &problem, const QString &words, const QString &kept);
+
 } // namespace EmulatorDialect

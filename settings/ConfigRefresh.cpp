@@ -2,6 +2,7 @@
 #include "app/Emulator.h"
 #include "app/Module1.h"
 #include "browser/Games.h"
+#include "catalogue/EmulatorDialect.h"
 #include "catalogue/RefreshJob.h"
 #include "settings/Config.h"
 
@@ -78,11 +79,9 @@ void Config::refreshFinished()
         return;
     case RefreshJob::Outcome::Cancelled:
     case RefreshJob::Outcome::Failed: {
-        QString text = QStringLiteral("The game list could not be updated: %1.").arg(job->problem());
-        if (!job->emulatorWords().isEmpty())
-            text += QStringLiteral("\n\nThe emulator said:\n") + job->emulatorWords();
-        text += QStringLiteral("\n\nThe previous game list is kept.");
-        Module1::MsgBox(text);
+        Module1::MsgBox(EmulatorDialect::failureText(QStringLiteral("The game list could not be updated"),
+                                                     job->problem(), job->emulatorWords(),
+                                                     QStringLiteral("The previous game list is kept.")));
         return;
     }
     case RefreshJob::Outcome::Done:
