@@ -5,9 +5,11 @@
 #include <QFile>
 
 #include <algorithm>
+#include <memory>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -97,9 +99,9 @@ Read tooLarge(qint64 size, qint64 maxBytes)
                   QStringLiteral("it is too large: %1 bytes, and at most %2 are read").arg(size).arg(maxBytes));
 }
 
-} // namespace
-
-Read readRegular(const QString &path, qint64 maxBytes)
+// Opens a regular file of at most maxBytes for reading; on success the
+// returned Read is ok and *opened and *infoOut describe the open file.
+Read openRegular(const QString &path, qint64 maxBytes, std::unique_ptr<Fd> *opened, struct stat *infoOut)
 {
     const QByteArray native = QFile::encodeName(path);
     if (path.isEmpty())
@@ -121,8 +123,8 @@ Read readRegular(const QString &path, qint64 maxBytes)
 
     // O_NONBLOCK: should the path become a FIFO after the look, opening it
     // must still not wait for a writer.
-    Fd fd(::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (fd.get() < 0) {
+    auto fd = std::make_unique<Fd>(::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (fd->get() < 0) {
         const int error = errno;
         if (error == ENOENT || error == ENOTDIR)
             return missing(native);
@@ -130,15 +132,27 @@ Read readRegular(const QString &path, qint64 maxBytes)
             return failed(RuntimeError::PermissionDenied, errnoText(error));
         return failed(RuntimeError::PathFileAccessError, errnoText(error));
     }
-    if (::fstat(fd.get(), &info) != 0)
+    if (::fstat(fd->get(), &info) != 0)
         return failed(RuntimeError::PathFileAccessError, errnoText(errno));
     if (!S_ISREG(info.st_mode))
         return failed(RuntimeError::PathFileAccessError, kindOf(info.st_mode));
     if (info.st_size > maxBytes)
         return tooLarge(info.st_size, maxBytes);
-
     // A regular file blocks on nothing; reading it in blocking mode is plain.
-    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+    ::fcntl(fd->get(), F_SETFL, ::fcntl(fd->get(), F_GETFL) & ~O_NONBLOCK);
+    *opened = std::move(fd);
+    *infoOut = info;
+    return {};
+}
+
+} // namespace
+
+Read readRegular(const QString &path, qint64 maxBytes)
+{
+    std::unique_ptr<Fd> fd;
+    struct stat info {};
+    if (Read opened = openRegular(path, maxBytes, &fd, &info); !opened.ok())
+        return opened;
     Read read;
     read.bytes.resize(static_cast<qsizetype>(info.st_size));
     qsizetype done = 0;
@@ -149,7 +163,7 @@ Read readRegular(const QString &path, qint64 maxBytes)
                 break;
             read.bytes.resize(std::min<qint64>(maxBytes, read.bytes.size() + 65536));
         }
-        const ssize_t n = ::read(fd.get(), read.bytes.data() + done, static_cast<size_t>(read.bytes.size() - done));
+        const ssize_t n = ::read(fd->get(), read.bytes.data() + done, static_cast<size_t>(read.bytes.size() - done));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -161,11 +175,43 @@ Read readRegular(const QString &path, qint64 maxBytes)
     }
     if (done >= maxBytes) {
         char probe;
-        if (::read(fd.get(), &probe, 1) > 0)
+        if (::read(fd->get(), &probe, 1) > 0)
             return tooLarge(done + 1, maxBytes);
     }
     read.bytes.truncate(done);
     return read;
+}
+
+MappedFile::~MappedFile()
+{
+    if (m_size > 0)
+        ::munmap(const_cast<char *>(m_data), size_t(m_size));
+}
+
+Mapped mapRegular(const QString &path, qint64 maxBytes)
+{
+    std::unique_ptr<Fd> fd;
+    struct stat info {};
+    Mapped mapped;
+    if (Read opened = openRegular(path, maxBytes, &fd, &info); !opened.ok()) {
+        mapped.number = opened.number;
+        mapped.problem = opened.problem;
+        return mapped;
+    }
+    const char *bytes = nullptr;
+    if (info.st_size > 0) {
+        // Populated at once: the pages are the file system's cached ones, so
+        // mapping them all costs less than faulting them in one by one.
+        void *data = ::mmap(nullptr, size_t(info.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd->get(), 0);
+        if (data == MAP_FAILED) {
+            mapped.number = RuntimeError::PathFileAccessError;
+            mapped.problem = errnoText(errno);
+            return mapped;
+        }
+        bytes = static_cast<const char *>(data);
+    }
+    mapped.file = std::make_shared<const MappedFile>(bytes, bytes ? qsizetype(info.st_size) : 0);
+    return mapped;
 }
 
 QString replace(const QString &path, QByteArrayView bytes, int mode)

@@ -4,6 +4,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <memory>
+
 // Reading and replacing this system's files without ever blocking on a FIFO,
 // reading a device without end, or writing through a link.
 namespace SafeFile {
@@ -24,6 +26,35 @@ struct Read {
 // with a number and a problem that can be shown as they are; a FIFO or a device
 // is never opened.
 Read readRegular(const QString &path, qint64 maxBytes);
+
+// A regular file's bytes, mapped read-only for as long as anyone holds them.
+// The file must only ever be replaced by renaming a new one over it (as
+// replace() does), never cut short in place: the bytes are the file's own.
+class MappedFile
+{
+public:
+    // Takes over a mapping made with mmap (none when size is 0).
+    MappedFile(const char *data, qsizetype size) : m_data(data), m_size(size) {}
+    ~MappedFile();
+    MappedFile(const MappedFile &) = delete;
+    MappedFile &operator=(const MappedFile &) = delete;
+    QByteArrayView bytes() const { return {m_data, m_size}; }
+
+private:
+    const char *m_data = nullptr;
+    qsizetype m_size = 0;
+};
+
+struct Mapped {
+    std::shared_ptr<const MappedFile> file;
+    int number = 0;
+    QString problem;
+    bool ok() const { return number == 0; }
+};
+
+// As readRegular, with the same checks and failures, but the bytes are mapped
+// instead of copied.
+Mapped mapRegular(const QString &path, qint64 maxBytes);
 
 // Replaces path with exactly these bytes, or leaves it as it was: the bytes go
 // into a new file beside it, are flushed to the disk, and only then is the new

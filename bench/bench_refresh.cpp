@@ -47,7 +47,7 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "refresh failed: %s\n", qPrintable(job.problem()));
             return 1;
         }
-        count = static_cast<int>(job.catalogue().machines.size());
+        count = job.catalogue().machines.count();
     } else if (mode == "load") {
         AppState::MameDir = QFileInfo(program).absolutePath();
         // Both windows are there before the list is loaded, as at start-up.

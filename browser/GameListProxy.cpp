@@ -139,7 +139,7 @@ bool GameListProxy::isFiltering() const
 
 void GameListProxy::favouriteChanged(int entry)
 {
-    m_icons.remove(AppState::GameTable.at(entry).gameName());
+    m_icons.remove(AppState::GameTable.gameName(entry));
     m_favourites = PlayHistory::instance().favourites();
     if (m_options.favouritesOnly) {
         invalidate();
@@ -162,17 +162,16 @@ bool GameListProxy::filterAcceptsRow(int sourceRow, const QModelIndex &) const
     const int entry = sourceRow + 1;
     if (entry > AppState::GameTable.count())
         return false;
-    const GameRecord &record = AppState::GameTable.at(entry);
+    const GameTable &table = AppState::GameTable;
     if (m_machineFilters) {
-        const MachineInfo &machine = record.Machine;
-        if (m_options.hideClones && !machine.cloneOf.isEmpty())
+        if (m_options.hideClones && !table.cloneOf(entry).isEmpty())
             return false;
-        if (m_options.workingOnly && !GameFilter::isWorking(machine))
+        if (m_options.workingOnly && !GameFilter::isWorking(table.status(entry)))
             return false;
-        if (m_options.hideBiosAndMechanical && GameFilter::isBiosOrMechanical(machine))
+        if (m_options.hideBiosAndMechanical && (table.isBios(entry) || table.isMechanical(entry)))
             return false;
     }
-    if (m_options.availableOnly && !GameFilter::isAvailable(record, m_romSets))
+    if (m_options.availableOnly && !GameFilter::isAvailable(table, entry, m_romSets))
         return false;
     if (m_options.favouritesOnly && !m_favourites.contains(gameIndex().name(entry)))
         return false;
@@ -188,8 +187,8 @@ bool GameListProxy::lessThan(const QModelIndex &left, const QModelIndex &right) 
         const int count = AppState::GameTable.count();
         if (a > count || b > count)
             return a < b;
-        const auto markA = AppState::GameTable.at(a).Machine.romCheck;
-        const auto markB = AppState::GameTable.at(b).Machine.romCheck;
+        const auto markA = AppState::GameTable.romCheck(a);
+        const auto markB = AppState::GameTable.romCheck(b);
         return markA != markB ? markA < markB : a < b;
     }
     const std::vector<int> &ranks = gameIndex().ranks(left.column());
@@ -222,7 +221,7 @@ QIcon GameListProxy::decoration(int entry) const
     const PlayHistory &history = PlayHistory::instance();
     if (folder.isEmpty() && history.favourites().isEmpty())
         return {};
-    const QString name = AppState::GameTable.at(entry).gameName();
+    const QString name = AppState::GameTable.gameName(entry);
     const auto cached = m_icons.constFind(name);
     if (cached != m_icons.cend())
         return *cached;

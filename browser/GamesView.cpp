@@ -224,7 +224,7 @@ void GamesView::selectEntry(int entry)
         return;
     Module1::Guarded([&] { m_games->lstRoms_ItemClick(entry); });
     if (entry <= AppState::GameTable.count()) {
-        const QString name = AppState::GameTable.at(entry).gameName();
+        const QString name = AppState::GameTable.gameName(entry);
         remember(LastGameKey, name);
         mnuFavourite->setChecked(PlayHistory::instance().isFavourite(name));
     }
@@ -268,7 +268,7 @@ void GamesView::gameStarted()
 {
     if (AppState::SelectedIndex <= 0 || AppState::SelectedIndex > AppState::GameTable.count())
         return;
-    PlayHistory::instance().recordPlay(AppState::GameTable.at(AppState::SelectedIndex).gameName());
+    PlayHistory::instance().recordPlay(AppState::GameTable.gameName(AppState::SelectedIndex));
     if (m_recent)
         m_recent->refresh();
 }
@@ -281,7 +281,7 @@ void GamesView::toggleFavourite()
         return;
     }
     PlayHistory &history = PlayHistory::instance();
-    const QString name = AppState::GameTable.at(entry).gameName();
+    const QString name = AppState::GameTable.gameName(entry);
     history.setFavourite(name, !history.isFavourite(name));
     mnuFavourite->setChecked(history.isFavourite(name));
     reshow([&] { m_proxy->favouriteChanged(entry); });
@@ -414,7 +414,7 @@ void GamesView::restoreLastGame()
         return;
     const int count = AppState::GameTable.count();
     for (int entry = 1; entry <= count; ++entry) {
-        if (AppState::GameTable.at(entry).gameName() != wanted)
+        if (AppState::GameTable.gameName(entry) != wanted)
             continue;
         const QModelIndex row = m_proxy->indexOfEntry(entry);
         if (!row.isValid())

@@ -63,7 +63,7 @@ void RecentGames::refresh()
     for (const PlayHistory::Play &play : PlayHistory::instance().recent()) {
         const int entry = index.entryOf(play.name);
         // A game the loaded catalogue does not list shows by its name.
-        const QString title = entry > 0 ? AppState::GameTable.at(entry).title() : play.name;
+        const QString title = entry > 0 ? AppState::GameTable.title(entry) : play.name;
         auto *item = new QTreeWidgetItem(lstRecent, {title, QLocale().toString(play.last.toLocalTime(), QStringLiteral("yyyy-MM-dd hh:mm")),
                                                      QString::number(play.count)});
         item->setData(0, NameRole, play.name);

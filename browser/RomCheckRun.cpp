@@ -73,7 +73,7 @@ void RomCheckRun::start()
     m_positions.clear();
     m_positions.reserve(AppState::GameTable.count());
     for (int entry = 1; entry <= AppState::GameTable.count(); ++entry)
-        m_positions.insert(AppState::GameTable.at(entry).Machine.name, entry);
+        m_positions.insert(AppState::GameTable.gameName(entry), entry);
     m_checked = 0;
 
     m_job = new RomCheckJob(AppState::emulatorProgram(), romFolder, this);
@@ -141,10 +141,9 @@ void RomCheckRun::keepMarks(const RomCheckJob &job)
 {
     // Shown only while the list is still the checked emulator's.
     if (AppState::CatalogueIsCurrent && AppState::emulatorProgram() == job.program()) {
-        for (int entry = 1; entry <= AppState::GameTable.count(); ++entry) {
-            MachineInfo &machine = AppState::GameTable.at(entry).Machine;
-            machine.romCheck = RomCheck::verdict(machine, job.reported());
-        }
+        GameTable &table = AppState::GameTable;
+        for (int entry = 1; entry <= table.count(); ++entry)
+            table.setRomCheck(entry, RomCheck::verdict(table.needsFiles(entry), table.gameName(entry), job.reported()));
         if (Games *games = Games::existing())
             games->model()->marksChanged();
     }
@@ -154,8 +153,9 @@ void RomCheckRun::keepMarks(const RomCheckJob &job)
     CatalogueStore::Loaded stored = CatalogueStore::load(job.program());
     QString problem = stored.problem;
     if (stored.catalogue) {
-        RomCheck::applyVerdicts(stored.catalogue->machines, job.reported());
-        problem = CatalogueStore::save(*stored.catalogue);
+        CatalogueStore::Catalogue catalogue = stored.catalogue->toCatalogue();
+        RomCheck::applyVerdicts(catalogue.machines, job.reported());
+        problem = CatalogueStore::save(catalogue);
     }
     if (!problem.isEmpty())
         Module1::MsgBox(QStringLiteral("The ROM marks could not be kept with the stored game list (%1): %2. "

@@ -13,12 +13,11 @@ void Games::lstRoms_ItemClick(int index)
     cmdRun->setEnabled(true);
     AppState::SelectedIndex = index;
     // Throws subscript out of range for a row that is not in the table.
-    AppState::SelectedRom = AppState::GameTable.at(AppState::SelectedIndex).Name;
+    AppState::SelectedRom = std::as_const(AppState::GameTable).at(AppState::SelectedIndex).Name;
     Text1->clear();
 
     if (AppState::CatalogueIsCurrent) {
-        const GameRecord &record = AppState::GameTable.at(AppState::SelectedIndex);
-        AppState::SelectedRom = record.gameName();
+        AppState::SelectedRom = AppState::GameTable.gameName(AppState::SelectedIndex);
         Emulator::CurrentLaunch launch;
         launch.program = AppState::emulatorProgram();
         launch.name = AppState::SelectedRom;

@@ -12,8 +12,9 @@ void Games::ShowSnapshot()
 {
     // The snapshot folder is the box as it stands, saved or not.
     const QString folder = Config::instance()->txtDir[2]->text();
-    const GameRecord &record = AppState::GameTable.at(AppState::SelectedIndex);
-    const QString name = AppState::CatalogueIsCurrent ? record.gameName() : record.Name.text().trimmed();
+    const GameTable &table = AppState::GameTable;
+    const QString name = AppState::CatalogueIsCurrent ? table.gameName(AppState::SelectedIndex)
+                                                      : table.at(AppState::SelectedIndex).Name.text().trimmed();
     Text1->setText(folder + u'/' + name + QStringLiteral(".png"));
     // Today's emulator saves its snapshots as <name>/0000.png.
     if (AppState::CatalogueIsCurrent && !Module1::FileExists(Text1->text())

@@ -17,9 +17,12 @@ namespace CatalogueStore {
 namespace {
 
 constexpr char Magic[8] = {'Q', 'N', 'C', 'A', 'T', '\x01', '\r', '\n'};
-constexpr quint32 FormatVersion = 2;
-constexpr int StringsPerRecord = 8;
-constexpr int RecordBytes = StringsPerRecord * 4 + 4;
+// 3: texts in one NUL-ended block after the records, read in place.
+// 2: each text with its length before it, ahead of the records; still read.
+constexpr quint32 FormatVersion = 3;
+constexpr quint32 PreviousFormat = 2;
+constexpr int TextsPerRecord = MachineTable::TextsPerRecord;
+constexpr int RecordBytes = MachineTable::RecordBytes;
 
 class Writer
 {
@@ -35,19 +38,34 @@ public:
         m_bytes.append(reinterpret_cast<const char *>(&le), 8);
     }
     void byte(quint8 value) { m_bytes.append(static_cast<char>(value)); }
-    // UTF-16 as the strings are held in memory: loading one is one copy.
+    // UTF-16 as texts are held in memory, behind their length.
     void text(const QString &value)
     {
         u32(static_cast<quint32>(value.size()));
-        for (QChar c : value) {
-            const quint16 le = qToLittleEndian(c.unicode());
-            m_bytes.append(reinterpret_cast<const char *>(&le), 2);
-        }
+        utf16(value);
+    }
+    // UTF-16 ending in a NUL, as texts are read in place.
+    void chars(const QString &value)
+    {
+        utf16(value);
+        m_bytes.append("\0\0", 2);
     }
     void raw(const char *data, qsizetype size) { m_bytes.append(data, size); }
     QByteArray &bytes() { return m_bytes; }
 
 private:
+    void utf16(const QString &value)
+    {
+        if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+            m_bytes.append(reinterpret_cast<const char *>(value.utf16()), value.size() * 2);
+        } else {
+            for (QChar c : value) {
+                const quint16 le = qToLittleEndian(c.unicode());
+                m_bytes.append(reinterpret_cast<const char *>(&le), 2);
+            }
+        }
+    }
+
     QByteArray m_bytes;
 };
 
@@ -102,6 +120,7 @@ public:
         return true;
     }
     bool atEnd() const { return m_pos == m_bytes.size(); }
+    qsizetype position() const { return m_pos; }
 
 private:
     bool has(qint64 size) const { return size >= 0 && size <= m_bytes.size() - m_pos; }
@@ -151,7 +170,9 @@ QString pathFor(const QString &program)
 
 bool exists(const QString &program)
 {
-    return QFileInfo(pathFor(program)).isFile();
+    // Whatever is there counts, so that a folder or a FIFO in its place is
+    // reported when it is read, not passed over for the old lists.
+    return QFileInfo::exists(pathFor(program));
 }
 
 ProgramStamp stampOf(const QString &program)
@@ -166,26 +187,28 @@ ProgramStamp stampOf(const QString &program)
 QByteArray serialize(const Catalogue &catalogue)
 {
     // Years, makers and source files repeat thousands of times: each distinct
-    // string is stored once, and loading shares it.
+    // text is stored once, and every record that has it points at it.
     QHash<QString, quint32> index;
-    QList<QString> strings;
+    QList<QString> texts;
+    qsizetype charCount = 0;
     auto id = [&](const QString &value) {
         auto found = index.constFind(value);
         if (found != index.constEnd())
             return *found;
-        const auto next = static_cast<quint32>(strings.size());
+        const auto next = static_cast<quint32>(texts.size());
         index.insert(value, next);
-        strings.append(value);
+        texts.append(value);
+        charCount += value.size() + 1;
         return next;
     };
     id(QString());
 
     std::vector<quint32> refs;
-    refs.reserve(catalogue.machines.size() * StringsPerRecord);
+    refs.reserve(catalogue.machines.size() * TextsPerRecord);
     for (const MachineInfo &m : catalogue.machines) {
-        for (const QString *s : {&m.name, &m.description, &m.year, &m.manufacturer, &m.cloneOf, &m.romOf,
-                                 &m.sourceFile, &m.sampleOf})
-            refs.push_back(id(*s));
+        for (const QString *text : {&m.name, &m.description, &m.year, &m.manufacturer, &m.cloneOf, &m.romOf,
+                                    &m.sourceFile, &m.sampleOf})
+            refs.push_back(id(*text));
     }
 
     Writer out;
@@ -199,142 +222,193 @@ QByteArray serialize(const Catalogue &catalogue)
     for (const QString &option : catalogue.options)
         out.text(option);
 
-    out.u32(static_cast<quint32>(strings.size()));
-    for (const QString &s : strings)
-        out.text(s);
-
+    out.u32(static_cast<quint32>(texts.size()));
+    out.u32(static_cast<quint32>(charCount));
     out.u32(static_cast<quint32>(catalogue.machines.size()));
+    quint32 offset = 0;
+    for (const QString &text : texts) {
+        out.u32(offset);
+        offset += quint32(text.size()) + 1;
+    }
     for (size_t i = 0; i < catalogue.machines.size(); ++i) {
         const MachineInfo &m = catalogue.machines[i];
-        for (int k = 0; k < StringsPerRecord; ++k)
-            out.u32(refs[i * StringsPerRecord + static_cast<size_t>(k)]);
+        for (int k = 0; k < TextsPerRecord; ++k)
+            out.u32(refs[i * TextsPerRecord + static_cast<size_t>(k)]);
         out.byte(static_cast<quint8>(m.status));
         out.byte(static_cast<quint8>(m.romCheck));
-        out.byte(static_cast<quint8>((m.isBios ? 1 : 0) | (m.isMechanical ? 2 : 0) | (m.needsFiles ? 4 : 0)));
+        out.byte(static_cast<quint8>((m.isBios ? MachineTable::BiosFlag : 0)
+                                     | (m.isMechanical ? MachineTable::MechanicalFlag : 0)
+                                     | (m.needsFiles ? MachineTable::NeedsFilesFlag : 0)));
         out.byte(0);
     }
+    for (const QString &text : texts)
+        out.chars(text);
     return std::move(out.bytes());
 }
 
-Loaded deserialize(QByteArrayView bytes)
+namespace {
+
+// The header both formats share, up to the texts.
+Loaded readHeader(Reader &in, quint32 *format)
 {
-    Reader in(bytes);
     const char *magic = nullptr;
     if (!in.raw(sizeof Magic, &magic) || std::memcmp(magic, Magic, sizeof Magic) != 0)
         return damaged(QStringLiteral("it is not a Quarnel game list"));
-    quint32 format = 0;
-    if (!in.u32(&format) || format != FormatVersion)
+    if (!in.u32(format) || (*format != FormatVersion && *format != PreviousFormat))
         return damaged(QStringLiteral("it was written by another version of Quarnel"));
 
-    Catalogue catalogue;
+    Stored stored;
     quint32 optionCount = 0;
-    if (!in.text(&catalogue.program) || !in.i64(&catalogue.stamp.size) || !in.i64(&catalogue.stamp.modified)
-        || !in.text(&catalogue.version) || !in.u32(&optionCount))
+    if (!in.text(&stored.program) || !in.i64(&stored.stamp.size) || !in.i64(&stored.stamp.modified)
+        || !in.text(&stored.version) || !in.u32(&optionCount))
         return damaged(QStringLiteral("its header is cut short"));
     for (quint32 i = 0; i < optionCount; ++i) {
         QString option;
         if (!in.text(&option))
             return damaged(QStringLiteral("its header is cut short"));
-        catalogue.options.append(option);
+        stored.options.append(option);
     }
+    return Loaded{std::move(stored), {}};
+}
 
-    quint32 stringCount = 0;
-    if (!in.u32(&stringCount) || stringCount == 0 || stringCount > quint32(bytes.size() / 4))
-        return damaged(QStringLiteral("its string table is damaged"));
-    // All strings live in one block that each of them shares (the last one
-    // left frees it): one allocation instead of one per string, which was
-    // most of a load's time.
-    const Reader tableStart = in;
-    qsizetype totalChars = 0;
-    for (quint32 i = 0; i < stringCount; ++i) {
-        quint32 size = 0;
-        const char *data = nullptr;
-        if (!in.u32(&size) || !in.raw(qsizetype(size) * 2, &data))
-            return damaged(QStringLiteral("its string table is cut short"));
-        totalChars += size;
+// The earlier layout, each text behind its length, rewritten in today's:
+// the records are the same, the texts move behind them, each ending in a NUL.
+std::optional<QByteArray> upgradePrevious(QByteArrayView bytes, Reader in, QString *problem)
+{
+    const qsizetype headerEnd = in.position();
+    quint32 textCount = 0;
+    if (!in.u32(&textCount) || textCount == 0 || textCount > quint32(bytes.size() / 4)) {
+        *problem = QStringLiteral("its string table is damaged");
+        return std::nullopt;
     }
-    // Each string ends in a NUL of its own, as every QString's text does.
-    QString block(totalChars + stringCount, Qt::Uninitialized);
-    QStringPrivate &shared = block.data_ptr();
-    std::vector<QString> strings(stringCount);
-    Reader table = tableStart;
-    qsizetype at = 0;
-    for (QString &s : strings) {
+    Writer offsets;
+    Writer texts;
+    quint32 offset = 0;
+    for (quint32 i = 0; i < textCount; ++i) {
         quint32 size = 0;
         const char *data = nullptr;
-        table.u32(&size);
-        table.raw(qsizetype(size) * 2, &data);
-        if (size == 0)
-            continue;
-        char16_t *text = shared.data() + at;
-        std::memcpy(text, data, size_t(size) * 2);
-        if constexpr (Q_BYTE_ORDER == Q_BIG_ENDIAN) {
-            for (quint32 k = 0; k < size; ++k)
-                text[k] = qFromLittleEndian(text[k]);
+        if (!in.u32(&size) || !in.raw(qsizetype(size) * 2, &data)) {
+            *problem = QStringLiteral("its string table is cut short");
+            return std::nullopt;
         }
-        text[size] = u'\0';
-        shared.d_ptr()->ref();
-        s = QString(QStringPrivate(shared.d_ptr(), text, size));
-        at += qsizetype(size) + 1;
+        offsets.u32(offset);
+        texts.raw(data, qsizetype(size) * 2);
+        texts.raw("\0\0", 2);
+        offset += size + 1;
     }
-
     quint32 count = 0;
     const char *records = nullptr;
-    if (!in.u32(&count) || !in.raw(qsizetype(count) * RecordBytes, &records) || !in.atEnd())
-        return damaged(QStringLiteral("its game records are cut short or followed by stray bytes"));
-
-    catalogue.machines.resize(count);
-    for (quint32 i = 0; i < count; ++i) {
-        const char *r = records + qsizetype(i) * RecordBytes;
-        quint32 ref[StringsPerRecord];
-        for (int k = 0; k < StringsPerRecord; ++k) {
-            ref[k] = qFromLittleEndian<quint32>(r + 4 * k);
-            if (ref[k] >= stringCount)
-                return damaged(QStringLiteral("game %1 points outside the string table").arg(i + 1));
-        }
-        const auto status = static_cast<quint8>(r[32]);
-        const auto romCheck = static_cast<quint8>(r[33]);
-        const auto flags = static_cast<quint8>(r[34]);
-        if (status > quint8(MachineInfo::Status::Preliminary) || romCheck > quint8(MachineInfo::RomCheck::Missing)
-            || flags > 7)
-            return damaged(QStringLiteral("game %1 has a damaged record").arg(i + 1));
-        MachineInfo &m = catalogue.machines[i];
-        m.name = strings[ref[0]];
-        if (m.name.isEmpty() || m.name.size() > 16)
-            return damaged(QStringLiteral("game %1 has no valid name").arg(i + 1));
-        m.description = strings[ref[1]];
-        m.year = strings[ref[2]];
-        m.manufacturer = strings[ref[3]];
-        m.cloneOf = strings[ref[4]];
-        m.romOf = strings[ref[5]];
-        m.sourceFile = strings[ref[6]];
-        m.sampleOf = strings[ref[7]];
-        m.status = static_cast<MachineInfo::Status>(status);
-        m.romCheck = static_cast<MachineInfo::RomCheck>(romCheck);
-        m.isBios = flags & 1;
-        m.isMechanical = flags & 2;
-        m.needsFiles = flags & 4;
+    if (!in.u32(&count) || !in.raw(qsizetype(count) * RecordBytes, &records) || !in.atEnd()) {
+        *problem = QStringLiteral("its game records are cut short or followed by stray bytes");
+        return std::nullopt;
     }
-    return Loaded{std::move(catalogue), {}};
+    Writer out;
+    out.raw(bytes.data(), headerEnd);
+    qToLittleEndian<quint32>(FormatVersion, out.bytes().data() + sizeof Magic);
+    out.u32(textCount);
+    out.u32(offset);
+    out.u32(count);
+    out.raw(offsets.bytes().constData(), offsets.bytes().size());
+    out.raw(records, qsizetype(count) * RecordBytes);
+    out.raw(texts.bytes().constData(), texts.bytes().size());
+    return std::move(out.bytes());
+}
+
+// owner keeps bytes alive for as long as the machines are served from them.
+Loaded parse(std::shared_ptr<const void> owner, QByteArrayView bytes)
+{
+    Reader in(bytes);
+    quint32 format = 0;
+    Loaded loaded = readHeader(in, &format);
+    if (!loaded.catalogue)
+        return loaded;
+    if (format == PreviousFormat) {
+        QString problem;
+        std::optional<QByteArray> upgraded = upgradePrevious(bytes, in, &problem);
+        if (!upgraded)
+            return damaged(problem);
+        return deserialize(*upgraded);
+    }
+
+    quint32 textCount = 0;
+    quint32 charCount = 0;
+    quint32 count = 0;
+    const char *offsets = nullptr;
+    const char *records = nullptr;
+    const char *texts = nullptr;
+    if (!in.u32(&textCount) || !in.u32(&charCount) || !in.u32(&count) || !in.raw(qsizetype(textCount) * 4, &offsets)
+        || !in.raw(qsizetype(count) * RecordBytes, &records) || !in.raw(qsizetype(charCount) * 2, &texts)
+        || !in.atEnd())
+        return damaged(QStringLiteral("its game records are cut short or followed by stray bytes"));
+    const QString problem = MachineTable::adopt(std::move(owner), QByteArrayView(offsets, qsizetype(textCount) * 4),
+                                                QByteArrayView(records, qsizetype(count) * RecordBytes),
+                                                QByteArrayView(texts, qsizetype(charCount) * 2),
+                                                &loaded.catalogue->machines);
+    if (!problem.isEmpty())
+        return damaged(problem);
+    return loaded;
+}
+
+} // namespace
+
+Catalogue Stored::toCatalogue() const
+{
+    Catalogue catalogue;
+    catalogue.program = program;
+    catalogue.stamp = stamp;
+    catalogue.version = version;
+    catalogue.options = options;
+    catalogue.machines.reserve(size_t(machines.count()));
+    for (int i = 0; i < machines.count(); ++i)
+        catalogue.machines.push_back(machines.info(i));
+    return catalogue;
+}
+
+Loaded deserialize(const QByteArray &bytes)
+{
+    auto owner = std::make_shared<const QByteArray>(bytes);
+    const QByteArrayView view(*owner);
+    return parse(std::move(owner), view);
+}
+
+Loaded deserialize(QByteArrayView bytes)
+{
+    return deserialize(bytes.toByteArray());
 }
 
 QString save(const Catalogue &catalogue)
 {
+    return save(catalogue.program, serialize(catalogue));
+}
+
+QString save(const QString &program, QByteArrayView bytes)
+{
     QString problem;
     if (!ensureCacheDir(&problem))
         return problem;
-    return SafeFile::replace(pathFor(catalogue.program), serialize(catalogue), 0600);
+    return SafeFile::replace(pathFor(program), bytes, 0600);
 }
 
 Loaded load(const QString &program)
 {
     const QString path = pathFor(program);
-    const SafeFile::Read read = SafeFile::readRegular(path, SafeFile::ListLimit);
-    if (!read.ok())
-        return damaged(read.problem);
-    Loaded loaded = deserialize(read.bytes);
+    // Mapped, not read: the file's pages are the file system's cached ones,
+    // where a copy would be fresh memory, first touched page by page.
+    const SafeFile::Mapped mapped = SafeFile::mapRegular(path, SafeFile::ListLimit);
+    if (!mapped.ok())
+        return damaged(mapped.problem);
+    const QByteArrayView bytes = mapped.file->bytes();
+    Loaded loaded = parse(mapped.file, bytes);
     if (loaded.catalogue && loaded.catalogue->program != program)
         return damaged(QStringLiteral("it belongs to another emulator (%1)").arg(loaded.catalogue->program));
+    // A list kept in the earlier layout is stored again in today's, so that
+    // the next start maps it instead of rewriting it in memory. Should that
+    // fail, the earlier file stays and is read as it is.
+    quint32 format = 0;
+    if (loaded.catalogue && bytes.size() >= qsizetype(sizeof Magic) + 4)
+        format = qFromLittleEndian<quint32>(bytes.data() + sizeof Magic);
+    if (format == PreviousFormat)
+        save(program, serialize(loaded.catalogue->toCatalogue()));
     return loaded;
 }
 

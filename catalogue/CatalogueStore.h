@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/GameTable.h"
+#include "catalogue/MachineTable.h"
 
 #include <QByteArray>
 #include <QString>
@@ -11,8 +12,9 @@
 
 // The catalogue of today's emulator, kept per emulator program in Quarnel's
 // cache folder ($XDG_CACHE_HOME/quarnel), never in the emulator's folder. It is
-// built for loading: a header, one table of distinct strings and fixed records
-// that point into it, so a load is one read and no parsing.
+// built for loading: a header, fixed records, and one block of distinct texts
+// they point into, laid out as they are used in memory, so a load maps the
+// file and checks it, and parses and copies nothing.
 namespace CatalogueStore {
 
 // What the emulator program was when the catalogue was made; a different size
@@ -23,6 +25,7 @@ struct ProgramStamp {
     bool operator==(const ProgramStamp &) const = default;
 };
 
+// A catalogue as a refresh makes it.
 struct Catalogue {
     QString program;      // the emulator program's path, as configured
     ProgramStamp stamp;
@@ -31,8 +34,20 @@ struct Catalogue {
     std::vector<MachineInfo> machines;
 };
 
+// A catalogue as it is read back: the machines are served from its bytes.
+struct Stored {
+    QString program;
+    ProgramStamp stamp;
+    QString version;
+    QStringList options;
+    MachineTable machines;
+
+    // Everything, with texts of their own (to change and store again).
+    Catalogue toCatalogue() const;
+};
+
 struct Loaded {
-    std::optional<Catalogue> catalogue;
+    std::optional<Stored> catalogue;
     QString problem; // why it could not be read
 };
 
@@ -47,11 +62,15 @@ bool exists(const QString &program);
 ProgramStamp stampOf(const QString &program);
 
 QByteArray serialize(const Catalogue &catalogue);
+// The machines are served from bytes, which the result shares.
+Loaded deserialize(const QByteArray &bytes);
 Loaded deserialize(QByteArrayView bytes);
 
 // Atomic: the old catalogue stays whole when writing fails. Returns the reason
 // on failure, empty on success.
 QString save(const Catalogue &catalogue);
+// The same with the catalogue already serialized.
+QString save(const QString &program, QByteArrayView bytes);
 Loaded load(const QString &program);
 
 } // namespace CatalogueStore

@@ -38,12 +38,12 @@ QStringList searchWords(QStringView text)
     return folded(text.toString().simplified()).split(u' ', Qt::SkipEmptyParts);
 }
 
-QString searchText(const GameRecord &record)
+QString searchText(const GameTable &table, int entry)
 {
-    const QString title = record.title();
-    const QString name = record.gameName();
-    const QString maker = record.maker();
-    const QString year = record.year();
+    const QString title = table.title(entry);
+    const QString name = table.gameName(entry);
+    const QString maker = table.maker(entry);
+    const QString year = table.year(entry);
     QString text;
     text.reserve(title.size() + name.size() + maker.size() + year.size() + 3);
     text.append(title).append(u'\n').append(name).append(u'\n').append(maker).append(u'\n').append(year);
@@ -93,22 +93,17 @@ QSet<QString> romSetsIn(const QString &folder)
     return sets;
 }
 
-bool isAvailable(const GameRecord &record, const QSet<QString> &romSets)
+bool isAvailable(const GameTable &table, int entry, const QSet<QString> &romSets)
 {
-    if (romSets.contains(record.gameName()))
+    if (romSets.contains(table.gameName(entry)))
         return true;
-    const QString &parent = record.Machine.cloneOf;
-    return !parent.isEmpty() && romSets.contains(parent);
+    const QStringView parent = table.cloneOf(entry);
+    return !parent.isEmpty() && romSets.contains(parent.toString());
 }
 
-bool isWorking(const MachineInfo &machine)
+bool isWorking(MachineInfo::Status status)
 {
-    return machine.status == MachineInfo::Status::Good || machine.status == MachineInfo::Status::Imperfect;
-}
-
-bool isBiosOrMechanical(const MachineInfo &machine)
-{
-    return machine.isBios || machine.isMechanical;
+    return status == MachineInfo::Status::Good || status == MachineInfo::Status::Imperfect;
 }
 
 int yearKey(QStringView year)
@@ -134,7 +129,7 @@ const QString &Index::name(int entry) const
     if (m_names.empty()) {
         m_names.resize(size_t(m_count) + 1);
         for (int e = 1; e <= m_count; ++e)
-            m_names[size_t(e)] = m_table->at(e).gameName();
+            m_names[size_t(e)] = m_table->gameName(e);
     }
     return m_names[size_t(entry)];
 }
@@ -144,7 +139,7 @@ const QString &Index::searchText(int entry) const
     if (m_search.empty()) {
         m_search.resize(size_t(m_count) + 1);
         for (int e = 1; e <= m_count; ++e)
-            m_search[size_t(e)] = GameFilter::searchText(m_table->at(e));
+            m_search[size_t(e)] = GameFilter::searchText(*m_table, e);
     }
     return m_search[size_t(entry)];
 }
@@ -173,14 +168,13 @@ const std::vector<int> &Index::ranks(int column) const
     if (column == 1) {
         std::vector<int> years(size_t(n) + 1);
         for (int entry = 1; entry <= n; ++entry)
-            years[size_t(entry)] = yearKey(m_table->at(entry).year());
+            years[size_t(entry)] = yearKey(m_table->year(entry));
         std::stable_sort(order.begin(), order.end(),
                          [&](int a, int b) { return years[size_t(a)] < years[size_t(b)]; });
     } else {
         std::vector<QString> keys(size_t(n) + 1);
         for (int entry = 1; entry <= n; ++entry) {
-            const GameRecord &record = m_table->at(entry);
-            keys[size_t(entry)] = column == 0 ? record.title() : record.maker();
+            keys[size_t(entry)] = column == 0 ? m_table->title(entry) : m_table->maker(entry);
             keys[size_t(entry)] = folded(std::move(keys[size_t(entry)]));
         }
         std::stable_sort(order.begin(), order.end(),

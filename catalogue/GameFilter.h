@@ -28,7 +28,7 @@ QStringList searchWords(QStringView text);
 
 // Title, name, maker and year, case-folded, one per line: a search word never
 // contains a line break, so it can only match inside one field.
-QString searchText(const GameRecord &record);
+QString searchText(const GameTable &table, int entry);
 
 // Every word occurs in the search text.
 bool matches(QStringView searchText, const QStringList &words);
@@ -38,9 +38,8 @@ bool matches(QStringView searchText, const QStringList &words);
 QSet<QString> romSetsIn(const QString &folder);
 
 // The game's set is present, or, for a clone, its parent's.
-bool isAvailable(const GameRecord &record, const QSet<QString> &romSets);
-bool isWorking(const MachineInfo &machine);
-bool isBiosOrMechanical(const MachineInfo &machine);
+bool isAvailable(const GameTable &table, int entry, const QSet<QString> &romSets);
+bool isWorking(MachineInfo::Status status);
 
 // A year as a number to sort by: "198?" sorts after 1989, a missing or
 // unreadable year after every real one.

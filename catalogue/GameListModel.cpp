@@ -23,9 +23,10 @@ QVariant GameListModel::data(const QModelIndex &index, int role) const
     if (role != Qt::DisplayRole && role != FieldRole && role != Qt::ToolTipRole)
         return {};
 
-    const GameRecord &record = AppState::GameTable.at(entry);
+    const GameTable &table = AppState::GameTable;
     const auto column = static_cast<Column>(index.column());
-    if (role == FieldRole && record.Machine.name.isEmpty()) {
+    if (role == FieldRole && !table.isCurrent()) {
+        const GameRecord &record = table.at(entry);
         switch (column) {
         case Column::Name: return record.Description.text();
         case Column::Year: return record.Year.text();
@@ -36,10 +37,10 @@ QVariant GameListModel::data(const QModelIndex &index, int role) const
     }
     // Shown without padding: the view would otherwise elide every title.
     switch (column) {
-    case Column::Name: return record.title();
-    case Column::Year: return record.year();
-    case Column::Manufacturer: return record.maker();
-    case Column::Roms: return RomCheck::displayText(record.Machine.romCheck);
+    case Column::Name: return table.title(entry);
+    case Column::Year: return table.year(entry);
+    case Column::Manufacturer: return table.maker(entry);
+    case Column::Roms: return RomCheck::displayText(table.romCheck(entry));
     case Column::Count: break;
     }
     return {};

@@ -44,34 +44,99 @@ GameTable::GameTable() : GameTable(0) {}
 
 GameTable::GameTable(int count) : m_records(static_cast<size_t>(count < 0 ? 0 : count) + 1) {}
 
-GameRecord &GameTable::at(int index)
+GameTable::GameTable(MachineTable machines) : m_records(1), m_machines(std::move(machines)), m_current(true) {}
+
+void GameTable::checkEntry(int entry) const
 {
-    if (index < 0 || index > count())
+    if (entry < 0 || entry > count())
         throw RuntimeError(RuntimeError::SubscriptOutOfRange);
-    return m_records[static_cast<size_t>(index)];
 }
 
-const GameRecord &GameTable::at(int index) const
+GameRecord &GameTable::at(int entry)
 {
-    return const_cast<GameTable *>(this)->at(index);
+    checkEntry(entry);
+    if (m_current)
+        throw RuntimeError(RuntimeError::SubscriptOutOfRange);
+    return m_records[static_cast<size_t>(entry)];
 }
 
-QString GameRecord::gameName() const
+const GameRecord &GameTable::at(int entry) const
 {
-    return Machine.name.isEmpty() ? Name.unpadded() : Machine.name;
+    checkEntry(entry);
+    if (m_current)
+        return m_records.front(); // never assigned: every field blank
+    return m_records[static_cast<size_t>(entry)];
 }
 
-QString GameRecord::title() const
+int GameTable::machineOf(int entry) const
 {
-    return Machine.name.isEmpty() ? Description.unpadded() : Machine.description;
+    checkEntry(entry);
+    // Entry 0 is no machine: it reads as blank as an old list's entry 0.
+    return m_current && entry > 0 ? entry - 1 : -1;
 }
 
-QString GameRecord::year() const
+QString GameTable::gameName(int entry) const
 {
-    return Machine.name.isEmpty() ? Year.unpadded() : Machine.year;
+    const int m = machineOf(entry);
+    return m < 0 ? m_records[size_t(entry)].Name.unpadded() : m_machines.name(m).toString();
 }
 
-QString GameRecord::maker() const
+QString GameTable::title(int entry) const
 {
-    return Machine.name.isEmpty() ? Manufacturer.unpadded() : Machine.manufacturer;
+    const int m = machineOf(entry);
+    return m < 0 ? m_records[size_t(entry)].Description.unpadded() : m_machines.description(m).toString();
+}
+
+QString GameTable::year(int entry) const
+{
+    const int m = machineOf(entry);
+    return m < 0 ? m_records[size_t(entry)].Year.unpadded() : m_machines.year(m).toString();
+}
+
+QString GameTable::maker(int entry) const
+{
+    const int m = machineOf(entry);
+    return m < 0 ? m_records[size_t(entry)].Manufacturer.unpadded() : m_machines.manufacturer(m).toString();
+}
+
+QStringView GameTable::cloneOf(int entry) const
+{
+    const int m = machineOf(entry);
+    return m < 0 ? QStringView() : m_machines.cloneOf(m);
+}
+
+MachineInfo::Status GameTable::status(int entry) const
+{
+    const int m = machineOf(entry);
+    return m < 0 ? MachineInfo::Status::Unknown : m_machines.status(m);
+}
+
+bool GameTable::isBios(int entry) const
+{
+    const int m = machineOf(entry);
+    return m >= 0 && m_machines.isBios(m);
+}
+
+bool GameTable::isMechanical(int entry) const
+{
+    const int m = machineOf(entry);
+    return m >= 0 && m_machines.isMechanical(m);
+}
+
+bool GameTable::needsFiles(int entry) const
+{
+    const int m = machineOf(entry);
+    return m >= 0 && m_machines.needsFiles(m);
+}
+
+MachineInfo::RomCheck GameTable::romCheck(int entry) const
+{
+    const int m = machineOf(entry);
+    return m < 0 ? MachineInfo::RomCheck::Unchecked : m_machines.romCheck(m);
+}
+
+void GameTable::setRomCheck(int entry, MachineInfo::RomCheck mark)
+{
+    if (const int m = machineOf(entry); m >= 0)
+        m_machines.setRomCheck(m, mark);
 }

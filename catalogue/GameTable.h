@@ -1,5 +1,7 @@
 #pragma once
 
+#include "catalogue/MachineTable.h"
+
 #include <QString>
 
 #include <vector>
@@ -38,59 +40,60 @@ private:
     QString m_kept;
 };
 
-// What today's emulator tells of a machine. Only a catalogue read from the
-// emulator's list XML fills it, and then the four fixed fields stay unassigned
-// (they cost nothing): the texts here are kept whole and unpadded. The old
-// lists leave it empty (name empty, status Unknown).
-struct MachineInfo {
-    enum class Status : quint8 { Unknown, Good, Imperfect, Preliminary };
-    enum class RomCheck : quint8 { Unchecked, Good, Incomplete, Missing };
-
-    QString name; // the machine's full name (up to 16 characters)
-    QString description;
-    QString year;
-    QString manufacturer;
-    QString cloneOf;
-    QString romOf;
-    QString sourceFile;
-    QString sampleOf;
-    Status status = Status::Unknown;
-    RomCheck romCheck = RomCheck::Unchecked;
-    bool isBios = false;
-    bool isMechanical = false;
-    bool needsFiles = false; // has ROMs or disks to load
-};
-
+// A game of the old lists, in their fixed widths.
 struct GameRecord {
     FixedText<8> Name;
     FixedText<120> Description;
     FixedText<4> Year;
     FixedText<30> Manufacturer;
-    MachineInfo Machine;
-
-    // The name the emulator knows the game by: the full machine name when the
-    // catalogue has one, else the name field without its padding.
-    QString gameName() const;
-    // The three list columns without padding, from whichever source filled them.
-    QString title() const;
-    QString year() const;
-    QString maker() const;
 };
 
 // The catalogue: entries 1 to count() are the games in list order; entry 0 exists
-// but is never used, so a list row number is also the entry's index.
+// but is never used, so a list row number is also the entry's index. The old
+// lists fill fixed-width records; today's emulator's catalogue is served from
+// its stored machines.
 class GameTable
 {
 public:
     GameTable();
+    // Blank records for the old lists.
     explicit GameTable(int count);
+    explicit GameTable(MachineTable machines);
 
-    int count() const { return static_cast<int>(m_records.size()) - 1; }
+    int count() const { return m_current ? m_machines.count() : static_cast<int>(m_records.size()) - 1; }
+    // Filled from today's emulator.
+    bool isCurrent() const { return m_current; }
 
-    // Both throw RuntimeError 9 (subscript out of range) outside 0..count().
-    GameRecord &at(int index);
-    const GameRecord &at(int index) const;
+    // Everything that takes an entry throws RuntimeError 9 (subscript out of
+    // range) outside 0..count().
+    void checkEntry(int entry) const;
+    // An old list's record. Today's emulator's games have none: their entries
+    // read as blank records and cannot be changed.
+    GameRecord &at(int entry);
+    const GameRecord &at(int entry) const;
+
+    // The name the emulator knows the game by.
+    QString gameName(int entry) const;
+    // The three list columns without padding.
+    QString title(int entry) const;
+    QString year(int entry) const;
+    QString maker(int entry) const;
+
+    // Today's emulator's word on the game; an old list's games have no parent,
+    // an unknown status, no flags and no mark.
+    QStringView cloneOf(int entry) const;
+    MachineInfo::Status status(int entry) const;
+    bool isBios(int entry) const;
+    bool isMechanical(int entry) const;
+    bool needsFiles(int entry) const;
+    MachineInfo::RomCheck romCheck(int entry) const;
+    void setRomCheck(int entry, MachineInfo::RomCheck mark);
 
 private:
+    // The machine behind an entry, or -1 for an old list's record.
+    int machineOf(int entry) const;
+
     std::vector<GameRecord> m_records;
+    MachineTable m_machines;
+    bool m_current = false;
 };

@@ -232,9 +232,16 @@ void RefreshJob::stepFinished(int exitCode, QProcess::ExitStatus status)
 
     m_catalogue.machines = m_reader->takeMachines();
     m_reader.reset();
-    const QString problem = CatalogueStore::save(m_catalogue);
+    const QByteArray bytes = CatalogueStore::serialize(m_catalogue);
+    m_catalogue.machines = {};
+    const QString problem = CatalogueStore::save(m_catalogue.program, bytes);
     if (!problem.isEmpty())
         return end(Outcome::Failed, QStringLiteral("the new list could not be stored: %1").arg(problem));
+    // Served from the bytes just stored, as a later start serves it from the file.
+    CatalogueStore::Loaded stored = CatalogueStore::deserialize(bytes);
+    if (!stored.catalogue)
+        return end(Outcome::Failed, QStringLiteral("the new list could not be read back: %1").arg(stored.problem));
+    m_stored = std::move(*stored.catalogue);
     end(Outcome::Done);
 }
 

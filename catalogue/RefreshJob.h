@@ -38,7 +38,7 @@ public:
     const QString &problem() const { return m_problem; }
     const QString &emulatorWords() const { return m_words; }
     // The new catalogue (Done only); already stored.
-    CatalogueStore::Catalogue &catalogue() { return m_catalogue; }
+    CatalogueStore::Stored &catalogue() { return m_stored; }
 
 signals:
     // The emulator speaks today's dialect: its list is being read.
@@ -80,4 +80,5 @@ private:
     QString m_problem;
     QString m_words;
     CatalogueStore::Catalogue m_catalogue;
+    CatalogueStore::Stored m_stored;
 };

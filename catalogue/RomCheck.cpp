@@ -83,11 +83,16 @@ bool isClosingLine(QStringView line)
     return countOk && goodOk && good <= count;
 }
 
+Result verdict(bool needsFiles, const QString &name, const QHash<QString, Result> &reported)
+{
+    if (!needsFiles)
+        return Result::Good;
+    return reported.value(name, Result::Missing);
+}
+
 Result verdict(const MachineInfo &machine, const QHash<QString, Result> &reported)
 {
-    if (!machine.needsFiles)
-        return Result::Good;
-    return reported.value(machine.name, Result::Missing);
+    return verdict(machine.needsFiles, machine.name, reported);
 }
 
 int applyVerdicts(std::vector<MachineInfo> &machines, const QHash<QString, Result> &reported)

@@ -34,6 +34,7 @@ bool isClosingLine(QStringView line);
 // The mark of a machine after a completed check: what the emulator reported,
 // else Missing when it needs files and Good when it has none to find.
 Result verdict(const MachineInfo &machine, const QHash<QString, Result> &reported);
+Result verdict(bool needsFiles, const QString &name, const QHash<QString, Result> &reported);
 
 // Marks every machine of a catalogue; returns how many marks changed.
 int applyVerdicts(std::vector<MachineInfo> &machines, const QHash<QString, Result> &reported);

@@ -9,7 +9,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static const char header[] = {'Q', 'N', 'C', 'A', 'T', '\x01', '\r', '\n', 2, 0, 0, 0};
+    // Both layouts the reader takes: the earlier one is rewritten in today's.
+    static const char header[] = {'Q', 'N', 'C', 'A', 'T', '\x01', '\r', '\n', 3, 0, 0, 0};
     QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
     if (!bytes.startsWith(QByteArrayView(header, 8)))
         bytes.prepend(header, sizeof header);
@@ -19,16 +20,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         std::abort();
     if (!loaded.catalogue)
         return 0;
-    const CatalogueStore::Catalogue &c = *loaded.catalogue;
+    const CatalogueStore::Catalogue c = loaded.catalogue->toCatalogue();
     const CatalogueStore::Loaded again = CatalogueStore::deserialize(CatalogueStore::serialize(c));
-    if (!again.catalogue || again.catalogue->machines.size() != c.machines.size()
+    if (!again.catalogue || again.catalogue->machines.count() != int(c.machines.size())
         || again.catalogue->program != c.program || again.catalogue->options != c.options)
         std::abort();
+    const MachineTable &b = again.catalogue->machines;
     for (size_t i = 0; i < c.machines.size(); ++i) {
         const MachineInfo &a = c.machines[i];
-        const MachineInfo &b = again.catalogue->machines[i];
-        if (a.name != b.name || a.description != b.description || a.cloneOf != b.cloneOf
-            || a.status != b.status || a.romCheck != b.romCheck || a.needsFiles != b.needsFiles)
+        const int k = int(i);
+        if (a.name != b.name(k) || a.description != b.description(k) || a.cloneOf != b.cloneOf(k)
+            || a.sampleOf != b.sampleOf(k) || a.status != b.status(k) || a.romCheck != b.romCheck(k)
+            || a.needsFiles != b.needsFiles(k) || a.isBios != b.isBios(k))
             std::abort();
     }
     return 0;

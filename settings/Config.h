@@ -55,7 +55,7 @@ public:
     // the emulator's two list files. Returns whether a new list was loaded.
     bool ListLoad();
     // Puts a catalogue of today's emulator into the table and the list.
-    void InstallCatalogue(CatalogueStore::Catalogue &&catalogue);
+    void InstallCatalogue(CatalogueStore::Stored &&catalogue);
     // A catalogue refresh in progress (today's emulator), or null.
     RefreshJob *refreshJob() const { return m_refresh; }
 

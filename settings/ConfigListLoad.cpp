@@ -70,16 +70,12 @@ bool Config::ListLoad()
     return true;
 }
 
-void Config::InstallCatalogue(CatalogueStore::Catalogue &&catalogue)
+void Config::InstallCatalogue(CatalogueStore::Stored &&catalogue)
 {
     Games *games = Games::instance();
-    const int count = static_cast<int>(catalogue.machines.size());
-    GameTable table(count);
-    for (int i = 0; i < count; ++i)
-        table.at(i + 1).Machine = std::move(catalogue.machines[static_cast<size_t>(i)]);
-
+    const int count = catalogue.machines.count();
     games->model()->removeAllRows();
-    AppState::GameTable = std::move(table);
+    AppState::GameTable = GameTable(std::move(catalogue.machines));
     AppState::GameCount = count;
     AppState::CatalogueIsCurrent = true;
     AppState::EmulatorOptions = catalogue.options;

@@ -212,7 +212,7 @@ void updateGameList()
 int entryOf(const QString &name)
 {
     for (int entry = 1; entry <= AppState::GameCount; ++entry) {
-        if (AppState::GameTable.at(entry).gameName() == name)
+        if (AppState::GameTable.gameName(entry) == name)
             return entry;
     }
     return -1;

@@ -56,8 +56,16 @@ Games *loadGamesWindow(Sandbox &box, const QList<FixtureGame> &games = Arcade)
     return Games::existing();
 }
 
-// The same games as today's emulator's catalogue, with machine data.
-Games *loadCurrentGames(Sandbox &box, const QList<FixtureGame> &games = Arcade)
+// What today's emulator says of a game beyond its columns.
+struct Traits {
+    QString cloneOf;
+    MachineInfo::Status status = MachineInfo::Status::Good;
+    bool bios = false;
+    bool mechanical = false;
+};
+
+// The same games as today's emulator's catalogue, the first ones with these traits.
+Games *loadCurrentGames(Sandbox &box, const QList<FixtureGame> &games = Arcade, const QList<Traits> &traits = {})
 {
     AppState::MameDir = box.path("emu");
     MDIForm1::instance()->show();
@@ -69,10 +77,17 @@ Games *loadCurrentGames(Sandbox &box, const QList<FixtureGame> &games = Arcade)
         machine.description = g.title;
         machine.year = g.year;
         machine.manufacturer = g.maker;
+        if (catalogue.machines.size() < size_t(traits.size())) {
+            const Traits &t = traits[qsizetype(catalogue.machines.size())];
+            machine.cloneOf = t.cloneOf;
+            machine.status = t.status;
+            machine.isBios = t.bios;
+            machine.isMechanical = t.mechanical;
+        }
         catalogue.machines.push_back(machine);
     }
     Games::instance()->ShowPlaced();
-    Config::instance()->InstallCatalogue(std::move(catalogue));
+    Config::instance()->InstallCatalogue(std::move(*CatalogueStore::deserialize(CatalogueStore::serialize(catalogue)).catalogue));
     QCoreApplication::processEvents();
     return Games::existing();
 }
@@ -109,7 +124,7 @@ QStringList shownNames(Games *g)
 {
     QStringList names;
     for (int row = 0; row < g->lstRoms->model()->rowCount(); ++row)
-        names << AppState::GameTable.at(g->proxy()->entryAt(g->lstRoms->model()->index(row, 0))).gameName();
+        names << AppState::GameTable.gameName(g->proxy()->entryAt(g->lstRoms->model()->index(row, 0)));
     return names;
 }
 
@@ -135,16 +150,6 @@ void noInterpreter()
 QString batchLine()
 {
     return QString::fromLocal8Bit(readFile(Platform::batchFile())).trimmed();
-}
-
-void setMachine(int entry, const QString &cloneOf, MachineInfo::Status status, bool bios = false,
-                bool mechanical = false)
-{
-    MachineInfo &machine = AppState::GameTable.at(entry).Machine;
-    machine.cloneOf = cloneOf;
-    machine.status = status;
-    machine.isBios = bios;
-    machine.isMechanical = mechanical;
 }
 
 } // namespace
@@ -377,14 +382,10 @@ private slots:
             else
                 writeFile(roms + u'/' + file, "PK");
         }
-        GameRecord record;
-        record.Name = QStringLiteral("pacman");
-        record.Machine.cloneOf = cloneOf;
-        QCOMPARE(GameFilter::isAvailable(record, GameFilter::romSetsIn(roms)), available);
-
         // Through the window: "Available only" shows the game exactly then.
-        Games *g = loadGamesWindow(box, {{"pacman", "1980", "Midway", "Pac-Man"}, {"zzz", "1990", "X", "Absent"}});
-        setMachine(1, cloneOf, MachineInfo::Status::Good);
+        Games *g = loadCurrentGames(box, {{"pacman", "1980", "Midway", "Pac-Man"}, {"zzz", "1990", "X", "Absent"}},
+                                    {{cloneOf}});
+        QCOMPARE(GameFilter::isAvailable(AppState::GameTable, 1, GameFilter::romSetsIn(roms)), available);
         AppState::PathSettings.RomPath = roms;
         g->view()->mnuAvailable->trigger();
         QCOMPARE(shownNames(g), available ? QStringList{"pacman"} : QStringList{});
@@ -419,15 +420,11 @@ private slots:
         QFETCH(bool, current);
         QFETCH(QStringList, shown);
         Sandbox box;
-        Games *g = current ? loadCurrentGames(box) : loadGamesWindow(box);
-        setMachine(1, {}, MachineInfo::Status::Good);
-        setMachine(2, {}, MachineInfo::Status::Imperfect);
-        setMachine(3, {}, MachineInfo::Status::Good);
-        setMachine(4, "pacman", MachineInfo::Status::Good);
-        setMachine(5, {}, MachineInfo::Status::Preliminary, true);
-        setMachine(6, {}, MachineInfo::Status::Unknown, false, true);
-        setMachine(7, {}, MachineInfo::Status::Imperfect, true, true);
-        setMachine(8, {}, MachineInfo::Status::Preliminary);
+        using S = MachineInfo::Status;
+        const QList<Traits> traits{{{}, S::Good},           {{}, S::Imperfect},          {{}, S::Good},
+                                   {"pacman", S::Good},     {{}, S::Preliminary, true},  {{}, S::Unknown, false, true},
+                                   {{}, S::Imperfect, true, true}, {{}, S::Preliminary}};
+        Games *g = current ? loadCurrentGames(box, Arcade, traits) : loadGamesWindow(box);
         auto *action = g->findChild<QAction *>(filter);
         QVERIFY(action);
         QCOMPARE(action->isEnabled(), current);
@@ -480,7 +477,7 @@ private slots:
         clickRow(g, 0, true); // astro, by double click
         clickRow(g, 2);
         QTest::keyClick(g->lstRoms, Qt::Key_Enter);
-        QCOMPARE(AppState::GameTable.at(AppState::SelectedIndex).gameName(), QStringLiteral("pacman"));
+        QCOMPARE(AppState::GameTable.gameName(AppState::SelectedIndex), QStringLiteral("pacman"));
 
         const QList<PlayHistory::Play> plays = PlayHistory(box.configDir()).recent();
         QCOMPARE(plays.size(), 2);

@@ -100,7 +100,7 @@ private slots:
         QVERIFY(CatalogueStore::exists(emu + "/mame"));
         const QModelIndex title = Games::existing()->model()->index(3, 0);
         QCOMPARE(title.data().toString(), games[3].title); // whole, not cut at a field width
-        QCOMPARE(AppState::GameTable.at(entryOf("pacman")).Machine.cloneOf, QStringLiteral("puckman"));
+        QCOMPARE(AppState::GameTable.cloneOf(entryOf("pacman")), u"puckman");
 
         Games *g = Games::existing();
         g->lstRoms_ItemClick(entryOf("sfiii3nr1"));

@@ -147,7 +147,7 @@ private slots:
                      {"folder", "folder", 75},
                      {"oversized", "too large", 75},
                      {"unreadable", "Permission denied", 70}};
-        for (const char *reader : {"settings", "lists", "snapshot"}) {
+        for (const char *reader : {"settings", "lists", "stored list", "snapshot"}) {
             for (const auto &k : kinds) {
                 QTest::addRow("%s: %s", reader, k.kind) << QString::fromLatin1(reader) << QString::fromLatin1(k.kind)
                                                         << QString::fromLatin1(k.problem) << k.number;
@@ -199,6 +199,22 @@ private slots:
                      qPrintable(box.messages[0]));
             QVERIFY(box.messages[0].contains(games));
             QVERIFY2(box.messages[0].contains(problem), qPrintable(box.messages[0]));
+            QCOMPARE(box.programEnds, 0);
+            QCOMPARE(AppState::GameCount, 4);
+            QCOMPARE(Games::existing()->model()->rowCount(), 4);
+        } else if (reader == "stored list") {
+            // Today's emulator's list, kept in the cache, read like the others.
+            const QString emu = loadGames(box, generatedGames(4));
+            QVERIFY(CatalogueStore::ensureCacheDir(nullptr));
+            const QString stored = CatalogueStore::pathFor(emu + QStringLiteral("/mame"));
+            makeBadFile(kind, stored, SafeFile::ListLimit);
+            if (QTest::currentTestFailed())
+                return;
+
+            MDIForm1::instance()->mnuPlay->trigger();
+            QCOMPARE(box.messages.size(), 1);
+            QVERIFY2(box.messages[0].contains(stored) && box.messages[0].contains(problem),
+                     qPrintable(box.messages[0]));
             QCOMPARE(box.programEnds, 0);
             QCOMPARE(AppState::GameCount, 4);
             QCOMPARE(Games::existing()->model()->rowCount(), 4);
@@ -260,6 +276,13 @@ private slots:
             QCOMPARE(read.bytes, content);
         else
             QVERIFY(read.bytes.isEmpty());
+
+        // Mapping gives the same bytes and refuses the same files.
+        const SafeFile::Mapped mapped = SafeFile::mapRegular(path, limit);
+        QCOMPARE(mapped.number, number);
+        QCOMPARE(mapped.problem, read.problem);
+        if (number == 0)
+            QCOMPARE(mapped.file->bytes(), QByteArrayView(content));
     }
 
     // ---- Writing: the whole new file, or the old one untouched ----

@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 
 #include "app/Emulator.h"
+#include "app/RuntimeError.h"
 #include "catalogue/CatalogueStore.h"
 #include "catalogue/EmulatorDialect.h"
 #include "catalogue/ListXmlReader.h"
@@ -153,7 +154,7 @@ private slots:
 
         const CatalogueStore::Loaded loaded = CatalogueStore::load(catalogue.program);
         QVERIFY2(loaded.catalogue, qPrintable(loaded.problem));
-        const CatalogueStore::Catalogue &back = *loaded.catalogue;
+        const CatalogueStore::Catalogue back = loaded.catalogue->toCatalogue();
         QCOMPARE(back.stamp, catalogue.stamp);
         QCOMPARE(back.version, catalogue.version);
         QCOMPARE(back.options, catalogue.options);
@@ -163,10 +164,16 @@ private slots:
             const MachineInfo &b = catalogue.machines[i];
             QCOMPARE(a.name, b.name);
             QCOMPARE(a.description, b.description);
+            QCOMPARE(a.year, b.year);
+            QCOMPARE(a.manufacturer, b.manufacturer);
             QCOMPARE(a.cloneOf, b.cloneOf);
+            QCOMPARE(a.romOf, b.romOf);
+            QCOMPARE(a.sourceFile, b.sourceFile);
+            QCOMPARE(a.sampleOf, b.sampleOf);
             QCOMPARE(a.status, b.status);
             QCOMPARE(a.romCheck, b.romCheck);
             QCOMPARE(a.isBios, b.isBios);
+            QCOMPARE(a.isMechanical, b.isMechanical);
             QCOMPARE(a.needsFiles, b.needsFiles);
         }
         // Another emulator's catalogue is its own file.
@@ -174,36 +181,90 @@ private slots:
         QVERIFY(!CatalogueStore::exists(box.path("other/mame")));
     }
 
-    void loadedTextsOutliveTheCatalogueAndStayApart()
+    void loadedMachinesOutliveTheirBytesAndMarksStayApart()
     {
         ListXmlReader reader;
         CatalogueStore::Catalogue catalogue;
         catalogue.program = QStringLiteral("/usr/games/mame");
         catalogue.machines = readWhole(sample, reader);
         QVERIFY(catalogue.machines.size() >= 2);
-        const MachineInfo first = catalogue.machines[0];
-        const MachineInfo second = catalogue.machines[1];
 
-        // The loaded texts share one block: they must keep it alive after the
-        // catalogue and the file's bytes are gone, and a change to one must
-        // not show in its neighbours.
-        QString name, description, nextName;
+        // The machines are served from the bytes they were read from: a copy of
+        // the table keeps them alive after the bytes and the result are gone.
+        MachineTable machines;
         {
-            const QByteArray bytes = CatalogueStore::serialize(catalogue);
+            QByteArray bytes = CatalogueStore::serialize(catalogue);
             CatalogueStore::Loaded loaded = CatalogueStore::deserialize(bytes);
             QVERIFY(loaded.catalogue);
-            name = loaded.catalogue->machines[0].name;
-            description = loaded.catalogue->machines[0].description;
-            nextName = loaded.catalogue->machines[1].name;
+            machines = loaded.catalogue->machines;
+            bytes.fill('\xff');
         }
-        // Each text ends in a NUL, as C interfaces handed utf16() expect.
-        for (const QString *text : {&name, &description, &nextName})
-            QCOMPARE(text->utf16()[text->size()], ushort(0));
-        name.append(QStringLiteral("-changed"));
-        description[0] = u'#';
-        QCOMPARE(name, first.name + QStringLiteral("-changed"));
-        QCOMPARE(description.mid(1), first.description.mid(1));
-        QCOMPARE(nextName, second.name);
+        GameTable table(machines);
+        QCOMPARE(table.count(), int(catalogue.machines.size()));
+        for (int i = 0; i < machines.count(); ++i) {
+            QCOMPARE(machines.name(i), catalogue.machines[size_t(i)].name);
+            QCOMPARE(table.title(i + 1), catalogue.machines[size_t(i)].description);
+        }
+        // A mark set in one copy does not show in another.
+        table.setRomCheck(1, MachineInfo::RomCheck::Missing);
+        QCOMPARE(table.romCheck(1), MachineInfo::RomCheck::Missing);
+        QCOMPARE(machines.romCheck(0), MachineInfo::RomCheck::Unchecked);
+        // Today's emulator's games have no fixed-width record to change.
+        QVERIFY(std::as_const(table).at(1).Name.unpadded().isEmpty());
+        QVERIFY_THROWS_EXCEPTION(RuntimeError, table.at(1));
+        QVERIFY_THROWS_EXCEPTION(RuntimeError, table.gameName(table.count() + 1));
+    }
+
+    void listKeptInTheEarlierLayoutIsReadAndStoredAgain()
+    {
+        Sandbox box;
+        // The earlier layout: the header, the texts each behind its length,
+        // then the same records.
+        auto u32 = [](QByteArray &out, quint32 v) { out.append(reinterpret_cast<const char *>(&v), 4); };
+        auto text = [&](QByteArray &out, const QString &t) {
+            u32(out, quint32(t.size()));
+            out.append(reinterpret_cast<const char *>(t.utf16()), t.size() * 2);
+        };
+        const QString program = box.path("emu/mame");
+        QByteArray old("QNCAT\x01\r\n", 8);
+        u32(old, 2);
+        text(old, program);
+        old.append(QByteArray(16, '\0')); // size and time of the program
+        text(old, QStringLiteral("0.250"));
+        u32(old, 1);
+        text(old, QStringLiteral("rompath"));
+        const QStringList texts{{}, "puckman", "Puck Man", "1980", "Namco", "pacman", "Pac-Man", "Midway"};
+        u32(old, quint32(texts.size()));
+        for (const QString &t : texts)
+            text(old, t);
+        u32(old, 2);
+        for (const QList<quint32> &refs : {QList<quint32>{1, 2, 3, 4, 0, 0, 0, 0}, QList<quint32>{5, 6, 3, 7, 1, 1, 0, 0}}) {
+            for (quint32 ref : refs)
+                u32(old, ref);
+            old.append(refs[0] == 1 ? QByteArray("\x01\x02\x04\x00", 4) : QByteArray("\x02\x00\x04\x00", 4));
+        }
+        QVERIFY(CatalogueStore::ensureCacheDir(nullptr));
+        const QString path = CatalogueStore::pathFor(program);
+        writeFile(path, old);
+
+        for (int load = 1; load <= 2; ++load) {
+            const CatalogueStore::Loaded loaded = CatalogueStore::load(program);
+            QVERIFY2(loaded.catalogue, qPrintable(loaded.problem));
+            const CatalogueStore::Stored &stored = *loaded.catalogue;
+            QCOMPARE(stored.version, QStringLiteral("0.250"));
+            QCOMPARE(stored.options, QStringList{"rompath"});
+            QCOMPARE(stored.machines.count(), 2);
+            QCOMPARE(stored.machines.name(0), u"puckman");
+            QCOMPARE(stored.machines.description(1), u"Pac-Man");
+            QCOMPARE(stored.machines.manufacturer(1), u"Midway");
+            QCOMPARE(stored.machines.cloneOf(1), u"puckman");
+            QCOMPARE(stored.machines.romOf(0), u"");
+            QCOMPARE(stored.machines.status(0), MachineInfo::Status::Good);
+            QCOMPARE(stored.machines.romCheck(0), MachineInfo::RomCheck::Incomplete);
+            QVERIFY(stored.machines.needsFiles(1));
+            // Stored again in today's layout at the first load.
+            QCOMPARE(readFile(path).mid(8, 4), QByteArray("\x03\0\0\0", 4));
+        }
     }
 
     void damagedStoreIsRefused()

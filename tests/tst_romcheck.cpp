@@ -71,7 +71,7 @@ QHash<QString, QString> shownMarks()
     QHash<QString, QString> shown;
     const GameListModel *model = Games::existing()->model();
     for (int row = 0; row < model->rowCount(); ++row)
-        shown.insert(AppState::GameTable.at(row + 1).gameName(),
+        shown.insert(AppState::GameTable.gameName(row + 1),
                      model->index(row, int(GameListModel::Column::Roms)).data().toString());
     return shown;
 }
@@ -81,8 +81,9 @@ QHash<QString, Result> storedMarks(const QString &program)
     QHash<QString, Result> stored;
     const CatalogueStore::Loaded loaded = CatalogueStore::load(program);
     if (loaded.catalogue) {
-        for (const MachineInfo &m : loaded.catalogue->machines)
-            stored.insert(m.name, m.romCheck);
+        const MachineTable &machines = loaded.catalogue->machines;
+        for (int i = 0; i < machines.count(); ++i)
+            stored.insert(machines.name(i).toString(), machines.romCheck(i));
     }
     return stored;
 }
