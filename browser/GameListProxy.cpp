@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -53,20 +54,162 @@ QIcon blankIcon()
 } // namespace
 
 GameListProxy::GameListProxy(GameListModel *source, QObject *parent)
-    : QSortFilterProxyModel(parent), m_source(source)
+    : QAbstractProxyModel(parent), m_source(source)
 {
-    // Connected before the proxy connects its own handlers: the keys of the
-    // old catalogue are dropped before the new rows are filtered.
-    // The new rows are filtered once, as they come in, with everything the
-    // filters need already in place: the ROM folder is listed before them.
+    // The source only ever replaces its rows as a whole (it empties, then
+    // fills, or resets), so each change is passed on as a reset, after which
+    // the new rows are filtered once with everything the filters need already
+    // in place: the old catalogue's keys dropped, the ROM folder listed.
     auto arriving = [this] {
         catalogueChanging();
         reloadRomSets();
+        beginResetModel();
     };
-    connect(source, &QAbstractItemModel::rowsAboutToBeInserted, this, arriving);
-    connect(source, &QAbstractItemModel::rowsAboutToBeRemoved, this, &GameListProxy::catalogueChanging);
+    auto arrived = [this] {
+        build();
+        endResetModel();
+    };
     connect(source, &QAbstractItemModel::modelAboutToBeReset, this, arriving);
+    connect(source, &QAbstractItemModel::modelReset, this, arrived);
+    connect(source, &QAbstractItemModel::rowsAboutToBeInserted, this, arriving);
+    connect(source, &QAbstractItemModel::rowsInserted, this, arrived);
+    connect(source, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] {
+        catalogueChanging();
+        beginResetModel();
+    });
+    connect(source, &QAbstractItemModel::rowsRemoved, this, arrived);
+    connect(source, &QAbstractItemModel::dataChanged, this, &GameListProxy::forwardDataChanged);
+    connect(source, &QAbstractItemModel::headerDataChanged, this, &QAbstractItemModel::headerDataChanged);
     setSourceModel(source);
+    build();
+}
+
+QModelIndex GameListProxy::index(int row, int column, const QModelIndex &parent) const
+{
+    if (parent.isValid() || row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
+        return {};
+    return createIndex(row, column);
+}
+
+QModelIndex GameListProxy::parent(const QModelIndex &) const
+{
+    return {};
+}
+
+int GameListProxy::rowCount(const QModelIndex &parent) const
+{
+    if (parent.isValid())
+        return 0;
+    return m_passThrough ? m_source->rowCount() : static_cast<int>(m_rows.size());
+}
+
+int GameListProxy::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_source->columnCount();
+}
+
+bool GameListProxy::hasChildren(const QModelIndex &parent) const
+{
+    return !parent.isValid() && rowCount() > 0 && columnCount() > 0;
+}
+
+QVariant GameListProxy::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    // The columns are the source's own, whether or not any row is shown.
+    return orientation == Qt::Horizontal ? m_source->headerData(section, orientation, role) : QVariant();
+}
+
+QModelIndex GameListProxy::mapToSource(const QModelIndex &proxyIndex) const
+{
+    if (!proxyIndex.isValid() || proxyIndex.model() != this)
+        return {};
+    const int row = proxyIndex.row();
+    if (m_passThrough)
+        return m_source->index(row, proxyIndex.column());
+    if (row < 0 || size_t(row) >= m_rows.size())
+        return {};
+    return m_source->index(m_rows[size_t(row)], proxyIndex.column());
+}
+
+QModelIndex GameListProxy::mapFromSource(const QModelIndex &sourceIndex) const
+{
+    if (!sourceIndex.isValid() || sourceIndex.model() != m_source)
+        return {};
+    const int row = sourceIndex.row();
+    if (m_passThrough)
+        return index(row, sourceIndex.column());
+    if (row < 0 || size_t(row) >= m_places.size() || m_places[size_t(row)] < 0)
+        return {};
+    return createIndex(m_places[size_t(row)], sourceIndex.column());
+}
+
+void GameListProxy::sort(int column, Qt::SortOrder order)
+{
+    m_sortColumn = column >= 0 && column < columnCount() ? column : -1;
+    m_sortOrder = order;
+    rearrange();
+}
+
+void GameListProxy::build()
+{
+    m_rows.clear();
+    m_places.clear();
+    const bool filtering = isFiltering();
+    m_passThrough = !filtering && m_sortColumn < 0;
+    if (m_passThrough)
+        return;
+    const int count = m_source->rowCount();
+    m_rows.reserve(size_t(count));
+    for (int row = 0; row < count; ++row) {
+        if (!filtering || acceptsEntry(row + 1))
+            m_rows.push_back(row);
+    }
+    if (m_sortColumn >= 0) {
+        if (m_sortOrder == Qt::AscendingOrder)
+            std::stable_sort(m_rows.begin(), m_rows.end(), [this](int a, int b) { return lessThan(a, b); });
+        else
+            std::stable_sort(m_rows.begin(), m_rows.end(), [this](int a, int b) { return lessThan(b, a); });
+    }
+    m_places.assign(size_t(count), -1);
+    for (size_t place = 0; place < m_rows.size(); ++place)
+        m_places[size_t(m_rows[place])] = int(place);
+}
+
+void GameListProxy::rearrange()
+{
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList sources;
+    sources.reserve(before.size());
+    for (const QModelIndex &index : before)
+        sources.append(mapToSource(index));
+    build();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex &source : sources)
+        after.append(mapFromSource(source));
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void GameListProxy::forwardDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
+                                       const QList<int> &roles)
+{
+    if (!topLeft.isValid() || !bottomRight.isValid())
+        return;
+    // The marks are read when sorting by them, so new marks reorder the rows.
+    const int marks = static_cast<int>(GameListModel::Column::Roms);
+    if (m_sortColumn == marks && topLeft.column() <= marks && marks <= bottomRight.column()) {
+        rearrange();
+        return;
+    }
+    if (m_passThrough) {
+        emit dataChanged(index(topLeft.row(), topLeft.column()), index(bottomRight.row(), bottomRight.column()),
+                         roles);
+    } else if (rowCount() > 0) {
+        // Rows in another order: the whole height of these columns.
+        emit dataChanged(index(0, topLeft.column()), index(rowCount() - 1, bottomRight.column()), roles);
+    }
 }
 
 void GameListProxy::catalogueChanging()
@@ -107,7 +250,7 @@ void GameListProxy::setSearch(const QString &text)
         return;
     m_words = words;
     m_favourites = PlayHistory::instance().favourites();
-    invalidate();
+    rearrange();
 }
 
 void GameListProxy::setOptions(const GameFilter::Options &options)
@@ -121,7 +264,7 @@ void GameListProxy::refilter()
     m_machineFilters = AppState::CatalogueIsCurrent;
     m_favourites = PlayHistory::instance().favourites();
     reloadRomSets();
-    invalidate();
+    rearrange();
 }
 
 void GameListProxy::reloadRomSets()
@@ -142,7 +285,7 @@ void GameListProxy::favouriteChanged(int entry)
     m_icons.remove(AppState::GameTable.gameName(entry));
     m_favourites = PlayHistory::instance().favourites();
     if (m_options.favouritesOnly) {
-        invalidate();
+        rearrange();
         return;
     }
     const QModelIndex row = indexOfEntry(entry);
@@ -157,9 +300,8 @@ Qt::ItemFlags GameListProxy::flags(const QModelIndex &index) const
     return index.isValid() ? Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren : Qt::NoItemFlags;
 }
 
-bool GameListProxy::filterAcceptsRow(int sourceRow, const QModelIndex &) const
+bool GameListProxy::acceptsEntry(int entry) const
 {
-    const int entry = sourceRow + 1;
     if (entry > AppState::GameTable.count())
         return false;
     const GameTable &table = AppState::GameTable;
@@ -178,12 +320,12 @@ bool GameListProxy::filterAcceptsRow(int sourceRow, const QModelIndex &) const
     return m_words.isEmpty() || GameFilter::matches(gameIndex().searchText(entry), m_words);
 }
 
-bool GameListProxy::lessThan(const QModelIndex &left, const QModelIndex &right) const
+bool GameListProxy::lessThan(int leftRow, int rightRow) const
 {
-    if (left.column() == static_cast<int>(GameListModel::Column::Roms)) {
+    if (m_sortColumn == static_cast<int>(GameListModel::Column::Roms)) {
         // The marks change with every check, so they are read, not ranked once.
-        const int a = left.row() + 1;
-        const int b = right.row() + 1;
+        const int a = leftRow + 1;
+        const int b = rightRow + 1;
         const int count = AppState::GameTable.count();
         if (a > count || b > count)
             return a < b;
@@ -191,9 +333,9 @@ bool GameListProxy::lessThan(const QModelIndex &left, const QModelIndex &right) 
         const auto markB = AppState::GameTable.romCheck(b);
         return markA != markB ? markA < markB : a < b;
     }
-    const std::vector<int> &ranks = gameIndex().ranks(left.column());
-    const size_t a = size_t(left.row()) + 1;
-    const size_t b = size_t(right.row()) + 1;
+    const std::vector<int> &ranks = gameIndex().ranks(m_sortColumn);
+    const size_t a = size_t(leftRow) + 1;
+    const size_t b = size_t(rightRow) + 1;
     if (a >= ranks.size() || b >= ranks.size())
         return a < b;
     return ranks[a] < ranks[b];
@@ -206,7 +348,7 @@ QVariant GameListProxy::data(const QModelIndex &index, int role) const
         if (entry > 0)
             return decoration(entry);
     }
-    return QSortFilterProxyModel::data(index, role);
+    return QAbstractProxyModel::data(index, role);
 }
 
 QIcon GameListProxy::decoration(int entry) const

@@ -5,9 +5,10 @@
 #include <QHash>
 #include <QIcon>
 #include <QSet>
-#include <QSortFilterProxyModel>
+#include <QAbstractProxyModel>
 
 #include <optional>
+#include <vector>
 
 class GameListModel;
 
@@ -15,7 +16,10 @@ class GameListModel;
 // It only asks the table (through the row's entry number) and keeps per-catalogue
 // keys, so a keystroke or a sort never reads the records' text again. The
 // title's decoration is the game's icon and, for a favourite, a star.
-class GameListProxy final : public QSortFilterProxyModel
+// While nothing hides or orders rows it passes the list through as it is, so
+// a catalogue of 40,000 games costs no row map at all; otherwise it keeps one
+// array of the rows shown and one of where each row is.
+class GameListProxy final : public QAbstractProxyModel
 {
 public:
     explicit GameListProxy(GameListModel *source, QObject *parent = nullptr);
@@ -44,19 +48,44 @@ public:
     // Built at the first ask, dropped when the catalogue changes.
     const GameFilter::Index &gameIndex() const;
 
+    // Sorts by a column of the list (ties keep catalogue order); -1 gives
+    // back the catalogue's order.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    int sortColumn() const { return m_sortColumn; }
+    Qt::SortOrder sortOrder() const { return m_sortOrder; }
+
+    QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
+    QModelIndex parent(const QModelIndex &child) const override;
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    bool hasChildren(const QModelIndex &parent = {}) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    QModelIndex mapToSource(const QModelIndex &proxyIndex) const override;
+    QModelIndex mapFromSource(const QModelIndex &sourceIndex) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
-protected:
-    bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
-    bool lessThan(const QModelIndex &left, const QModelIndex &right) const override;
-
 private:
+    bool acceptsEntry(int entry) const;
+    bool lessThan(int leftRow, int rightRow) const;
+    // Works out the rows shown from the source, the filters and the order.
+    void build();
+    // Rebuilds the rows and carries the selection and the current row over
+    // to where their games now are.
+    void rearrange();
+    void forwardDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles);
     void catalogueChanging();
     void reloadRomSets();
     QIcon decoration(int entry) const;
 
     GameListModel *m_source;
+    // Source rows in the order shown, and each source row's place (-1: hidden);
+    // both empty while the list passes through unchanged.
+    bool m_passThrough = true;
+    std::vector<int> m_rows;
+    std::vector<int> m_places;
+    int m_sortColumn = -1;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     QString m_searchText;
     QStringList m_words;
     GameFilter::Options m_options;

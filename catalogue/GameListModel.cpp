@@ -3,6 +3,8 @@
 #include "app/AppState.h"
 #include "catalogue/RomCheck.h"
 
+#include <algorithm>
+
 GameListModel::GameListModel(QObject *parent) : QAbstractTableModel(parent) {}
 
 int GameListModel::rowCount(const QModelIndex &parent) const
@@ -76,6 +78,15 @@ void GameListModel::appendRows(int count)
     beginInsertRows({}, m_rows, m_rows + count - 1);
     m_rows += count;
     endInsertRows();
+}
+
+void GameListModel::replaceRows(int count)
+{
+    // One reset: the proxy and the view build their row maps once, from the
+    // whole list, instead of taking the rows in as an insertion.
+    beginResetModel();
+    m_rows = std::max(count, 0);
+    endResetModel();
 }
 
 void GameListModel::marksChanged()

@@ -21,6 +21,8 @@ public:
     void removeAllRows();
     // Shows table entries 1 to count as rows.
     void appendRows(int count);
+    // Shows table entries 1 to count in place of every row, in one go.
+    void replaceRows(int count);
     // The ROM check marks of the rows shown have changed.
     void marksChanged();
 

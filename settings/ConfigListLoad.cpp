@@ -74,12 +74,11 @@ void Config::InstallCatalogue(CatalogueStore::Stored &&catalogue)
 {
     Games *games = Games::instance();
     const int count = catalogue.machines.count();
-    games->model()->removeAllRows();
     AppState::GameTable = GameTable(std::move(catalogue.machines));
     AppState::GameCount = count;
     AppState::CatalogueIsCurrent = true;
     AppState::EmulatorOptions = catalogue.options;
-    games->model()->appendRows(count);
+    games->model()->replaceRows(count);
     games->lblCount->setText(u' ' + QString::number(count));
     // One stat, nothing run: a changed program is only pointed out.
     games->ShowEmulatorChanged(CatalogueStore::stampOf(catalogue.program) != catalogue.stamp);

@@ -213,6 +213,9 @@ private slots:
         QCOMPARE(Games::existing()->model()->headerData(3, Qt::Horizontal).toString(), QStringLiteral("ROMs"));
         for (const QString &mark : shownMarks())
             QCOMPARE(mark, QString()); // unchecked
+        // Sorted by the ROMs column before the check: the new marks reorder it.
+        Games *g = Games::existing();
+        g->view()->sortBy(3, Qt::AscendingOrder);
 
         checkRoms();
         QCOMPARE(box.messages, QStringList());
@@ -223,19 +226,17 @@ private slots:
                                          {"pong", Result::Good}}));
         QVERIFY(!MDIForm1::instance()->findChild<QProgressDialog *>("RomCheckProgress"));
 
+        // Good first, missing last.
+        QCOMPARE(g->proxy()->index(0, 3).data().toString(), QStringLiteral("good"));
+        QCOMPARE(g->proxy()->index(4, 3).data().toString(), QStringLiteral("missing"));
+
         // A person reads the mark through the accessibility interface too.
-        Games *g = Games::existing();
         const int galaga = g->proxy()->indexOfEntry(entryOf("galaga")).row();
         QAccessibleInterface *list = QAccessible::queryAccessibleInterface(g->lstRoms);
         QVERIFY(list && list->tableInterface());
         QAccessibleInterface *cell = list->tableInterface()->cellAt(galaga, 3);
         QVERIFY(cell);
         QCOMPARE(cell->text(QAccessible::Name), QStringLiteral("incomplete"));
-
-        // Sorted by the ROMs column: good first, missing last.
-        g->view()->sortBy(3, Qt::AscendingOrder);
-        QCOMPARE(g->proxy()->index(0, 3).data().toString(), QStringLiteral("good"));
-        QCOMPARE(g->proxy()->index(4, 3).data().toString(), QStringLiteral("missing"));
 
         // A new start loads the marks with the stored list.
         destroyWindows();
