@@ -3,7 +3,8 @@
 // peak resident memory. bench/run-refresh.sh runs them side by side.
 //   bench_refresh plain   <emulator program>   mame -listxml > /dev/null
 //   bench_refresh refresh <emulator program>   the refresh as Update Game List runs it
-//   bench_refresh load    <emulator program>   the stored catalogue into the Games window
+//   bench_refresh load    <emulator program>   the stored catalogue into the Games window,
+//                                              until the list is laid out and drawn
 #include "app/AppState.h"
 #include "browser/Games.h"
 #include "catalogue/CatalogueStore.h"
@@ -56,6 +57,8 @@ int main(int argc, char **argv)
         clock.restart();
         Config::instance()->ListLoad();
         count = Games::existing()->model()->rowCount();
+        // Until the list is laid out and drawn, as a person sees it.
+        QCoreApplication::processEvents();
     } else {
         return 2;
     }
