@@ -4,76 +4,85 @@
 #include "app/Platform.h"
 #include "app/SafeFile.h"
 
-#include <QStringDecoder>
-
-#include <vector>
+#include <memory>
 
 namespace CatalogueParser {
 
 namespace {
 
-// The lines of a text file: CR LF, LF or a lone CR end a line; empty lines at the
-// end of the file are no lines.
-template <typename View>
-std::vector<View> splitLines(View text)
+// The lines of a text file: CR LF, LF or a lone CR end a line; empty lines at
+// the end of the file are no lines. Read one at a time, so that a list of
+// thousands of games is never held as a second, decoded copy.
+class Lines
 {
-    std::vector<View> lines;
-    qsizetype start = 0;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const auto c = text[i];
-        if (c != '\n' && c != '\r')
-            continue;
-        lines.push_back(text.sliced(start, i - start));
-        if (c == '\r' && i + 1 < n && text[i + 1] == '\n')
+public:
+    explicit Lines(QByteArrayView bytes) : m_bytes(bytes)
+    {
+        // A whole file that is valid UTF-8 is read as such; otherwise each line
+        // is decoded on its own, so one Latin-1 title does not garble the rest.
+        static constexpr char bom[] = "\xEF\xBB\xBF";
+        m_utf8 = bytes.isValidUtf8();
+        if (m_utf8 && bytes.startsWith(QByteArrayView(bom, 3)))
+            m_pos = 3;
+        qsizetype end = bytes.size();
+        while (end > m_pos && (bytes[end - 1] == '\n' || bytes[end - 1] == '\r'))
+            --end;
+        m_end = end;
+        m_count = 0;
+        for (qsizetype at = m_pos; at < m_end; ++m_count)
+            at = nextLine(at, nullptr);
+    }
+
+    qsizetype count() const { return m_count; }
+
+    // The next line, decoded; call at most count() times.
+    QString next()
+    {
+        QByteArrayView line;
+        m_pos = nextLine(m_pos, &line);
+        if (!m_utf8)
+            return Platform::decodeText(line);
+        // A mark at the start of a later line is a character, as it was when
+        // whole files were decoded; fromUtf8 would drop it.
+        if (line.startsWith("\xEF\xBB\xBF"))
+            return QChar(0xFEFF) + QString::fromUtf8(line.sliced(3));
+        return QString::fromUtf8(line);
+    }
+
+private:
+    qsizetype nextLine(qsizetype at, QByteArrayView *line) const
+    {
+        qsizetype i = at;
+        while (i < m_end && m_bytes[i] != '\n' && m_bytes[i] != '\r')
             ++i;
-        start = i + 1;
+        if (line)
+            *line = m_bytes.sliced(at, i - at);
+        if (i < m_bytes.size() && m_bytes[i] == '\r' && i + 1 < m_bytes.size() && m_bytes[i + 1] == '\n')
+            ++i;
+        return i + 1;
     }
-    if (start < n)
-        lines.push_back(text.sliced(start));
-    while (!lines.empty() && lines.back().isEmpty())
-        lines.pop_back();
-    return lines;
-}
 
-// A decoded file and views of its lines. A file that is valid UTF-8 is decoded
-// in one go; otherwise each line is decoded on its own, so one Latin-1 title
-// does not garble the rest.
-struct TextLines {
-    QString whole;
-    std::vector<QString> owned;
-    std::vector<QStringView> lines;
+    QByteArrayView m_bytes;
+    qsizetype m_pos = 0;
+    qsizetype m_end = 0;
+    qsizetype m_count = 0;
+    bool m_utf8 = true;
 };
-
-void decodeLines(QByteArrayView bytes, TextLines *out)
-{
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    out->whole = utf8.decode(bytes);
-    if (!utf8.hasError()) {
-        out->lines = splitLines(QStringView(out->whole));
-        return;
-    }
-    out->whole.clear();
-    const std::vector<QByteArrayView> raw = splitLines(bytes);
-    out->owned.reserve(raw.size());
-    for (QByteArrayView line : raw)
-        out->owned.push_back(Platform::decodeText(line));
-    out->lines.assign(out->owned.begin(), out->owned.end());
-}
 
 Result fail(int number, const QString &path, const QString &what)
 {
     return Result{std::nullopt, Failure{number, path, what}};
 }
 
-std::optional<QByteArray> readFile(const QString &path, Result *failure)
+// Mapped, not read: the lists are only looked through once.
+std::shared_ptr<const SafeFile::MappedFile> mapFile(const QString &path, Result *failure)
 {
-    SafeFile::Read file = SafeFile::readRegular(path, SafeFile::ListLimit);
+    SafeFile::Mapped file = SafeFile::mapRegular(path, SafeFile::ListLimit);
     if (!file.ok()) {
         *failure = fail(file.number, path, file.problem);
-        return std::nullopt;
+        return nullptr;
     }
-    return std::move(file.bytes);
+    return std::move(file.file);
 }
 
 } // namespace
@@ -101,31 +110,28 @@ void parseGameLine(QStringView line, GameRecord &record, int *quotePos)
 Result parse(QByteArrayView details, QByteArrayView games, const QString &detailsPath,
              const QString &gamesPath)
 {
-    TextLines detailText;
-    decodeLines(details, &detailText);
-    const std::vector<QStringView> &detailLines = detailText.lines;
-    if (detailLines.empty())
+    Lines detailLines(details);
+    if (detailLines.count() == 0)
         return fail(RuntimeError::InputPastEndOfFile, detailsPath, QStringLiteral("it lists no games"));
-    TextLines gameText;
-    decodeLines(games, &gameText);
-    const std::vector<QStringView> &gameLines = gameText.lines;
-    if (gameLines.size() < 2)
+    Lines gameLines(games);
+    if (gameLines.count() < 2)
         return fail(RuntimeError::InputPastEndOfFile, gamesPath, QStringLiteral("it lists no games"));
 
     Catalogue catalogue;
-    catalogue.gameCount = static_cast<int>(gameLines.size() - 1);
-    catalogue.detailCount = static_cast<int>(detailLines.size());
+    catalogue.gameCount = static_cast<int>(gameLines.count() - 1);
+    catalogue.detailCount = static_cast<int>(detailLines.count());
     catalogue.table = GameTable(catalogue.gameCount);
 
     const int withDetails = std::min(catalogue.gameCount, catalogue.detailCount);
     for (int i = 1; i <= withDetails; ++i)
-        parseDetailLine(detailLines[static_cast<size_t>(i - 1)], catalogue.table.at(i));
+        parseDetailLine(detailLines.next(), catalogue.table.at(i));
 
+    gameLines.next(); // the header
     for (int i = 1; i <= catalogue.gameCount; ++i) {
-        const QStringView line = gameLines[static_cast<size_t>(i)];
+        QString line = gameLines.next();
         parseGameLine(line, catalogue.table.at(i), &catalogue.lastQuotePos);
         if (i == catalogue.gameCount)
-            catalogue.lastLine = line.toString();
+            catalogue.lastLine = std::move(line);
     }
     return Result{std::move(catalogue), std::nullopt};
 }
@@ -135,13 +141,13 @@ Result load(const QString &mameDir)
     const QString detailsPath = mameDir + QStringLiteral("/gamedet.txt");
     const QString gamesPath = mameDir + QStringLiteral("/games.txt");
     Result failure;
-    const std::optional<QByteArray> details = readFile(detailsPath, &failure);
+    const auto details = mapFile(detailsPath, &failure);
     if (!details)
         return failure;
-    const std::optional<QByteArray> games = readFile(gamesPath, &failure);
+    const auto games = mapFile(gamesPath, &failure);
     if (!games)
         return failure;
-    return parse(*details, *games, detailsPath, gamesPath);
+    return parse(details->bytes(), games->bytes(), detailsPath, gamesPath);
 }
 
 } // namespace CatalogueParser

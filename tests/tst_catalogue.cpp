@@ -205,6 +205,21 @@ private slots:
         QCOMPARE(r.catalogue->table.at(1).Manufacturer.text(), fixedWidth(QStringLiteral("Müller"), 30));
     }
 
+    void byteOrderMarkIsSkippedOnlyAtTheStart()
+    {
+        // Skipped where a UTF-8 file begins; anywhere else it is a character.
+        const QByteArray details = "\xEF\xBB\xBF" "1980 Namco\r\n1981 Ok\r\n";
+        const QByteArray games = "\xEF\xBB\xBF" "Name:     Description:\r\n"
+                                 "pacman    \"Pac-Man\"\r\n"
+                                 "\xEF\xBB\xBF" "odd       \"Odd\"\r\n";
+        const CatalogueParser::Result r = CatalogueParser::parse(details, games);
+        QVERIFY(r.catalogue);
+        QCOMPARE(r.catalogue->gameCount, 2);
+        QCOMPARE(r.catalogue->table.at(1).Year.text(), QStringLiteral("1980"));
+        QCOMPARE(r.catalogue->table.at(1).Name.text(), QStringLiteral("pacman  "));
+        QCOMPARE(r.catalogue->table.at(2).Name.text(), QChar(0xFEFF) + QStringLiteral("odd    "));
+    }
+
     void parseFailsOnFilesWithoutGames_data()
     {
         QTest::addColumn<QByteArray>("details");
