@@ -4,6 +4,10 @@
 #include "app/Platform.h"
 #include "app/SafeFile.h"
 
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace CatalogueParser {
@@ -22,6 +26,7 @@ public:
         // is decoded on its own, so one Latin-1 title does not garble the rest.
         static constexpr char bom[] = "\xEF\xBB\xBF";
         m_utf8 = bytes.isValidUtf8();
+        m_ascii = QtPrivate::isAscii(QLatin1StringView(bytes));
         if (m_utf8 && bytes.startsWith(QByteArrayView(bom, 3)))
             m_pos = 3;
         qsizetype end = bytes.size();
@@ -35,26 +40,38 @@ public:
 
     qsizetype count() const { return m_count; }
 
-    // The next line, decoded; call at most count() times.
-    QString next()
+    // The next line, decoded, valid until the next call; call at most
+    // count() times.
+    QStringView next()
     {
         QByteArrayView line;
         m_pos = nextLine(m_pos, &line);
-        if (!m_utf8)
-            return Platform::decodeText(line);
-        // A mark at the start of a later line is a character, as it was when
-        // whole files were decoded; fromUtf8 would drop it.
-        if (line.startsWith("\xEF\xBB\xBF"))
-            return QChar(0xFEFF) + QString::fromUtf8(line.sliced(3));
-        return QString::fromUtf8(line);
+        if (!m_utf8) {
+            m_line = Platform::decodeText(line);
+            return m_line;
+        }
+        // Into one buffer for every line. A mark at the start of a later line
+        // is a character, as it is anywhere but at the start of the file.
+        if (m_line.size() < line.size())
+            m_line.resize(line.size());
+        if (m_ascii) {
+            std::copy(line.begin(), line.end(), m_line.data());
+            return QStringView(m_line.constData(), line.size());
+        }
+        const QChar *end = m_decoder.appendToBuffer(m_line.data(), line);
+        return QStringView(m_line.constData(), end - m_line.constData());
     }
 
 private:
+    // Where the line from at ends, and where the next one starts.
     qsizetype nextLine(qsizetype at, QByteArrayView *line) const
     {
-        qsizetype i = at;
-        while (i < m_end && m_bytes[i] != '\n' && m_bytes[i] != '\r')
-            ++i;
+        const char *start = m_bytes.data() + at;
+        const size_t left = size_t(m_end - at);
+        const char *lf = static_cast<const char *>(std::memchr(start, '\n', left));
+        const char *cr = static_cast<const char *>(std::memchr(start, '\r', lf ? size_t(lf - start) : left));
+        const char *end = cr ? cr : lf ? lf : m_bytes.data() + m_end;
+        qsizetype i = end - m_bytes.data();
         if (line)
             *line = m_bytes.sliced(at, i - at);
         if (i < m_bytes.size() && m_bytes[i] == '\r' && i + 1 < m_bytes.size() && m_bytes[i + 1] == '\n')
@@ -67,6 +84,9 @@ private:
     qsizetype m_end = 0;
     qsizetype m_count = 0;
     bool m_utf8 = true;
+    bool m_ascii = true;
+    QStringDecoder m_decoder{QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom};
+    QString m_line;
 };
 
 Result fail(int number, const QString &path, const QString &what)
@@ -128,10 +148,10 @@ Result parse(QByteArrayView details, QByteArrayView games, const QString &detail
 
     gameLines.next(); // the header
     for (int i = 1; i <= catalogue.gameCount; ++i) {
-        QString line = gameLines.next();
+        const QStringView line = gameLines.next();
         parseGameLine(line, catalogue.table.at(i), &catalogue.lastQuotePos);
         if (i == catalogue.gameCount)
-            catalogue.lastLine = std::move(line);
+            catalogue.lastLine = line.toString();
     }
     return Result{std::move(catalogue), std::nullopt};
 }
