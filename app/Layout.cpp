@@ -3,6 +3,8 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QHash>
+#include <QImageReader>
+#include <QResource>
 
 #include <algorithm>
 #include <cmath>
@@ -85,11 +87,38 @@ void registerFontSubstitutes()
         QFont::insertSubstitutions(entry.family, entry.standIns);
 }
 
+namespace {
+const QString BackgroundFile = QStringLiteral(":/background.jpg");
+}
+
 // Decoded once and shared by every window that draws it.
 QPixmap background()
 {
-    static const QPixmap shared(QStringLiteral(":/background.jpg"));
+    static const QPixmap shared(BackgroundFile);
     return shared;
+}
+
+QSize backgroundSize()
+{
+    static const QSize size = QImageReader(BackgroundFile).size();
+    return size;
+}
+
+QImage scaledBackground(QSize size)
+{
+    // The build stores it per size (resources/prescale.cpp): 24-bit rows padded
+    // to 4 bytes, uncompressed, so the image points into the program itself.
+    const QResource stored(QStringLiteral(":/prescaled/background-%1x%2.rgb").arg(size.width()).arg(size.height()));
+    const qsizetype stride = (qsizetype(size.width()) * 3 + 3) & ~qsizetype(3);
+    if (stored.isValid() && stored.compressionAlgorithm() == QResource::NoCompression
+        && stored.size() == stride * size.height() && reinterpret_cast<quintptr>(stored.data()) % 4 == 0)
+        return QImage(stored.data(), size.width(), size.height(), stride, QImage::Format_RGB888);
+
+    // Any other size is scaled as the label did it: from the decoded picture, smoothly.
+    static QImage last;
+    if (last.size() != size)
+        last = background().toImage().scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return last;
 }
 
 QPixmap listBackground()

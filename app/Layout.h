@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QIcon>
+#include <QImage>
 #include <QPixmap>
 #include <QRect>
 
@@ -33,7 +34,14 @@ enum FontStyle { Regular = 0, Bold = 1, Italic = 2, Underline = 4 };
 QFont font(const QString &family, qreal points, int style, int weight = -1);
 void registerFontSubstitutes();
 
-QPixmap background();     // the shared 805 x 805 window background
+// The shared 805 x 805 window background, decoded at its first use: a
+// start-up whose Games window covers the client area never needs it whole.
+QPixmap background();
+QSize backgroundSize(); // read from the picture's header, nothing decoded
+// The background scaled to size, exactly as a label with scaled contents
+// draws it; shared by every caller of the same size. The Games window's
+// classic size comes scaled at build time and is drawn in place.
+QImage scaledBackground(QSize size);
 QPixmap listBackground(); // the 100 x 100 game list background
 QIcon icon();             // the program's 32 x 32 icon
 

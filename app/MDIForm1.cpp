@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
@@ -27,16 +28,19 @@ namespace {
 QPointer<MDIForm1> mainWindow;
 }
 
-MdiClient::MdiClient(QWidget *parent) : QMdiArea(parent), m_picture(Layout::background())
+MdiClient::MdiClient(QWidget *parent) : QMdiArea(parent)
 {
     setObjectName(QStringLiteral("MDIClient"));
 }
 
-void MdiClient::paintEvent(QPaintEvent *)
+void MdiClient::paintEvent(QPaintEvent *event)
 {
     QPainter painter(viewport());
     painter.fillRect(viewport()->rect(), palette().color(QPalette::Dark));
-    painter.drawPixmap(0, 0, m_picture);
+    // Sub-windows paint their whole frame, so Qt leaves out what they cover:
+    // behind the Games window the picture is never decoded.
+    if (event->region().intersects(QRect(QPoint(0, 0), Layout::backgroundSize())))
+        painter.drawPixmap(0, 0, Layout::background());
 }
 
 MDIForm1::MDIForm1() : m_mdiArea(new MdiClient(this))

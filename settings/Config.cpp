@@ -53,7 +53,7 @@ void Config::SetPickerHook(std::function<void()> hook)
     pickerHook = std::move(hook);
 }
 
-Config::Config() : m_background(Layout::background())
+Config::Config()
 {
     setObjectName(QStringLiteral("Config"));
     setWindowTitle(QStringLiteral("Config Window"));
@@ -159,6 +159,9 @@ Config::Config() : m_background(Layout::background())
 
 void Config::paintEvent(QPaintEvent *)
 {
+    // Decoded when the window first shows: it is made, hidden, at every start.
+    if (m_background.isNull())
+        m_background = Layout::background();
     QPainter painter(this);
     painter.drawPixmap(0, 0, m_background);
 }
