@@ -88,8 +88,39 @@ void registerFontSubstitutes()
 }
 
 namespace {
+
 const QString BackgroundFile = QStringLiteral(":/background.jpg");
+
+// A picture the build stored raw under :/prescaled/ (resources/prescale.cpp):
+// rows padded to 4 bytes, uncompressed, so the image points into the program
+// itself. Null when there is none of that name and size.
+QImage storedPicture(const QString &name, QSize size, QImage::Format format)
+{
+    const QResource stored(QStringLiteral(":/prescaled/%1-%2x%3.%4")
+                               .arg(name)
+                               .arg(size.width())
+                               .arg(size.height())
+                               .arg(format == QImage::Format_ARGB32 ? QStringLiteral("argb") : QStringLiteral("rgb")));
+    const qsizetype row = qsizetype(size.width()) * (format == QImage::Format_ARGB32 ? 4 : 3);
+    const qsizetype stride = (row + 3) & ~qsizetype(3);
+    if (!stored.isValid() || stored.compressionAlgorithm() != QResource::NoCompression
+        || stored.size() != stride * size.height() || reinterpret_cast<quintptr>(stored.data()) % 4 != 0)
+        return QImage();
+    return QImage(stored.data(), size.width(), size.height(), stride, format);
 }
+
+// The stored copy where there is one, else the file decoded; both give the
+// same pixmap.
+QPixmap picture(const QString &name, QSize size, QImage::Format format)
+{
+    const QImage stored = storedPicture(name, size, format);
+    if (!stored.isNull())
+        return QPixmap::fromImage(stored);
+    const QString file = format == QImage::Format_ARGB32 ? QStringLiteral(":/%1.png") : QStringLiteral(":/%1.jpg");
+    return QPixmap(file.arg(name));
+}
+
+} // namespace
 
 // Decoded once and shared by every window that draws it.
 QPixmap background()
@@ -106,14 +137,9 @@ QSize backgroundSize()
 
 QImage scaledBackground(QSize size)
 {
-    // The build stores it per size (resources/prescale.cpp): 24-bit rows padded
-    // to 4 bytes, uncompressed, so the image points into the program itself.
-    const QResource stored(QStringLiteral(":/prescaled/background-%1x%2.rgb").arg(size.width()).arg(size.height()));
-    const qsizetype stride = (qsizetype(size.width()) * 3 + 3) & ~qsizetype(3);
-    if (stored.isValid() && stored.compressionAlgorithm() == QResource::NoCompression
-        && stored.size() == stride * size.height() && reinterpret_cast<quintptr>(stored.data()) % 4 == 0)
-        return QImage(stored.data(), size.width(), size.height(), stride, QImage::Format_RGB888);
-
+    const QImage stored = storedPicture(QStringLiteral("background"), size, QImage::Format_RGB888);
+    if (!stored.isNull())
+        return stored;
     // Any other size is scaled as the label did it: from the decoded picture, smoothly.
     static QImage last;
     if (last.size() != size)
@@ -123,13 +149,13 @@ QImage scaledBackground(QSize size)
 
 QPixmap listBackground()
 {
-    static const QPixmap shared(QStringLiteral(":/listback.jpg"));
+    static const QPixmap shared = picture(QStringLiteral("listback"), QSize(100, 100), QImage::Format_RGB888);
     return shared;
 }
 
 QIcon icon()
 {
-    static const QIcon shared(QStringLiteral(":/quarnel.png"));
+    static const QIcon shared(picture(QStringLiteral("quarnel"), QSize(32, 32), QImage::Format_ARGB32));
     return shared;
 }
 

@@ -1,7 +1,8 @@
-// Scales the window background once at build time, exactly as a label with
-// scaled contents does at run time, and writes the pixels raw: RGB888, rows
-// padded to 4 bytes. The program draws them in place from its resources, so a
-// start-up at the classic size neither decodes nor scales the picture.
+// Decodes a picture once at build time (and scales it, exactly as a label with
+// scaled contents does at run time) and writes the pixels raw: an output named
+// *.rgb gets RGB888 with rows padded to 4 bytes, one named *.argb gets ARGB32
+// as decoded. The program draws them in place from its resources, so its
+// start-up neither loads an image plugin nor decodes or scales a picture.
 //   prescale <picture> <width> <height> <output>
 #include <QCoreApplication>
 #include <QFile>
@@ -23,15 +24,18 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "prescale: cannot read %s or bad size\n", argv[1]);
         return 1;
     }
-    // The opaque picture loses nothing in 24 bits.
-    const QImage scaled = source.convertToFormat(QImage::Format_RGB32)
+    const QString output = QString::fromLocal8Bit(argv[4]);
+    const bool alpha = output.endsWith(QLatin1String(".argb"));
+    // An opaque picture loses nothing in 24 bits; one with alpha keeps it.
+    const QImage scaled = source.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32)
                               .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                              .convertToFormat(QImage::Format_RGB888);
-    const qsizetype stride = (qsizetype(size.width()) * 3 + 3) & ~qsizetype(3);
+                              .convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB888);
+    const qsizetype row = qsizetype(size.width()) * (alpha ? 4 : 3);
+    const qsizetype stride = (row + 3) & ~qsizetype(3);
     QByteArray pixels(stride * size.height(), '\0');
     for (int y = 0; y < size.height(); ++y)
-        std::memcpy(pixels.data() + y * stride, scaled.constScanLine(y), size_t(size.width()) * 3);
-    QFile out(QString::fromLocal8Bit(argv[4]));
+        std::memcpy(pixels.data() + y * stride, scaled.constScanLine(y), size_t(row));
+    QFile out(output);
     if (!out.open(QIODevice::WriteOnly) || out.write(pixels) != pixels.size()) {
         std::fprintf(stderr, "prescale: cannot write %s\n", argv[4]);
         return 1;
