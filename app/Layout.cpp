@@ -3,7 +3,6 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QHash>
-#include <QImageReader>
 #include <QResource>
 
 #include <algorithm>
@@ -122,17 +121,19 @@ QPixmap picture(const QString &name, QSize size, QImage::Format format)
 
 } // namespace
 
-// Decoded once and shared by every window that draws it.
-QPixmap background()
+QImage backgroundImage()
 {
-    static const QPixmap shared(BackgroundFile);
+    static const QImage shared = [] {
+        const QImage stored = storedPicture(QStringLiteral("background"), QSize(805, 805), QImage::Format_RGB888);
+        return stored.isNull() ? QImage(BackgroundFile).convertToFormat(QImage::Format_RGB32) : stored;
+    }();
     return shared;
 }
 
-QSize backgroundSize()
+QPixmap background()
 {
-    static const QSize size = QImageReader(BackgroundFile).size();
-    return size;
+    static const QPixmap shared = QPixmap::fromImage(backgroundImage());
+    return shared;
 }
 
 QImage scaledBackground(QSize size)
@@ -140,10 +141,11 @@ QImage scaledBackground(QSize size)
     const QImage stored = storedPicture(QStringLiteral("background"), size, QImage::Format_RGB888);
     if (!stored.isNull())
         return stored;
-    // Any other size is scaled as the label did it: from the decoded picture, smoothly.
+    // Any other size is scaled as the label did it: from the 32-bit picture, smoothly.
     static QImage last;
     if (last.size() != size)
-        last = background().toImage().scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        last = backgroundImage().convertToFormat(QImage::Format_RGB32)
+                   .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return last;
 }
 

@@ -34,10 +34,11 @@ enum FontStyle { Regular = 0, Bold = 1, Italic = 2, Underline = 4 };
 QFont font(const QString &family, qreal points, int style, int weight = -1);
 void registerFontSubstitutes();
 
-// The shared 805 x 805 window background, decoded at its first use: a
-// start-up whose Games window covers the client area never needs it whole.
+// The 805 x 805 window background. The image points into the program's
+// resources, so drawing a part of it reads only that part, and nothing is
+// decoded; the pixmap is a converted copy, made at its first use.
+QImage backgroundImage();
 QPixmap background();
-QSize backgroundSize(); // read from the picture's header, nothing decoded
 // The background scaled to size, exactly as a label with scaled contents
 // draws it; shared by every caller of the same size. The Games window's
 // classic size comes scaled at build time and is drawn in place.

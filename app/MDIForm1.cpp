@@ -18,7 +18,6 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenuBar>
-#include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
@@ -33,14 +32,13 @@ MdiClient::MdiClient(QWidget *parent) : QMdiArea(parent)
     setObjectName(QStringLiteral("MDIClient"));
 }
 
-void MdiClient::paintEvent(QPaintEvent *event)
+void MdiClient::paintEvent(QPaintEvent *)
 {
     QPainter painter(viewport());
     painter.fillRect(viewport()->rect(), palette().color(QPalette::Dark));
-    // Sub-windows paint their whole frame, so Qt leaves out what they cover:
-    // behind the Games window the picture is never decoded.
-    if (event->region().intersects(QRect(QPoint(0, 0), Layout::backgroundSize())))
-        painter.drawPixmap(0, 0, Layout::background());
+    // Drawn in place from the resources: painting only the few corner pixels
+    // a sub-window's rounded frame leaves open reads only those rows.
+    painter.drawImage(0, 0, Layout::backgroundImage());
 }
 
 MDIForm1::MDIForm1() : m_mdiArea(new MdiClient(this))

@@ -159,11 +159,9 @@ Config::Config()
 
 void Config::paintEvent(QPaintEvent *)
 {
-    // Decoded when the window first shows: it is made, hidden, at every start.
-    if (m_background.isNull())
-        m_background = Layout::background();
+    // Drawn in place from the resources: nothing is decoded or copied.
     QPainter painter(this);
-    painter.drawPixmap(0, 0, m_background);
+    painter.drawImage(0, 0, Layout::backgroundImage());
 }
 
 void Config::fitCaptions()
