@@ -3,6 +3,7 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QHash>
+#include <QResource>
 
 #include <algorithm>
 #include <cmath>
@@ -85,22 +86,78 @@ void registerFontSubstitutes()
         QFont::insertSubstitutions(entry.family, entry.standIns);
 }
 
-// Decoded once and shared by every window that draws it.
+namespace {
+
+const QString BackgroundFile = QStringLiteral(":/background.jpg");
+
+// A picture the build stored raw under :/prescaled/ (resources/prescale.cpp):
+// rows padded to 4 bytes, uncompressed, so the image points into the program
+// itself. Null when there is none of that name and size.
+QImage storedPicture(const QString &name, QSize size, QImage::Format format)
+{
+    const QResource stored(QStringLiteral(":/prescaled/%1-%2x%3.%4")
+                               .arg(name)
+                               .arg(size.width())
+                               .arg(size.height())
+                               .arg(format == QImage::Format_ARGB32 ? QStringLiteral("argb") : QStringLiteral("rgb")));
+    const qsizetype row = qsizetype(size.width()) * (format == QImage::Format_ARGB32 ? 4 : 3);
+    const qsizetype stride = (row + 3) & ~qsizetype(3);
+    if (!stored.isValid() || stored.compressionAlgorithm() != QResource::NoCompression
+        || stored.size() != stride * size.height() || reinterpret_cast<quintptr>(stored.data()) % 4 != 0)
+        return QImage();
+    return QImage(stored.data(), size.width(), size.height(), stride, format);
+}
+
+// The stored copy where there is one, else the file decoded; both give the
+// same pixmap.
+QPixmap picture(const QString &name, QSize size, QImage::Format format)
+{
+    const QImage stored = storedPicture(name, size, format);
+    if (!stored.isNull())
+        return QPixmap::fromImage(stored);
+    const QString file = format == QImage::Format_ARGB32 ? QStringLiteral(":/%1.png") : QStringLiteral(":/%1.jpg");
+    return QPixmap(file.arg(name));
+}
+
+} // namespace
+
+QImage backgroundImage()
+{
+    static const QImage shared = [] {
+        const QImage stored = storedPicture(QStringLiteral("background"), QSize(805, 805), QImage::Format_RGB888);
+        return stored.isNull() ? QImage(BackgroundFile).convertToFormat(QImage::Format_RGB32) : stored;
+    }();
+    return shared;
+}
+
 QPixmap background()
 {
-    static const QPixmap shared(QStringLiteral(":/background.jpg"));
+    static const QPixmap shared = QPixmap::fromImage(backgroundImage());
     return shared;
+}
+
+QImage scaledBackground(QSize size)
+{
+    const QImage stored = storedPicture(QStringLiteral("background"), size, QImage::Format_RGB888);
+    if (!stored.isNull())
+        return stored;
+    // Any other size is scaled as the label did it: from the 32-bit picture, smoothly.
+    static QImage last;
+    if (last.size() != size)
+        last = backgroundImage().convertToFormat(QImage::Format_RGB32)
+                   .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return last;
 }
 
 QPixmap listBackground()
 {
-    static const QPixmap shared(QStringLiteral(":/listback.jpg"));
+    static const QPixmap shared = picture(QStringLiteral("listback"), QSize(100, 100), QImage::Format_RGB888);
     return shared;
 }
 
 QIcon icon()
 {
-    static const QIcon shared(QStringLiteral(":/quarnel.png"));
+    static const QIcon shared(picture(QStringLiteral("quarnel"), QSize(32, 32), QImage::Format_ARGB32));
     return shared;
 }
 

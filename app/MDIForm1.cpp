@@ -27,7 +27,7 @@ namespace {
 QPointer<MDIForm1> mainWindow;
 }
 
-MdiClient::MdiClient(QWidget *parent) : QMdiArea(parent), m_picture(Layout::background())
+MdiClient::MdiClient(QWidget *parent) : QMdiArea(parent)
 {
     setObjectName(QStringLiteral("MDIClient"));
 }
@@ -36,7 +36,9 @@ void MdiClient::paintEvent(QPaintEvent *)
 {
     QPainter painter(viewport());
     painter.fillRect(viewport()->rect(), palette().color(QPalette::Dark));
-    painter.drawPixmap(0, 0, m_picture);
+    // Drawn in place from the resources: painting only the few corner pixels
+    // a sub-window's rounded frame leaves open reads only those rows.
+    painter.drawImage(0, 0, Layout::backgroundImage());
 }
 
 MDIForm1::MDIForm1() : m_mdiArea(new MdiClient(this))

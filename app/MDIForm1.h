@@ -8,7 +8,7 @@ class QMenu;
 class QMdiSubWindow;
 
 // The MDI client area: the workspace colour with the shared picture drawn
-// unscaled from the top-left corner.
+// unscaled from the top-left corner where no sub-window covers it.
 class MdiClient final : public QMdiArea
 {
 public:
@@ -16,9 +16,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-
-private:
-    QPixmap m_picture;
 };
 
 // The main window: holds the menu bar and the child windows; its load handler

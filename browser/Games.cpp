@@ -14,13 +14,45 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QTreeView>
 
 namespace {
 QPointer<Games> gamesWindow;
-}
+
+// The background, scaled to the label as a label with scaled contents does it,
+// from one image shared with Layout instead of a private copy per label; at
+// the classic size that image is the one scaled at build time.
+class BackgroundLabel final : public QLabel
+{
+public:
+    explicit BackgroundLabel(QWidget *parent) : QLabel(parent)
+    {
+        // The picture covers every pixel: nothing below it needs painting.
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const QRect area = contentsRect();
+        const qreal ratio = devicePixelRatio();
+        const QSize size = area.size() * ratio;
+        if (m_picture.size() != size) {
+            m_picture = Layout::scaledBackground(size);
+            if (ratio != 1)
+                m_picture.setDevicePixelRatio(ratio);
+        }
+        QPainter painter(this);
+        painter.drawImage(area.topLeft(), m_picture);
+    }
+
+private:
+    QImage m_picture;
+};
+} // namespace
 
 Games *Games::instance()
 {
@@ -53,10 +85,8 @@ Games::Games() : m_model(new GameListModel(this)), m_proxy(new GameListProxy(m_m
     const QFont bigButton = Layout::font(QStringLiteral("MS Sans Serif"), 13.5, Layout::Bold | Layout::Italic);
 
     // Below every other control.
-    BackImage = new QLabel(this);
+    BackImage = new BackgroundLabel(this);
     BackImage->setObjectName(QStringLiteral("BackImage"));
-    BackImage->setPixmap(Layout::background());
-    BackImage->setScaledContents(true);
     Layout::place(BackImage, -1200, -240, 13005, 8775);
 
     cmdRun = new QPushButton(QStringLiteral("Let's Play"), this);

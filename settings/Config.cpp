@@ -53,7 +53,7 @@ void Config::SetPickerHook(std::function<void()> hook)
     pickerHook = std::move(hook);
 }
 
-Config::Config() : m_background(Layout::background())
+Config::Config()
 {
     setObjectName(QStringLiteral("Config"));
     setWindowTitle(QStringLiteral("Config Window"));
@@ -159,8 +159,9 @@ Config::Config() : m_background(Layout::background())
 
 void Config::paintEvent(QPaintEvent *)
 {
+    // Drawn in place from the resources: nothing is decoded or copied.
     QPainter painter(this);
-    painter.drawPixmap(0, 0, m_background);
+    painter.drawImage(0, 0, Layout::backgroundImage());
 }
 
 void Config::fitCaptions()

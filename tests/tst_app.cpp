@@ -13,7 +13,10 @@
 #include "settings/Config.h"
 #include "settings/SettingsFile.h"
 
+#include <QColorSpace>
 #include <QDir>
+#include <QImage>
+#include <QResource>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -120,6 +123,72 @@ private slots:
         QVERIFY(Config::existing()->subWindow()->isVisibleTo(MDIForm1::instance()));
         // The file is left for the user to repair by saving.
         QCOMPARE(readFile(Platform::settingsFile()), QByteArray("\"/emu\",\"/roms\",\"/samples\",\"/snap\"\r\n"));
+    }
+
+    // The build stores the pictures raw; what the windows draw from there
+    // must be the originals as the program would decode and scale them.
+    void storedPicturesMatchTheirOriginals_data()
+    {
+        QTest::addColumn<QImage>("drawn");
+        QTest::addColumn<QImage>("original");
+        const QImage background = QImage(QStringLiteral(":/background.jpg")).convertToFormat(QImage::Format_RGB32);
+        const QSize classic = Layout::size(13005, 8775);
+        QTest::newRow("background") << Layout::backgroundImage() << background;
+        QTest::newRow("background as a pixmap") << Layout::background().toImage() << background;
+        QTest::newRow("background for the Games window")
+            << Layout::scaledBackground(classic)
+            << background.scaled(classic, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        QTest::newRow("background for a grown Games window")
+            << Layout::scaledBackground(classic + QSize(200, 100))
+            << background.scaled(classic + QSize(200, 100), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        QTest::newRow("list background") << Layout::listBackground().toImage()
+                                         << QPixmap(QStringLiteral(":/listback.jpg")).toImage();
+        QTest::newRow("icon") << Layout::icon().pixmap(32).toImage()
+                              << QPixmap(QStringLiteral(":/quarnel.png")).toImage();
+    }
+
+    void storedPicturesMatchTheirOriginals()
+    {
+        QFETCH(QImage, drawn);
+        QFETCH(QImage, original);
+        // Pixels only: a decoded PNG carries a colour space, which painting ignores.
+        for (QImage *image : {&drawn, &original}) {
+            *image = image->convertToFormat(QImage::Format_ARGB32);
+            image->setColorSpace(QColorSpace());
+        }
+        QCOMPARE(drawn, original);
+    }
+
+    // A compressed or misaligned copy would quietly be decoded into memory at
+    // every start instead.
+    void backgroundsAreDrawnFromTheProgramItself_data()
+    {
+        QTest::addColumn<QImage>("image");
+        QTest::addColumn<QString>("resource");
+        QTest::newRow("unscaled") << Layout::backgroundImage() << QStringLiteral(":/prescaled/background-805x805.rgb");
+        QTest::newRow("Games window")
+            << Layout::scaledBackground(Layout::size(13005, 8775)) << QStringLiteral(":/prescaled/background-867x585.rgb");
+    }
+
+    void backgroundsAreDrawnFromTheProgramItself()
+    {
+        QFETCH(QImage, image);
+        QFETCH(QString, resource);
+        const QResource stored(resource);
+        QVERIFY(stored.isValid());
+        QCOMPARE(static_cast<const void *>(image.constBits()), static_cast<const void *>(stored.data()));
+    }
+
+    void clientAreaShowsTheBackgroundFromItsTopLeftCorner()
+    {
+        Sandbox box;
+        MDIForm1 *w = MDIForm1::instance();
+        w->show();
+        const QImage shot = w->mdiArea()->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage picture = QImage(QStringLiteral(":/background.jpg")).convertToFormat(QImage::Format_RGB32);
+        const QRect shown = shot.rect() & picture.rect();
+        QVERIFY(!shown.isEmpty());
+        QCOMPARE(shot.copy(shown), picture.copy(shown));
     }
 
     void menuBarMatchesTheLayout()

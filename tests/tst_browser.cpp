@@ -66,6 +66,28 @@ private slots:
         QCOMPARE(g->children().indexOf(g->BackImage), g->children().indexOf(g->findChild<QWidget *>()));
     }
 
+    // The background label paints the picture scaled to whatever size the
+    // window gives it, as a label with scaled contents would.
+    void backgroundFillsTheLabelAtEverySize_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("classic") << Layout::size(13005, 8775);
+        QTest::newRow("grown") << Layout::size(13005, 8775) + QSize(300, 140);
+    }
+
+    void backgroundFillsTheLabelAtEverySize()
+    {
+        QFETCH(QSize, size);
+        Sandbox box;
+        Games *g = Games::instance();
+        g->BackImage->resize(size);
+        const QImage shot = g->BackImage->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage expected = QImage(QStringLiteral(":/background.jpg"))
+                                    .convertToFormat(QImage::Format_RGB32)
+                                    .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        QCOMPARE(shot, expected);
+    }
+
     void showSnapShotsHidesAndShowsThePicture()
     {
         Sandbox box;
