@@ -83,8 +83,10 @@ void removeLeftovers()
 {
     const QString own = QStringLiteral("qnrun-%1-").arg(QCoreApplication::applicationPid());
     QDir dir(Platform::configDir());
-    for (const QString &status : dir.entryList({QStringLiteral("qnrun-*.status")}, QDir::Files)) {
-        if (status.startsWith(own))
+    // Matched by hand: a name filter would load the regular expression engine
+    // at every start for a folder that is nearly always clean.
+    for (const QString &status : dir.entryList(QDir::Files)) {
+        if (!status.startsWith(u"qnrun-") || !status.endsWith(u".status") || status.startsWith(own))
             continue;
         dir.remove(status);
         dir.remove(status.chopped(int(sizeof(".status") - 1)) + QStringLiteral(".err"));

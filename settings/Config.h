@@ -96,7 +96,6 @@ private:
 
     RefreshJob *m_refresh = nullptr;
     QProgressDialog *m_progress = nullptr;
-    QPixmap m_background;
     // Each control's font, until the window is first shown.
     std::vector<std::pair<QWidget *, QFont>> m_fonts;
     bool m_captionsFitted = false;
