@@ -1,12 +1,13 @@
 // One start-up, timed from main() to the end of the first event-loop turn, with
-// the peak resident memory:
+// the peak resident memory. With --paint first, the window is also drawn whole
+// once before that turn ends, as a person would first see it:
 //   bench_startup empty               a bare MDI window, shown the same way
 //   bench_startup menu                the same with Quarnel's menu bar (File,
 //                                     Options, Games and their entries)
 //   bench_startup quarnel <config>    the real start-up with the settings in
 //                                     <config>/quarnel (XDG_CACHE_HOME decides
 //                                     whether a stored catalogue is found)
-//   bench/run-startup.sh build/bin/bench_startup
+//   bench/run-startup.sh build-rel/bin/bench_startup
 #include "../tests/TestSupport.h"
 
 #include "app/AppState.h"
@@ -49,15 +50,26 @@ int main(int argc, char **argv)
 {
     QElapsedTimer clock;
     clock.start();
+    const bool paint = argc > 1 && qstrcmp(argv[1], "--paint") == 0;
+    if (paint) {
+        --argc;
+        ++argv;
+    }
     const bool quarnel = argc > 2 && qstrcmp(argv[1], "quarnel") == 0;
     const bool empty = argc > 1 && qstrcmp(argv[1], "empty") == 0;
     const bool menu = argc > 1 && qstrcmp(argv[1], "menu") == 0;
     if (!quarnel && !empty && !menu) {
-        std::fprintf(stderr, "usage: bench_startup empty | menu | quarnel <prepared config home>\n");
+        std::fprintf(stderr, "usage: bench_startup [--paint] empty | menu | quarnel <prepared config home>\n");
         return 2;
     }
     if (quarnel)
         qputenv("XDG_CONFIG_HOME", argv[2]);
+    auto drawn = [paint](QWidget *window) {
+        if (!paint)
+            return;
+        QCoreApplication::processEvents();
+        window->repaint();
+    };
 
     QApplication app(argc, argv);
     int rows = 0;
@@ -66,6 +78,7 @@ int main(int argc, char **argv)
         MDIForm1 window;
         window.show();
         window.MDIForm_Load();
+        drawn(&window);
         QTimer::singleShot(0, &app, &QCoreApplication::quit);
         QApplication::exec();
         rows = Games::existing() ? Games::existing()->model()->rowCount() : -1;
@@ -76,6 +89,7 @@ int main(int argc, char **argv)
             addQuarnelMenus(window.menuBar());
         window.resize(737, 600);
         window.show();
+        drawn(&window);
         QTimer::singleShot(0, &app, &QCoreApplication::quit);
         QApplication::exec();
     }

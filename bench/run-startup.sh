@@ -2,15 +2,16 @@
 # Start-up to a filled list against two reference windows started the same
 # way (offscreen, ended at the first idle turn of the event loop): a bare MDI
 # window, and the same with Quarnel's menu bar. Quarnel starts once with the old
-# lists (3098 games) and once with today's emulator's stored catalogue. The
-# runs are interleaved so that other load on the machine spreads over all of
-# them; the figures are medians, the peaks medians of each run's peak.
-#   bash bench/run-startup.sh [build/bin/bench_startup] [runs]
+# lists (3098 games) and once with today's emulator's stored catalogue; then
+# all four once more, each drawn whole before it ends (--paint). The runs are
+# interleaved so that other load on the machine spreads over all of them; the
+# figures are medians, the peaks medians of each run's peak.
+#   bash bench/run-startup.sh [build-rel/bin/bench_startup] [runs]
 # The catalogue is made once with bench_refresh beside bench_startup from
 # /usr/games/mame; set QUARNEL_BENCH_CACHE to a cache folder that already holds
 # it to skip that (10-25 s).
 set -euo pipefail
-bench=${1:-build/bin/bench_startup}
+bench=${1:-build-rel/bin/bench_startup}
 runs=${2:-9}
 refresh=$(dirname "$bench")/bench_refresh
 work=$(mktemp -d)
@@ -38,15 +39,21 @@ empty_cache="$work/nocache"
 mkdir -p "$empty_cache"
 
 export QT_QPA_PLATFORM=offscreen
-: > "$work/results"
+: > "$work/idle"
+: > "$work/painted"
 for i in $(seq "$runs"); do
-    XDG_CACHE_HOME="$empty_cache" "$bench" empty >> "$work/results" 2>/dev/null
-    XDG_CACHE_HOME="$empty_cache" "$bench" menu >> "$work/results" 2>/dev/null
-    XDG_CACHE_HOME="$empty_cache" "$bench" quarnel "$work/old" 2>/dev/null | sed 's/^quarnel/old/' >> "$work/results"
-    XDG_CACHE_HOME="$cache" "$bench" quarnel "$work/current" 2>/dev/null | sed 's/^quarnel/current/' >> "$work/results"
+    for mode in idle painted; do
+        flag=()
+        [ "$mode" = painted ] && flag=(--paint)
+        XDG_CACHE_HOME="$empty_cache" "$bench" "${flag[@]}" empty >> "$work/$mode" 2>/dev/null
+        XDG_CACHE_HOME="$empty_cache" "$bench" "${flag[@]}" menu >> "$work/$mode" 2>/dev/null
+        XDG_CACHE_HOME="$empty_cache" "$bench" "${flag[@]}" quarnel "$work/old" 2>/dev/null | sed 's/^quarnel/old/' >> "$work/$mode"
+        XDG_CACHE_HOME="$cache" "$bench" "${flag[@]}" quarnel "$work/current" 2>/dev/null | sed 's/^quarnel/current/' >> "$work/$mode"
+    done
 done
 
-sed 's/[a-z_]*=//g' "$work/results" | awk '
+report() {
+    sed 's/[a-z_]*=//g' "$1" | awk -v title="$2" '
     function median(list,   n, v, i, j, t) {
         n = split(list, v, " ")
         for (i = 2; i <= n; i++) for (j = i; j > 1 && v[j - 1] + 0 > v[j] + 0; j--) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
@@ -56,6 +63,7 @@ sed 's/[a-z_]*=//g' "$work/results" | awk '
     END {
         e = median(ms["empty"]); m = median(ms["menu"])
         ek = median(kib["empty"]); mk = median(kib["menu"])
+        print title
         printf "%-34s %6s %10s %8s %14s %14s\n", "window (" n["empty"] " runs each, medians)", "ms", "peak MiB", "rows", "x menu window", "peak - menu"
         printf "%-34s %6.1f %10.1f %8s\n", "empty MDI window", e, ek / 1024, "-"
         printf "%-34s %6.1f %10.1f %8s %14.2f %+13.1fM\n", "MDI window with the menu bar", m, mk / 1024, "-", 1, 0
@@ -67,3 +75,7 @@ sed 's/[a-z_]*=//g' "$work/results" | awk '
             printf "%-34s %6.1f %10.1f %8s %14.2f %+13.1fM\n", label[w], q, qk / 1024, rows[w], q / m, (qk - mk) / 1024
         }
     }'
+}
+report "$work/idle" "To the first idle turn of the event loop:"
+echo
+report "$work/painted" "The same, each window also drawn whole once before that turn ends:"
