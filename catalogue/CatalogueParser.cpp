@@ -107,22 +107,35 @@ std::shared_ptr<const SafeFile::MappedFile> mapFile(const QString &path, Result 
 
 } // namespace
 
-void parseDetailLine(QStringView line, GameRecord &record)
+namespace {
+
+template <int Width>
+void assign(FixedText<Width> &field, QStringView text, TextBlock *block)
 {
-    record.Year = line.left(4);
-    record.Manufacturer = line.size() > 5 ? line.sliced(5).left(30) : QStringView();
+    if (block)
+        field.assign(text, *block);
+    else
+        field = text;
 }
 
-void parseGameLine(QStringView line, GameRecord &record, int *quotePos)
+} // namespace
+
+void parseDetailLine(QStringView line, GameRecord &record, TextBlock *block)
 {
-    record.Name = line.left(8);
+    assign(record.Year, line.left(4), block);
+    assign(record.Manufacturer, line.size() > 5 ? line.sliced(5).left(30) : QStringView(), block);
+}
+
+void parseGameLine(QStringView line, GameRecord &record, int *quotePos, TextBlock *block)
+{
+    assign(record.Name, line.left(8), block);
     // The title ends at the first double quote of its 120-character field.
     // Without one the field is kept as it is: the text from column 12.
     QStringView field = line.size() > 11 ? line.sliced(11).left(120) : QStringView();
     const qsizetype quote = field.indexOf(u'"');
     if (quote >= 0)
         field = field.left(quote);
-    record.Description = field;
+    assign(record.Description, field, block);
     if (quotePos)
         *quotePos = static_cast<int>(quote + 1);
 }
@@ -142,14 +155,17 @@ Result parse(QByteArrayView details, QByteArrayView games, const QString &detail
     catalogue.detailCount = static_cast<int>(detailLines.count());
     catalogue.table = GameTable(catalogue.gameCount);
 
+    // Every kept text is part of one line, and a line has no more characters
+    // than bytes: the block holds them all, each with its NUL.
+    TextBlock block(details.size() + games.size() + 4 * qsizetype(catalogue.gameCount));
     const int withDetails = std::min(catalogue.gameCount, catalogue.detailCount);
     for (int i = 1; i <= withDetails; ++i)
-        parseDetailLine(detailLines.next(), catalogue.table.at(i));
+        parseDetailLine(detailLines.next(), catalogue.table.at(i), &block);
 
     gameLines.next(); // the header
     for (int i = 1; i <= catalogue.gameCount; ++i) {
         const QStringView line = gameLines.next();
-        parseGameLine(line, catalogue.table.at(i), &catalogue.lastQuotePos);
+        parseGameLine(line, catalogue.table.at(i), &catalogue.lastQuotePos, &block);
         if (i == catalogue.gameCount)
             catalogue.lastLine = line.toString();
     }

@@ -42,9 +42,10 @@ Result parse(QByteArrayView details, QByteArrayView games,
 // Reads both files from the emulator folder, then parses them.
 Result load(const QString &mameDir);
 
-// One games.txt game line into Name and Description, as the loader does it.
-void parseGameLine(QStringView line, GameRecord &record, int *quotePos = nullptr);
+// One games.txt game line into Name and Description, as the loader does it;
+// with a block, the texts are kept in it.
+void parseGameLine(QStringView line, GameRecord &record, int *quotePos = nullptr, TextBlock *block = nullptr);
 // One gamedet.txt line into Year and Manufacturer.
-void parseDetailLine(QStringView line, GameRecord &record);
+void parseDetailLine(QStringView line, GameRecord &record, TextBlock *block = nullptr);
 
 } // namespace CatalogueParser

@@ -23,12 +23,34 @@ const QString &blankField(int width)
     return field;
 }
 
-QString unpaddedField(QStringView text, int width)
+QStringView unpaddedView(QStringView text, int width)
 {
     QStringView kept = text.first(std::min<qsizetype>(text.size(), width));
     while (!kept.isEmpty() && kept.back() == u' ')
         kept.chop(1);
-    return kept.toString();
+    return kept;
+}
+
+QString unpaddedField(QStringView text, int width)
+{
+    return unpaddedView(text, width).toString();
+}
+
+TextBlock::TextBlock(qsizetype capacity) : m_block(std::max<qsizetype>(capacity, 1), Qt::Uninitialized) {}
+
+QString TextBlock::add(QStringView text)
+{
+    if (text.isEmpty())
+        return {};
+    QStringPrivate &shared = m_block.data_ptr();
+    if (m_used + text.size() + 1 > shared.size)
+        return text.toString(); // the block was sized for less: a text of its own
+    char16_t *at = shared.data() + m_used;
+    std::copy(text.utf16(), text.utf16() + text.size(), at);
+    at[text.size()] = u'\0';
+    m_used += text.size() + 1;
+    shared.d_ptr()->ref();
+    return QString(QStringPrivate(shared.d_ptr(), at, text.size()));
 }
 
 QString paddedField(const QString &kept, int width)

@@ -18,6 +18,27 @@ QString unpaddedField(QStringView text, int width);
 // Text kept by unpaddedField, padded to the width.
 QString paddedField(const QString &kept, int width);
 
+// The kept part of a field's text: cut to the width, without the spaces that
+// padding would restore.
+QStringView unpaddedView(QStringView text, int width);
+
+// The texts of one list kept side by side in one block instead of one
+// allocation each: thousands of short fields cost their characters, not as
+// many heap blocks. Each text ends in a NUL of its own, as every QString's
+// does, and the block lives as long as any text taken from it.
+class TextBlock
+{
+public:
+    // Room for this many characters, NULs included; pages never written to
+    // are never touched.
+    explicit TextBlock(qsizetype capacity);
+    QString add(QStringView text);
+
+private:
+    QString m_block;
+    qsizetype m_used = 0;
+};
+
 template <int Width>
 class FixedText
 {
@@ -31,6 +52,8 @@ public:
         return *this;
     }
     FixedText &operator=(const QString &text) { return *this = QStringView(text); }
+    // The same, with the kept text put into a list's shared block.
+    void assign(QStringView text, TextBlock &block) { m_kept = block.add(unpaddedView(text, Width)); }
     QString text() const { return paddedField(m_kept, Width); }
     operator QString() const { return text(); }
     // The field without its padding (what the list shows).

@@ -205,6 +205,36 @@ private slots:
         QCOMPARE(r.catalogue->table.at(1).Manufacturer.text(), fixedWidth(QStringLiteral("Müller"), 30));
     }
 
+    void listTextsShareOneBlockAndStayApart()
+    {
+        // The parsed fields share one block: they must outlive the parse,
+        // end in NULs for C interfaces, and change apart from each other.
+        QString name, title, nextName;
+        {
+            const QByteArray games = "Name:     Description:\r\n"
+                                     "pacman    \"Pac-Man\"\r\n"
+                                     "dkong     \"Donkey Kong\"\r\n";
+            CatalogueParser::Result r = CatalogueParser::parse("1980 Namco\r\n1981 Nintendo\r\n", games);
+            QVERIFY(r.catalogue);
+            name = r.catalogue->table.at(1).Name.unpadded();
+            title = r.catalogue->table.at(1).Description.unpadded();
+            nextName = r.catalogue->table.at(2).Name.unpadded();
+        }
+        for (const QString *text : {&name, &title, &nextName})
+            QCOMPARE(text->utf16()[text->size()], ushort(0));
+        name.append(QStringLiteral("-changed"));
+        title[0] = u'#';
+        QCOMPARE(name, QStringLiteral("pacman-changed"));
+        QCOMPARE(title, QStringLiteral("#ac-Man"));
+        QCOMPARE(nextName, QStringLiteral("dkong"));
+
+        // A block sized for less gives the rest texts of their own.
+        TextBlock small(4);
+        QCOMPARE(small.add(u"abc"), QStringLiteral("abc"));
+        QCOMPARE(small.add(u"defgh"), QStringLiteral("defgh"));
+        QCOMPARE(small.add(u""), QString());
+    }
+
     void byteOrderMarkIsSkippedOnlyAtTheStart()
     {
         // Skipped where a UTF-8 file begins; anywhere else it is a character.
