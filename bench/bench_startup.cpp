@@ -73,14 +73,18 @@ int main(int argc, char **argv)
 
     QApplication app(argc, argv);
     int rows = 0;
+    qint64 elapsed = 0;
     if (quarnel) {
         Layout::registerFontSubstitutes();
         MDIForm1 window;
         window.show();
         window.MDIForm_Load();
         drawn(&window);
-        QTimer::singleShot(0, &app, &QCoreApplication::quit);
+        // exit(), not quit(): quit() first asks every window to close, which
+        // is the program's ending, not its start.
+        QTimer::singleShot(0, &app, [] { QCoreApplication::exit(0); });
         QApplication::exec();
+        elapsed = clock.nsecsElapsed(); // the windows' destruction is not start-up
         rows = Games::existing() ? Games::existing()->model()->rowCount() : -1;
     } else {
         QMainWindow window;
@@ -90,11 +94,12 @@ int main(int argc, char **argv)
         window.resize(737, 600);
         window.show();
         drawn(&window);
-        QTimer::singleShot(0, &app, &QCoreApplication::quit);
+        QTimer::singleShot(0, &app, [] { QCoreApplication::exit(0); });
         QApplication::exec();
+        elapsed = clock.nsecsElapsed();
     }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("%s ms=%.3f peak_kib=%ld rows=%d\n", argv[1], clock.nsecsElapsed() / 1e6, usage.ru_maxrss, rows);
+    std::printf("%s ms=%.3f peak_kib=%ld rows=%d\n", argv[1], elapsed / 1e6, usage.ru_maxrss, rows);
     return 0;
 }
