@@ -1,6 +1,5 @@
-// One start-up, timed from main() to the end of the first event-loop turn, with
-// the peak resident memory. With --paint first, the window is also drawn whole
-// once before that turn ends, as a person would first see it:
+// One start-up, timed from main() to the end of the first event-loop turn (in
+// which the window is first drawn), with the peak resident memory:
 //   bench_startup empty               a bare MDI window, shown the same way
 //   bench_startup menu                the same with Quarnel's menu bar (File,
 //                                     Options, Games and their entries)
@@ -50,26 +49,15 @@ int main(int argc, char **argv)
 {
     QElapsedTimer clock;
     clock.start();
-    const bool paint = argc > 1 && qstrcmp(argv[1], "--paint") == 0;
-    if (paint) {
-        --argc;
-        ++argv;
-    }
     const bool quarnel = argc > 2 && qstrcmp(argv[1], "quarnel") == 0;
     const bool empty = argc > 1 && qstrcmp(argv[1], "empty") == 0;
     const bool menu = argc > 1 && qstrcmp(argv[1], "menu") == 0;
     if (!quarnel && !empty && !menu) {
-        std::fprintf(stderr, "usage: bench_startup [--paint] empty | menu | quarnel <prepared config home>\n");
+        std::fprintf(stderr, "usage: bench_startup empty | menu | quarnel <prepared config home>\n");
         return 2;
     }
     if (quarnel)
         qputenv("XDG_CONFIG_HOME", argv[2]);
-    auto drawn = [paint](QWidget *window) {
-        if (!paint)
-            return;
-        QCoreApplication::processEvents();
-        window->repaint();
-    };
 
     QApplication app(argc, argv);
     int rows = 0;
@@ -79,9 +67,8 @@ int main(int argc, char **argv)
         MDIForm1 window;
         window.show();
         window.MDIForm_Load();
-        drawn(&window);
-        // exit(), not quit(): quit() first asks every window to close, which
-        // is the program's ending, not its start.
+        // exit(), not quit(): quit() first asks every window to close (and so
+        // to draw nothing), which is the program's ending, not its start.
         QTimer::singleShot(0, &app, [] { QCoreApplication::exit(0); });
         QApplication::exec();
         elapsed = clock.nsecsElapsed(); // the windows' destruction is not start-up
@@ -93,7 +80,6 @@ int main(int argc, char **argv)
             addQuarnelMenus(window.menuBar());
         window.resize(737, 600);
         window.show();
-        drawn(&window);
         QTimer::singleShot(0, &app, [] { QCoreApplication::exit(0); });
         QApplication::exec();
         elapsed = clock.nsecsElapsed();

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Start-up to a filled list against two reference windows started the same
-# way (offscreen, ended at the first idle turn of the event loop): a bare MDI
-# window, and the same with Quarnel's menu bar. Quarnel starts once with the old
-# lists (3098 games) and once with today's emulator's stored catalogue; then
-# all four once more, each drawn whole before it ends (--paint). The runs are
-# interleaved so that other load on the machine spreads over all of them; the
-# figures are medians, the peaks medians of each run's peak.
+# way (offscreen, ended after the first turn of the event loop, in which each
+# window is first drawn): a bare MDI window, and the same with Quarnel's menu
+# bar. Quarnel starts once with the old lists (3098 games) and once with today's
+# emulator's stored catalogue. The runs are interleaved so that other load on
+# the machine spreads over all of them; the figures are medians, the peaks
+# medians of each run's peak.
 #   bash bench/run-startup.sh [build-rel/bin/bench_startup] [runs]
 # The catalogue is made once with bench_refresh beside bench_startup from
 # /usr/games/mame; set QUARNEL_BENCH_CACHE to a cache folder that already holds
@@ -39,17 +39,12 @@ empty_cache="$work/nocache"
 mkdir -p "$empty_cache"
 
 export QT_QPA_PLATFORM=offscreen
-: > "$work/idle"
-: > "$work/painted"
+: > "$work/results"
 for i in $(seq "$runs"); do
-    for mode in idle painted; do
-        flag=()
-        [ "$mode" = painted ] && flag=(--paint)
-        XDG_CACHE_HOME="$empty_cache" "$bench" "${flag[@]}" empty >> "$work/$mode" 2>/dev/null
-        XDG_CACHE_HOME="$empty_cache" "$bench" "${flag[@]}" menu >> "$work/$mode" 2>/dev/null
-        XDG_CACHE_HOME="$empty_cache" "$bench" "${flag[@]}" quarnel "$work/old" 2>/dev/null | sed 's/^quarnel/old/' >> "$work/$mode"
-        XDG_CACHE_HOME="$cache" "$bench" "${flag[@]}" quarnel "$work/current" 2>/dev/null | sed 's/^quarnel/current/' >> "$work/$mode"
-    done
+    XDG_CACHE_HOME="$empty_cache" "$bench" empty >> "$work/results" 2>/dev/null
+    XDG_CACHE_HOME="$empty_cache" "$bench" menu >> "$work/results" 2>/dev/null
+    XDG_CACHE_HOME="$empty_cache" "$bench" quarnel "$work/old" 2>/dev/null | sed 's/^quarnel/old/' >> "$work/results"
+    XDG_CACHE_HOME="$cache" "$bench" quarnel "$work/current" 2>/dev/null | sed 's/^quarnel/current/' >> "$work/results"
 done
 
 report() {
@@ -76,6 +71,4 @@ report() {
         }
     }'
 }
-report "$work/idle" "To the first idle turn of the event loop:"
-echo
-report "$work/painted" "The same, each window also drawn whole once before that turn ends:"
+report "$work/results" "To the end of the first turn of the event loop, the window drawn:"
