@@ -209,6 +209,16 @@ void updateGameList()
     QTRY_VERIFY_WITH_TIMEOUT(!c->refreshJob(), 20000);
 }
 
+QString refreshedCurrentStandin(Sandbox &box, const QList<FixtureGame> &games, const QHash<QString, QString> &flags)
+{
+    const QString emu = box.path("emu");
+    QDir().mkpath(emu);
+    installCurrentStandin(emu, games, flags);
+    chooseEmulator(emu);
+    updateGameList();
+    return emu;
+}
+
 int entryOf(const QString &name)
 {
     for (int entry = 1; entry <= AppState::GameCount; ++entry) {

@@ -62,6 +62,10 @@ void installCurrentStandin(const QString &folder, const QList<FixtureGame> &game
 void chooseEmulator(const QString &folder);
 // Update Game List, then wait until the refresh has ended.
 void updateGameList();
+// The stand-in speaking today's dialect with these games in the sandbox's
+// folder "emu", chosen and refreshed; returns the folder.
+QString refreshedCurrentStandin(Sandbox &box, const QList<FixtureGame> &games,
+                                const QHash<QString, QString> &flags = {});
 // The table entry of the game the emulator knows by this name, or -1.
 int entryOf(const QString &name);
 

@@ -49,12 +49,7 @@ void scriptEmulator(const QString &folder, const QByteArray &listBody)
 // The stand-in speaking today's dialect in the folder "emu", chosen and refreshed.
 QString refreshedStandin(Sandbox &box)
 {
-    const QString emu = box.path("emu");
-    QDir().mkpath(emu);
-    installCurrentStandin(emu, games, flags);
-    chooseEmulator(emu);
-    updateGameList();
-    return emu;
+    return refreshedCurrentStandin(box, games, flags);
 }
 
 // Starts a refresh whose emulator writes the list's first tag and then hangs;

@@ -48,12 +48,7 @@ const QHash<QString, QString> marks = {
 QString currentEmulator(Sandbox &box)
 {
     MDIForm1::instance()->show(); // buttons take clicks only when shown
-    const QString emu = box.path("emu");
-    QDir().mkpath(emu);
-    installCurrentStandin(emu, games, flags);
-    chooseEmulator(emu);
-    updateGameList();
-    return emu;
+    return refreshedCurrentStandin(box, games, flags);
 }
 
 // Check ROMs as a person clicks it, then wait until the check has ended.
