@@ -3,13 +3,13 @@
 //   build/bin/bench_browse
 #include "../tests/TestSupport.h"
 
-#include "app/AppState.h"
-#include "app/MDIForm1.h"
-#include "browser/GameListProxy.h"
-#include "browser/Games.h"
+#include "core/settings/Folders.h"
+#include "gui/MainWindow.h"
+#include "gui/games/GameListProxy.h"
+#include "gui/games/GamesWindow.h"
 #include "browser/GamesView.h"
-#include "catalogue/GameFilter.h"
-#include "settings/Config.h"
+#include "core/catalogue/GameFilter.h"
+#include "gui/DirectoriesWindow.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,10 +2,10 @@
 //   build/bin/bench_listload
 #include "../tests/TestSupport.h"
 
-#include "app/AppState.h"
-#include "browser/Games.h"
-#include "catalogue/CatalogueParser.h"
-#include "settings/Config.h"
+#include "core/settings/Folders.h"
+#include "gui/games/GamesWindow.h"
+#include "core/catalogue/CatalogueParser.h"
+#include "gui/DirectoriesWindow.h"
 
 #include <QApplication>
 #include <QDir>

@@ -5,12 +5,12 @@
 //   bench_refresh refresh <emulator program>   the refresh as Update Game List runs it
 //   bench_refresh load    <emulator program>   the stored catalogue into the Games window,
 //                                              until the list is laid out and drawn
-#include "app/AppState.h"
-#include "browser/Games.h"
-#include "catalogue/CatalogueStore.h"
-#include "catalogue/GameListModel.h"
-#include "catalogue/RefreshJob.h"
-#include "settings/Config.h"
+#include "core/settings/Folders.h"
+#include "gui/games/GamesWindow.h"
+#include "core/catalogue/CatalogueStore.h"
+#include "gui/games/GameListModel.h"
+#include "core/emulator/RefreshJob.h"
+#include "gui/DirectoriesWindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

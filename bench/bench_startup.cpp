@@ -9,12 +9,12 @@
 //   bench/run-startup.sh build-rel/bin/bench_startup
 #include "../tests/TestSupport.h"
 
-#include "app/AppState.h"
-#include "app/Layout.h"
-#include "app/MDIForm1.h"
-#include "app/Platform.h"
-#include "browser/Games.h"
-#include "catalogue/GameListModel.h"
+#include "core/settings/Folders.h"
+#include "gui/Layout.h"
+#include "gui/MainWindow.h"
+#include "core/files/Platform.h"
+#include "gui/games/GamesWindow.h"
+#include "gui/games/GameListModel.h"
 
 #include <QApplication>
 #include <QDir>

@@ -5,9 +5,9 @@
 // handed to the shell), and a shell word splitter of our own must find one
 // command whose words are exactly the intended arguments: no expansion, no
 // second command, no option shifted.
-#include "app/AppState.h"
-#include "app/Emulator.h"
-#include "catalogue/GameTable.h"
+#include "core/settings/Folders.h"
+#include "core/emulator/CommandLine.h"
+#include "core/catalogue/GameTable.h"
 
 #include <QRegularExpression>
 #include <QStringList>

@@ -1,6 +1,6 @@
 // The settings reader on arbitrary bytes: it never crashes, reads at most five
 // values, and what it read survives a save and a second read.
-#include "settings/SettingsFile.h"
+#include "core/settings/SettingsFile.h"
 
 #include <cstdlib>
 

@@ -1,7 +1,7 @@
 // Save then read of the settings on arbitrary values: the input is the five
 // directories separated by NUL bytes. Every value the format can store (no
 // double quote, no CR or LF) comes back exactly.
-#include "settings/SettingsFile.h"
+#include "core/settings/SettingsFile.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,14 +1,14 @@
 #include "TestSupport.h"
 
-#include "app/AppState.h"
-#include "app/MDIForm1.h"
+#include "core/settings/Folders.h"
+#include "gui/MainWindow.h"
 #include "app/Module1.h"
-#include "app/Platform.h"
+#include "core/files/Platform.h"
 #include "app/RunWatch.h"
-#include "browser/Games.h"
-#include "browser/Loading.h"
-#include "settings/Config.h"
-#include "settings/Form4.h"
+#include "gui/games/GamesWindow.h"
+#include "gui/LoadingNotice.h"
+#include "gui/DirectoriesWindow.h"
+#include "gui/FolderPicker.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

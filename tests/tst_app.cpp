@@ -2,16 +2,16 @@
 // command lines.
 #include "TestSupport.h"
 
-#include "app/AppState.h"
-#include "app/Emulator.h"
-#include "app/Layout.h"
-#include "app/MDIForm1.h"
+#include "core/settings/Folders.h"
+#include "core/emulator/CommandLine.h"
+#include "gui/Layout.h"
+#include "gui/MainWindow.h"
 #include "app/Module1.h"
-#include "app/Platform.h"
-#include "browser/Games.h"
-#include "catalogue/GameListModel.h"
-#include "settings/Config.h"
-#include "settings/SettingsFile.h"
+#include "core/files/Platform.h"
+#include "gui/games/GamesWindow.h"
+#include "gui/games/GameListModel.h"
+#include "gui/DirectoriesWindow.h"
+#include "core/settings/SettingsFile.h"
 
 #include <QColorSpace>
 #include <QDir>

@@ -3,20 +3,20 @@
 // icons, a growing window and what is remembered between runs.
 #include "TestSupport.h"
 
-#include "app/AppState.h"
-#include "app/Layout.h"
-#include "app/MDIForm1.h"
-#include "app/Platform.h"
-#include "app/ViewState.h"
-#include "browser/GameListProxy.h"
-#include "browser/Games.h"
+#include "core/settings/Folders.h"
+#include "gui/Layout.h"
+#include "gui/MainWindow.h"
+#include "core/files/Platform.h"
+#include "core/settings/ViewState.h"
+#include "gui/games/GameListProxy.h"
+#include "gui/games/GamesWindow.h"
 #include "browser/GamesView.h"
-#include "browser/PlayHistory.h"
-#include "browser/RecentGames.h"
-#include "catalogue/CatalogueStore.h"
-#include "catalogue/GameFilter.h"
-#include "catalogue/GameListModel.h"
-#include "settings/Config.h"
+#include "core/settings/PlayHistory.h"
+#include "gui/games/RecentGamesDialog.h"
+#include "core/catalogue/CatalogueStore.h"
+#include "core/catalogue/GameFilter.h"
+#include "gui/games/GameListModel.h"
+#include "gui/DirectoriesWindow.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>

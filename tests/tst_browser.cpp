@@ -1,15 +1,15 @@
 // The Games window, selection and launch, and the snapshot preview.
 #include "TestSupport.h"
 
-#include "app/AppState.h"
-#include "app/Layout.h"
-#include "app/MDIForm1.h"
-#include "app/Platform.h"
-#include "browser/Games.h"
+#include "core/settings/Folders.h"
+#include "gui/Layout.h"
+#include "gui/MainWindow.h"
+#include "core/files/Platform.h"
+#include "gui/games/GamesWindow.h"
 #include "browser/GamesView.h"
-#include "browser/Loading.h"
-#include "catalogue/GameListModel.h"
-#include "settings/Config.h"
+#include "gui/LoadingNotice.h"
+#include "gui/games/GameListModel.h"
+#include "gui/DirectoriesWindow.h"
 
 #include <QCheckBox>
 #include <QDir>

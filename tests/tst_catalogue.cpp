@@ -1,15 +1,15 @@
 // The game table, the catalogue loader and the catalogue refresh.
 #include "TestSupport.h"
 
-#include "app/AppState.h"
-#include "app/Layout.h"
-#include "app/MDIForm1.h"
+#include "core/settings/Folders.h"
+#include "gui/Layout.h"
+#include "gui/MainWindow.h"
 #include "app/Module1.h"
-#include "app/Platform.h"
-#include "browser/Games.h"
-#include "catalogue/CatalogueParser.h"
-#include "catalogue/GameListModel.h"
-#include "settings/Config.h"
+#include "core/files/Platform.h"
+#include "gui/games/GamesWindow.h"
+#include "core/catalogue/CatalogueParser.h"
+#include "gui/games/GameListModel.h"
+#include "gui/DirectoriesWindow.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>

@@ -3,17 +3,17 @@
 // and small emulator scripts that misbehave.
 #include "TestSupport.h"
 
-#include "app/AppState.h"
-#include "app/MDIForm1.h"
+#include "core/settings/Folders.h"
+#include "gui/MainWindow.h"
 #include "app/Module1.h"
-#include "app/Platform.h"
+#include "core/files/Platform.h"
 #include "app/RunWatch.h"
-#include "browser/Games.h"
-#include "catalogue/CatalogueStore.h"
-#include "catalogue/GameListModel.h"
-#include "catalogue/RefreshJob.h"
-#include "settings/Config.h"
-#include "settings/SettingsFile.h"
+#include "gui/games/GamesWindow.h"
+#include "core/catalogue/CatalogueStore.h"
+#include "gui/games/GameListModel.h"
+#include "core/emulator/RefreshJob.h"
+#include "gui/DirectoriesWindow.h"
+#include "core/settings/SettingsFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,15 +3,15 @@
 // through, and the config folder stays private.
 #include "TestSupport.h"
 
-#include "app/AppState.h"
-#include "app/MDIForm1.h"
+#include "core/settings/Folders.h"
+#include "gui/MainWindow.h"
 #include "app/Module1.h"
-#include "app/Platform.h"
-#include "app/SafeFile.h"
-#include "browser/Games.h"
-#include "catalogue/GameListModel.h"
-#include "settings/Config.h"
-#include "settings/SettingsFile.h"
+#include "core/files/Platform.h"
+#include "core/files/SafeFile.h"
+#include "gui/games/GamesWindow.h"
+#include "gui/games/GameListModel.h"
+#include "gui/DirectoriesWindow.h"
+#include "core/settings/SettingsFile.h"
 
 #include <QDir>
 #include <QLineEdit>

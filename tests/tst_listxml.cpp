@@ -2,11 +2,11 @@
 // store, the dialect answers and the current launch line.
 #include "TestSupport.h"
 
-#include "app/Emulator.h"
-#include "app/RuntimeError.h"
-#include "catalogue/CatalogueStore.h"
-#include "catalogue/EmulatorDialect.h"
-#include "catalogue/ListXmlReader.h"
+#include "core/emulator/CommandLine.h"
+#include "core/RuntimeError.h"
+#include "core/catalogue/CatalogueStore.h"
+#include "core/emulator/EmulatorDialect.h"
+#include "core/catalogue/ListXmlReader.h"
 
 #include <QTest>
 

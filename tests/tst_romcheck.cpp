@@ -2,18 +2,18 @@
 // from the user's side through the stand-in and small emulator scripts.
 #include "TestSupport.h"
 
-#include "app/AppState.h"
-#include "app/MDIForm1.h"
-#include "browser/Games.h"
-#include "browser/GameListProxy.h"
+#include "core/settings/Folders.h"
+#include "gui/MainWindow.h"
+#include "gui/games/GamesWindow.h"
+#include "gui/games/GameListProxy.h"
 #include "browser/GamesView.h"
-#include "browser/RomCheckRun.h"
-#include "catalogue/CatalogueStore.h"
-#include "catalogue/GameListModel.h"
-#include "catalogue/RefreshJob.h"
-#include "catalogue/RomCheck.h"
-#include "catalogue/RomCheckJob.h"
-#include "settings/Config.h"
+#include "gui/games/RomCheckRunner.h"
+#include "core/catalogue/CatalogueStore.h"
+#include "gui/games/GameListModel.h"
+#include "core/emulator/RefreshJob.h"
+#include "core/catalogue/RomCheck.h"
+#include "core/emulator/RomCheckJob.h"
+#include "gui/DirectoriesWindow.h"
 
 #include <QAccessible>
 #include <QAction>

@@ -1,15 +1,15 @@
 // The settings file, the Directories window and the directory picker.
 #include "TestSupport.h"
 
-#include "app/AppState.h"
-#include "app/Layout.h"
-#include "app/MDIForm1.h"
-#include "app/Platform.h"
-#include "browser/Games.h"
-#include "catalogue/GameListModel.h"
-#include "settings/Config.h"
-#include "settings/Form4.h"
-#include "settings/SettingsFile.h"
+#include "core/settings/Folders.h"
+#include "gui/Layout.h"
+#include "gui/MainWindow.h"
+#include "core/files/Platform.h"
+#include "gui/games/GamesWindow.h"
+#include "gui/games/GameListModel.h"
+#include "gui/DirectoriesWindow.h"
+#include "gui/FolderPicker.h"
+#include "core/settings/SettingsFile.h"
 
 #include <QComboBox>
 #include <QDir>
