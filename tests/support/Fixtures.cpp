@@ -1,76 +1,33 @@
-#include "TestSupport.h"
-
-#include "core/settings/Folders.h"
-#include "gui/MainWindow.h"
-#include "app/Module1.h"
-#include "core/files/Platform.h"
-#include "app/RunWatch.h"
-#include "gui/games/GamesWindow.h"
-#include "gui/LoadingNotice.h"
-#include "gui/DirectoriesWindow.h"
-#include "gui/FolderPicker.h"
+#include "Fixtures.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImage>
-#include <QLabel>
-#include <QMdiSubWindow>
 #include <QTest>
 
-Sandbox::Sandbox()
+ScratchHome::ScratchHome()
 {
     qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
     qputenv("XDG_CACHE_HOME", m_cache.path().toLocal8Bit());
-    destroyWindows();
-    RunWatch::reset();
-    AppState::reset();
-    Module1::ResetProgramEnded();
-    Platform::setInterpreterForTesting({});
-    Config::SetPickerHook({});
-    Module1::SetMessageBoxHook([this](const QString &text) { messages << text; });
-    Module1::SetEndProgramHook([this] { ++programEnds; });
 }
 
-Sandbox::~Sandbox()
-{
-    destroyWindows();
-    Module1::SetMessageBoxHook({});
-    Module1::SetEndProgramHook({});
-    Config::SetPickerHook({});
-    Platform::setInterpreterForTesting({});
-    RunWatch::reset();
-    AppState::reset();
-}
-
-QString Sandbox::configDir() const
+QString ScratchHome::configDir() const
 {
     return m_config.path() + QStringLiteral("/quarnel");
 }
 
-QString Sandbox::path(const QString &name) const
+QString ScratchHome::path(const QString &name) const
 {
     return m_scratch.filePath(name);
 }
 
-QString Sandbox::emulatorFolder(const QList<FixtureGame> &games)
+QString ScratchHome::emulatorFolder(const QList<FixtureGame> &games)
 {
     const QString emu = path(QStringLiteral("emu"));
     QDir().mkpath(emu);
     writeCatalogue(emu, games);
     return emu;
-}
-
-void destroyWindows()
-{
-    delete Loading::existing();
-    delete Form4::existing();
-    if (Games *games = Games::existing())
-        delete games->subWindow();
-    if (Config *config = Config::existing())
-        delete config->subWindow();
-    delete MDIForm1::existing();
 }
 
 namespace {
@@ -167,63 +124,4 @@ bool waitForFile(const QString &path, int timeoutMs)
         QTest::qWait(20);
     }
     return false;
-}
-
-QString loadGames(Sandbox &box, const QList<FixtureGame> &games)
-{
-    const QString emu = box.emulatorFolder(games);
-    AppState::MameDir = emu;
-    Config::instance()->ListLoad();
-    return emu;
-}
-
-void savePng(const QString &path, QColor colour)
-{
-    QImage image(16, 16, QImage::Format_RGB32);
-    image.fill(colour);
-    QVERIFY(image.save(path, "PNG"));
-}
-
-QColor shownColour()
-{
-    const QPixmap picture = Games::existing()->PNGView->pixmap();
-    return picture.isNull() ? QColor() : QColor(picture.toImage().pixel(8, 8));
-}
-
-QColor placeholderColour()
-{
-    return QColor(QImage(Platform::programDir() + QStringLiteral("/NoImage.png")).pixel(8, 8));
-}
-
-void chooseEmulator(const QString &folder)
-{
-    Config::SetPickerHook([folder] { AppState::PickedDir = folder; });
-    Config::instance()->cmdFileName_Click();
-    Config::SetPickerHook({});
-}
-
-void updateGameList()
-{
-    Config *c = Config::instance();
-    c->Command1_Click();
-    QTRY_VERIFY_WITH_TIMEOUT(!c->refreshJob(), 20000);
-}
-
-QString refreshedCurrentStandin(Sandbox &box, const QList<FixtureGame> &games, const QHash<QString, QString> &flags)
-{
-    const QString emu = box.path("emu");
-    QDir().mkpath(emu);
-    installCurrentStandin(emu, games, flags);
-    chooseEmulator(emu);
-    updateGameList();
-    return emu;
-}
-
-int entryOf(const QString &name)
-{
-    for (int entry = 1; entry <= AppState::GameCount; ++entry) {
-        if (AppState::GameTable.gameName(entry) == name)
-            return entry;
-    }
-    return -1;
 }

@@ -1,6 +1,6 @@
 // The core pieces for today's emulator: the list XML reader, the catalogue
 // store, the dialect answers and the current launch line.
-#include "TestSupport.h"
+#include "Fixtures.h"
 
 #include "core/emulator/CommandLine.h"
 #include "core/RuntimeError.h"
@@ -140,7 +140,7 @@ private slots:
 
     void storeRoundTrip()
     {
-        Sandbox box;
+        ScratchHome box;
         ListXmlReader reader;
         CatalogueStore::Catalogue catalogue;
         catalogue.program = box.path("my emu/mame");
@@ -217,7 +217,7 @@ private slots:
 
     void listKeptInTheEarlierLayoutIsReadAndStoredAgain()
     {
-        Sandbox box;
+        ScratchHome box;
         // The earlier layout: the header, the texts each behind its length,
         // then the same records.
         auto u32 = [](QByteArray &out, quint32 v) { out.append(reinterpret_cast<const char *>(&v), 4); };
@@ -343,7 +343,7 @@ private slots:
         QFETCH(QString, rom);
         QFETCH(QString, snap);
         QFETCH(QString, expected);
-        Emulator::CurrentLaunch launch;
+        CommandLine::CurrentLaunch launch;
         launch.program = QStringLiteral("/usr/games/mame");
         launch.name = QStringLiteral("pong");
         launch.romPath = rom;
@@ -351,7 +351,7 @@ private slots:
         launch.oldSwitches = {" -afs", " -notb", " -nodd", " -nosl", " -noswitchres", " -noswitchbpp", "-hws",
                               "-mouse", "-joy"};
         launch.options = options;
-        QCOMPARE(Emulator::currentLaunchCommand(launch), expected);
+        QCOMPARE(CommandLine::currentLaunchCommand(launch), expected);
     }
 
     void errorWords()
@@ -370,5 +370,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestListXml)
+QTEST_GUILESS_MAIN(TestListXml)
 #include "tst_listxml.moc"

@@ -1,40 +1,33 @@
 #pragma once
 
-#include <QColor>
+// What the tests make on disk: list files, stand-in emulators, pictures.
+
 #include <QString>
 #include <QHash>
 #include <QStringList>
 #include <QTemporaryDir>
 
-#include <memory>
-
 struct FixtureGame {
     QString name, year, maker, title;
 };
 
-// Each test runs against a fresh program state: its own settings folder, no
-// windows, and boxes and program end recorded instead of shown.
-class Sandbox
+// Private config, cache and scratch folders for one test: XDG_CONFIG_HOME
+// and XDG_CACHE_HOME point into them while it lives.
+class ScratchHome
 {
 public:
-    Sandbox();
-    ~Sandbox();
+    ScratchHome();
 
-    QString configDir() const;
+    QString configDir() const; // where Quarnel keeps its own files
     QString path(const QString &name) const; // a path inside the scratch folder
     // The scratch emulator folder "emu", holding both list files for these games.
     QString emulatorFolder(const QList<FixtureGame> &games);
-
-    QStringList messages;
-    int programEnds = 0;
 
 private:
     QTemporaryDir m_config;
     QTemporaryDir m_cache;
     QTemporaryDir m_scratch;
 };
-
-void destroyWindows();
 
 // The two list files in the emulator's column format.
 QByteArray gamesTxt(const QList<FixtureGame> &games, const QByteArray &lineEnd = "\r\n");
@@ -58,25 +51,5 @@ void installCurrentStandin(const QString &folder, const QList<FixtureGame> &game
                            const QHash<QString, QString> &flags = {},
                            const QString &version = QStringLiteral("0.251 (stand-in)"));
 
-// Points Quarnel at an emulator folder as the "..." button would.
-void chooseEmulator(const QString &folder);
-// Update Game List, then wait until the refresh has ended.
-void updateGameList();
-// The stand-in speaking today's dialect with these games in the sandbox's
-// folder "emu", chosen and refreshed; returns the folder.
-QString refreshedCurrentStandin(Sandbox &box, const QList<FixtureGame> &games,
-                                const QHash<QString, QString> &flags = {});
-// The table entry of the game the emulator knows by this name, or -1.
-int entryOf(const QString &name);
-
 // Waits (processing events) until the file exists with a non-zero size.
 bool waitForFile(const QString &path, int timeoutMs = 10000);
-
-// Loads a catalogue of these games from the sandbox's emulator folder.
-QString loadGames(Sandbox &box, const QList<FixtureGame> &games);
-
-// A 16 x 16 PNG of one colour.
-void savePng(const QString &path, QColor colour);
-// The colour in the middle of the Games window's picture (invalid: none).
-QColor shownColour();
-QColor placeholderColour();
