@@ -107,8 +107,10 @@ QString Session::applyRomCheck(const QString &program, const QHash<QString, RomC
 void Session::selectGame(int entry)
 {
     m_selected = entry;
-    // Throws subscript out of range for an entry that is not in the list.
-    m_selectedName = m_games.at(entry).Name;
+    // Throws subscript out of range for an entry that is not in the list. Read
+    // through the const table: today's emulator's entries have no record to
+    // change, and the writable one refuses them.
+    m_selectedName = std::as_const(m_games).at(entry).Name;
 
     if (m_current) {
         m_selectedName = m_games.gameName(entry);

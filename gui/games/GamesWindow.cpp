@@ -57,7 +57,8 @@ private:
 };
 
 // The window's outer size in the classic layout; it only ever grows from it.
-QSize baseSize()
+// (Not named baseSize: inside the window's members that name is QWidget's.)
+QSize classicSize()
 {
     return Layout::size(12000, 8600);
 }
@@ -304,7 +305,7 @@ void GamesWindow::fitToArea()
     if (!sub)
         return;
     const QSize area = m_workspace->viewport()->size();
-    sub->setFixedSize(baseSize().expandedTo(area));
+    sub->setFixedSize(classicSize().expandedTo(area));
     applyGrowth((area - baseArea()).expandedTo(QSize(0, 0)));
 }
 

@@ -1,20 +1,21 @@
-// Start-up, the main window's menus, quit, the command runner and the emulator
-// command lines.
-#include "TestSupport.h"
+// Start-up, the main window's menus, quit, the command runner and the stored
+// pictures.
+#include "Sandbox.h"
 
-#include "core/settings/Folders.h"
+#include "core/Session.h"
 #include "core/emulator/CommandLine.h"
+#include "core/files/Platform.h"
+#include "core/settings/Folders.h"
+#include "gui/DirectoriesWindow.h"
+#include "gui/Guard.h"
 #include "gui/Layout.h"
 #include "gui/MainWindow.h"
-#include "app/Module1.h"
-#include "core/files/Platform.h"
-#include "gui/games/GamesWindow.h"
 #include "gui/games/GameListModel.h"
-#include "gui/DirectoriesWindow.h"
-#include "core/settings/SettingsFile.h"
+#include "gui/games/GamesWindow.h"
 
 #include <QColorSpace>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QResource>
 #include <QLineEdit>
@@ -41,18 +42,18 @@ private slots:
     void firstRunShowsMessageThenDirectoriesWindow()
     {
         Sandbox box;
-        MDIForm1::instance()->MDIForm_Load();
+        box.mainWindow()->start();
 
         QCOMPARE(box.messages,
                  QStringList{"This is The First Time you open Quarnel, Please Configure and Click Save"});
-        Config *config = Config::existing();
+        DirectoriesWindow *config = box.mainWindow()->directoriesWindow();
         QVERIFY(config);
-        QVERIFY(config->subWindow()->isVisibleTo(MDIForm1::instance()));
+        QVERIFY(config->subWindow()->isVisibleTo(box.mainWindow()));
         QCOMPARE(config->subWindow()->size(), Layout::size(8280, 6630));
-        QVERIFY(config->txtFileName->text().isEmpty());
-        QVERIFY(!Games::existing());
-        QVERIFY(AppState::MameDir.isEmpty());
-        QVERIFY(AppState::RomPathArg.isEmpty());
+        QVERIFY(child<QLineEdit>(config, "emulatorFolderEdit")->text().isEmpty());
+        QVERIFY(!box.existingGames());
+        QVERIFY(box.session().folders().emulator.isEmpty());
+        QVERIFY(CommandLine::romPathArgFor(box.session().folders().roms).isEmpty());
     }
 
     void startupWithoutBothCatalogueFiles_data()
@@ -72,20 +73,20 @@ private slots:
             writeFile(emu + u'/' + name, "x\r\n");
         writeSettings(box, emu);
 
-        MDIForm1::instance()->MDIForm_Load();
+        box.mainWindow()->start();
 
         QCOMPARE(box.messages, QStringList{"You Need to update the GameList"});
         QCOMPARE(box.programEnds, 0);
-        Config *config = Config::existing();
-        QVERIFY(config->subWindow()->isVisibleTo(MDIForm1::instance()));
-        QCOMPARE(config->txtFileName->text(), emu);
-        QCOMPARE(config->txtDir[0]->text(), QStringLiteral("/roms"));
-        QCOMPARE(config->txtDir[1]->text(), QStringLiteral("/samples"));
-        QCOMPARE(config->txtDir[2]->text(), QStringLiteral("/snap"));
-        QCOMPARE(config->txtDir[3]->text(), QStringLiteral("/icons"));
-        QCOMPARE(AppState::MameDir, emu);
-        QCOMPARE(AppState::RomPathArg, QStringLiteral(" -rp /roms"));
-        QCOMPARE(AppState::SamplePathArg, QStringLiteral(" -sp /samples"));
+        DirectoriesWindow *config = box.mainWindow()->directoriesWindow();
+        QVERIFY(config->subWindow()->isVisibleTo(box.mainWindow()));
+        QCOMPARE(child<QLineEdit>(config, "emulatorFolderEdit")->text(), emu);
+        QCOMPARE(child<QLineEdit>(config, "romFolderEdit")->text(), QStringLiteral("/roms"));
+        QCOMPARE(child<QLineEdit>(config, "sampleFolderEdit")->text(), QStringLiteral("/samples"));
+        QCOMPARE(child<QLineEdit>(config, "snapshotFolderEdit")->text(), QStringLiteral("/snap"));
+        QCOMPARE(child<QLineEdit>(config, "iconFolderEdit")->text(), QStringLiteral("/icons"));
+        QCOMPARE(box.session().folders().emulator, emu);
+        QCOMPARE(CommandLine::romPathArgFor(box.session().folders().roms), QStringLiteral(" -rp /roms"));
+        QCOMPARE(CommandLine::samplePathArgFor(box.session().folders().samples), QStringLiteral(" -sp /samples"));
     }
 
     void startupWithCatalogueLoadsGames()
@@ -94,15 +95,16 @@ private slots:
         const QString emu = box.emulatorFolder(generatedGames(5));
         writeSettings(box, emu);
 
-        MDIForm1::instance()->MDIForm_Load();
+        box.mainWindow()->start();
 
         QVERIFY(box.messages.isEmpty());
-        Games *games = Games::existing();
-        QVERIFY(games && games->subWindow()->isVisibleTo(MDIForm1::instance()));
+        GamesWindow *games = box.existingGames();
+        QVERIFY(games && games->subWindow()->isVisibleTo(box.mainWindow()));
         QCOMPARE(games->model()->rowCount(), 5);
         // The Directories window is loaded with the paths but not shown.
-        QVERIFY(!Config::existing()->subWindow()->isVisibleTo(MDIForm1::instance()));
-        QCOMPARE(Config::existing()->txtFileName->text(), emu);
+        DirectoriesWindow *config = box.mainWindow()->directoriesWindow();
+        QVERIFY(!config->subWindow()->isVisibleTo(box.mainWindow()));
+        QCOMPARE(child<QLineEdit>(config, "emulatorFolderEdit")->text(), emu);
     }
 
     void shortSettingsFileKeepsWhatWasReadAndGoesOn()
@@ -111,16 +113,16 @@ private slots:
         QDir().mkpath(box.configDir());
         writeFile(Platform::settingsFile(), "\"/emu\",\"/roms\",\"/samples\",\"/snap\"\r\n");
 
-        MDIForm1::instance()->MDIForm_Load();
+        box.mainWindow()->start();
 
         QCOMPARE(box.programEnds, 0);
         QCOMPARE(box.messages.size(), 1);
         QVERIFY(box.messages[0].contains(Platform::settingsFile()));
         QVERIFY(box.messages[0].contains(QStringLiteral("4 of the 5")));
-        QCOMPARE(AppState::PathSettings.SnapPath, QStringLiteral("/snap"));
-        QVERIFY(AppState::PathSettings.IconPath.isEmpty());
-        QCOMPARE(AppState::MameDir, QStringLiteral("/emu"));
-        QVERIFY(Config::existing()->subWindow()->isVisibleTo(MDIForm1::instance()));
+        QCOMPARE(box.session().folders().snapshots, QStringLiteral("/snap"));
+        QVERIFY(box.session().folders().icons.isEmpty());
+        QCOMPARE(box.session().folders().emulator, QStringLiteral("/emu"));
+        QVERIFY(box.mainWindow()->directoriesWindow()->subWindow()->isVisibleTo(box.mainWindow()));
         // The file is left for the user to repair by saving.
         QCOMPARE(readFile(Platform::settingsFile()), QByteArray("\"/emu\",\"/roms\",\"/samples\",\"/snap\"\r\n"));
     }
@@ -182,9 +184,9 @@ private slots:
     void clientAreaShowsTheBackgroundFromItsTopLeftCorner()
     {
         Sandbox box;
-        MDIForm1 *w = MDIForm1::instance();
+        MainWindow *w = box.mainWindow();
         w->show();
-        const QImage shot = w->mdiArea()->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage shot = child<QMdiArea>(w, "workspace")->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
         const QImage picture = QImage(QStringLiteral(":/background.jpg")).convertToFormat(QImage::Format_RGB32);
         const QRect shown = shot.rect() & picture.rect();
         QVERIFY(!shown.isEmpty());
@@ -194,7 +196,7 @@ private slots:
     void menuBarMatchesTheLayout()
     {
         Sandbox box;
-        MDIForm1 *w = MDIForm1::instance();
+        MainWindow *w = box.mainWindow();
         QCOMPARE(w->windowTitle(), QStringLiteral("Quarnel - VER. 0.15"));
 
         const QList<QAction *> tops = w->menuBar()->actions();
@@ -212,54 +214,58 @@ private slots:
             }
             return out;
         };
-        QCOMPARE(items(w->mnuFile), (QStringList{"mnuPlay=&Play Game", "mnuSave=&Save Configuration",
-                                                  "mnuHypen1=-", "mnuQuit=Quit"}));
-        QCOMPARE(items(w->mnuOptions), (QStringList{"mnuDirectorys=&Directorys", "mnuVideo=&Video",
-                                                     "mnuInput=&Input", "mnuSound=&Sound"}));
+        QCOMPARE(items(child<QMenu>(w, "fileMenu")),
+                 (QStringList{"playGameAction=&Play Game", "saveAction=&Save Configuration", "fileSeparator=-",
+                              "quitAction=Quit"}));
+        QCOMPARE(items(child<QMenu>(w, "optionsMenu")),
+                 (QStringList{"directoriesAction=&Directorys", "videoAction=&Video", "inputAction=&Input",
+                              "soundAction=&Sound"}));
         // Check ROMs waits, disabled, for a list from today's emulator.
-        QVERIFY(!w->mnuCheckRoms->isEnabled());
-        w->mnuCheckRoms->setEnabled(true);
-        QCOMPARE(items(w->mnuGames), (QStringList{"mnuUpdate=&Update List", "mnuCheckRoms=Check ROMs"}));
+        QAction *checkRoms = child<QAction>(w, "checkRomsAction");
+        QVERIFY(!checkRoms->isEnabled());
+        checkRoms->setEnabled(true);
+        QCOMPARE(items(child<QMenu>(w, "gamesMenu")),
+                 (QStringList{"updateListAction=&Update List", "checkRomsAction=Check ROMs"}));
     }
 
     void videoInputAndSoundDoNothing()
     {
         Sandbox box;
-        MDIForm1 *w = MDIForm1::instance();
-        for (QAction *a : {w->mnuVideo, w->mnuInput, w->mnuSound})
-            a->trigger();
+        MainWindow *w = box.mainWindow();
+        for (const char *name : {"videoAction", "inputAction", "soundAction"})
+            child<QAction>(w, name)->trigger();
         QVERIFY(box.messages.isEmpty());
-        QVERIFY(!Config::existing());
+        QVERIFY(!w->directoriesWindow());
         QCOMPARE(box.programEnds, 0);
     }
 
     void directoriesAndUpdateListOpenTheSameWindow()
     {
         Sandbox box;
-        MDIForm1 *w = MDIForm1::instance();
-        AppState::PathSettings.MamePath = QStringLiteral("/emu");
-        w->mnuDirectorys->trigger();
-        Config *config = Config::existing();
+        MainWindow *w = box.mainWindow();
+        box.session().setFolder(Folders::Emulator, QStringLiteral("/emu"));
+        child<QAction>(w, "directoriesAction")->trigger();
+        DirectoriesWindow *config = w->directoriesWindow();
         QVERIFY(config);
         config->subWindow()->resize(100, 100);
-        w->mnuUpdate->trigger();
-        QCOMPARE(Config::existing(), config);
+        child<QAction>(w, "updateListAction")->trigger();
+        QCOMPARE(w->directoriesWindow(), config);
         QCOMPARE(config->subWindow()->size(), Layout::size(8280, 6630));
 
         // After the close box destroyed it, the next opening makes it afresh,
         // showing the directories in force.
         config->subWindow()->close();
-        QTRY_VERIFY(!Config::existing());
-        w->mnuDirectorys->trigger();
-        QVERIFY(Config::existing());
-        QCOMPARE(Config::existing()->txtFileName->text(), QStringLiteral("/emu"));
+        QTRY_VERIFY(!w->directoriesWindow());
+        child<QAction>(w, "directoriesAction")->trigger();
+        QVERIFY(w->directoriesWindow());
+        QCOMPARE(child<QLineEdit>(w->directoriesWindow(), "emulatorFolderEdit")->text(), QStringLiteral("/emu"));
     }
 
     void playGameWithMissingFileReportsAndKeepsRunning()
     {
         Sandbox box;
-        AppState::MameDir = box.path("nothing-here");
-        MDIForm1::instance()->mnuPlay->trigger();
+        box.session().setFolder(Folders::Emulator, box.path("nothing-here"));
+        child<QAction>(box.mainWindow(), "playGameAction")->trigger();
         QCOMPARE(box.programEnds, 0);
         QCOMPARE(box.messages.size(), 1);
         QVERIFY(box.messages[0].startsWith(QStringLiteral("Run-time error '76':")));
@@ -279,7 +285,7 @@ private slots:
             QDir().mkpath(box.configDir());
             writeFile(Platform::batchFile(), "echo\r\n");
         }
-        MDIForm1::instance()->mnuQuit->trigger();
+        child<QAction>(box.mainWindow(), "quitAction")->trigger();
         QCOMPARE(box.programEnds, 1);
         QVERIFY(box.messages.isEmpty());
         QVERIFY(!QFile::exists(Platform::batchFile()));
@@ -290,8 +296,8 @@ private slots:
         Sandbox box;
         QDir().mkpath(box.configDir());
         writeFile(Platform::batchFile(), "echo\r\n");
-        MDIForm1::instance()->show();
-        MDIForm1::instance()->close();
+        box.mainWindow()->show();
+        box.mainWindow()->close();
         QCOMPARE(box.programEnds, 1);
         QVERIFY(QFile::exists(Platform::batchFile()));
     }
@@ -314,7 +320,7 @@ private slots:
         // A missing interpreter keeps these from running anything.
         Platform::setInterpreterForTesting(box.path("no-such-interpreter"));
         for (const QString &text : texts)
-            Module1::RunBatch(text);
+            box.runBatch(text);
         QCOMPARE(readFile(Platform::batchFile()), expected);
         QCOMPARE(QFileInfo(box.configDir()).permissions() & 0x0077, QFileDevice::Permissions());
     }
@@ -324,8 +330,8 @@ private slots:
         Sandbox box;
         const QString marker = box.path("marker");
         const QString late = box.path("late");
-        Module1::RunBatch(QStringLiteral("echo hi > %1\r\nsleep 1; echo \"$1\" > %2").arg(marker, late));
-        // RunBatch has returned while the batch still sleeps.
+        box.runBatch(QStringLiteral("echo hi > %1\r\nsleep 1; echo \"$1\" > %2").arg(marker, late));
+        // The run has returned while the batch still sleeps.
         QVERIFY(!QFile::exists(late));
         QVERIFY(waitForFile(marker));
         QCOMPARE(readFile(marker), QByteArray("hi\n"));
@@ -338,7 +344,7 @@ private slots:
     {
         Sandbox box;
         Platform::setInterpreterForTesting(box.path("no-such-interpreter"));
-        Module1::RunBatch(QStringLiteral("dir"));
+        box.runBatch(QStringLiteral("dir"));
         QCOMPARE(box.messages.size(), 1);
         QVERIFY(box.messages[0].startsWith(QStringLiteral("Run-time error '53':\n\nFile not found")));
         QCOMPARE(box.programEnds, 0);
@@ -349,7 +355,7 @@ private slots:
     {
         Sandbox box;
         QDir().mkpath(Platform::batchFile()); // a folder where the file should be
-        Module1::RunBatch(QStringLiteral("dir"));
+        box.runBatch(QStringLiteral("dir"));
         QCOMPARE(box.messages.size(), 1);
         QVERIFY(box.messages[0].startsWith(QStringLiteral("Run-time error '75':")));
         QCOMPARE(box.programEnds, 0);
@@ -358,88 +364,9 @@ private slots:
     void escapedRuntimeErrorIsShownAndEndsTheProgram()
     {
         Sandbox box;
-        Module1::Guarded([] { AppState::GameTable.at(1); });
+        Guard::guarded([&] { box.session().games().at(1); });
         QCOMPARE(box.messages, QStringList{"Run-time error '9':\n\nSubscript out of range"});
         QCOMPARE(box.programEnds, 1);
-    }
-
-    void shellQuote_data()
-    {
-        QTest::addColumn<QString>("word");
-        QTest::addColumn<QString>("quoted");
-        QTest::newRow("plain path") << "/emu/roms-1.0_x@y%z+=:," << "/emu/roms-1.0_x@y%z+=:,";
-        QTest::newRow("space") << "/my roms" << "'/my roms'";
-        QTest::newRow("semicolon") << "/a;rm -rf x" << "'/a;rm -rf x'";
-        QTest::newRow("dollar") << "/$HOME" << "'/$HOME'";
-        QTest::newRow("single quote") << "/it's" << "'/it'\"'\"'s'";
-        QTest::newRow("non-ASCII letter") << "/jeux/é" << "'/jeux/é'";
-        QTest::newRow("empty") << "" << "";
-    }
-    void shellQuote()
-    {
-        QFETCH(QString, word);
-        QFETCH(QString, quoted);
-        QCOMPARE(Platform::shellQuote(word), quoted);
-    }
-
-    void launchCommand_data()
-    {
-        QTest::addColumn<QString>("mameDir");
-        QTest::addColumn<QString>("rom");
-        QTest::addColumn<QString>("romArg");
-        QTest::addColumn<QString>("sampleArg");
-        QTest::addColumn<QString>("expected");
-        const QString tail = QStringLiteral(" -afs -notb -nodd -nosl -noswitchres -noswitchbpp -hws -mouse -joy");
-        QTest::newRow("padded name")
-            << "/emu" << "astro   " << " -rp /emu/roms" << " -sp /emu/samples"
-            << "/emu/mame astro    -rp /emu/roms -sp /emu/samples" + tail;
-        QTest::newRow("eight-character name")
-            << "/emu" << "mspacman" << " -rp /r" << " -sp /s" << "/emu/mame mspacman -rp /r -sp /s" + tail;
-        QTest::newRow("no paths picked yet") << "/emu" << "pacman  " << "" << ""
-                                             << "/emu/mame pacman  " + tail;
-        QTest::newRow("folders with space and quote")
-            << "/my emu" << "pacman  " << " -rp /my roms" << " -sp /it's"
-            << "'/my emu/mame' pacman   -rp '/my roms' -sp '/it'\"'\"'s'" + tail;
-        QTest::newRow("name needing quotes") << "/emu" << "a;b     " << "" << ""
-                                             << "/emu/mame 'a;b'     " + tail;
-        // An option without its folder would take the next option as the folder.
-        QTest::newRow("empty ROM folder") << "/emu" << "btime   " << AppState::romPathArgFor("") << " -sp /s"
-                                          << "/emu/mame btime    -sp /s" + tail;
-        QTest::newRow("empty samples folder") << "/emu" << "btime   " << " -rp /r" << AppState::samplePathArgFor("")
-                                              << "/emu/mame btime    -rp /r" + tail;
-        QTest::newRow("bare options") << "/emu" << "btime   " << " -rp " << " -sp "
-                                      << "/emu/mame btime   " + tail;
-        // The interpreter drops a CR before each line end; '' keeps this one.
-        QTest::newRow("CR LF inside a folder") << "/emu" << "btime   " << " -rp /a\r\nb" << ""
-                                               << "/emu/mame btime    -rp '/a\r''\nb'" + tail;
-        QTest::newRow("emulator folder that reads as an assignment")
-            << "x=y" << "btime   " << "" << "" << "'x=y/mame' btime   " + tail;
-        QTest::newRow("folder of one space") << "/emu" << "btime   " << AppState::romPathArgFor(" ") << ""
-                                             << "/emu/mame btime    -rp ' '" + tail;
-    }
-    void launchCommand()
-    {
-        QFETCH(QString, mameDir);
-        QFETCH(QString, rom);
-        QFETCH(QString, romArg);
-        QFETCH(QString, sampleArg);
-        QFETCH(QString, expected);
-        Emulator::LaunchPieces pieces{mameDir, rom, romArg, sampleArg,
-                                      {" -afs", " -notb", " -nodd", " -nosl", " -noswitchres", " -noswitchbpp"}};
-        QCOMPARE(Emulator::launchCommand(pieces), expected);
-    }
-
-    void refreshScript()
-    {
-        QCOMPARE(Emulator::refreshScript(QStringLiteral("/emu")),
-                 QStringLiteral("/emu/mame -listfull -sortname > /emu/delete.me\r\n"
-                                "/emu/mame -listfull -sortname > /emu/games.txt.new"
-                                " && /emu/mame -listgames -sortname > /emu/gamedet.txt.new"
-                                " && test -s /emu/games.txt.new && test -s /emu/gamedet.txt.new"
-                                " && mv -f /emu/gamedet.txt.new /emu/gamedet.txt"
-                                " && mv -f /emu/games.txt.new /emu/games.txt"));
-        QVERIFY(Emulator::refreshScript(QStringLiteral("/my emu")).split(QStringLiteral("\r\n"))[1].startsWith(
-                 QStringLiteral("'/my emu/mame' -listfull -sortname > '/my emu/games.txt.new' && ")));
     }
 };
 

@@ -1,22 +1,21 @@
 // Finding and choosing a game: the highlighted row is the selected game,
 // play from the list, search, sort, filters, favourites and recently played,
 // icons, a growing window and what is remembered between runs.
-#include "TestSupport.h"
+#include "Sandbox.h"
 
-#include "core/settings/Folders.h"
-#include "gui/Layout.h"
-#include "gui/MainWindow.h"
-#include "core/files/Platform.h"
-#include "core/settings/ViewState.h"
-#include "gui/games/GameListProxy.h"
-#include "gui/games/GamesWindow.h"
-#include "browser/GamesView.h"
-#include "core/settings/PlayHistory.h"
-#include "gui/games/RecentGamesDialog.h"
+#include "core/Session.h"
 #include "core/catalogue/CatalogueStore.h"
 #include "core/catalogue/GameFilter.h"
-#include "gui/games/GameListModel.h"
-#include "gui/DirectoriesWindow.h"
+#include "core/catalogue/GameTable.h"
+#include "core/files/Platform.h"
+#include "core/settings/Folders.h"
+#include "core/settings/PlayHistory.h"
+#include "core/settings/ViewState.h"
+#include "gui/Layout.h"
+#include "gui/MainWindow.h"
+#include "gui/games/GameListProxy.h"
+#include "gui/games/GamesWindow.h"
+#include "gui/games/RecentGamesDialog.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -24,8 +23,10 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -43,17 +44,49 @@ const QList<FixtureGame> Arcade{
     {"qix", "198?", "Taito", "Qix"},
 };
 
+// The Games window's controls, by their object names.
+QTreeView *gameList(GamesWindow *g)
+{
+    return child<QTreeView>(g, QStringLiteral("gameList"));
+}
+QPushButton *playButton(GamesWindow *g)
+{
+    return child<QPushButton>(g, QStringLiteral("playButton"));
+}
+QLineEdit *searchBox(GamesWindow *g)
+{
+    return child<QLineEdit>(g, QStringLiteral("searchBox"));
+}
+QLabel *gameCount(GamesWindow *g)
+{
+    return child<QLabel>(g, QStringLiteral("gameCount"));
+}
+QLabel *snapshot(GamesWindow *g)
+{
+    return child<QLabel>(g, QStringLiteral("snapshot"));
+}
+QAction *action(GamesWindow *g, const QString &name)
+{
+    return child<QAction>(g, name);
+}
+QMdiArea *workspace(Sandbox &box)
+{
+    return qobject_cast<QMdiArea *>(box.mainWindow()->centralWidget());
+}
+
 // Loads these games into a shown main window and lets the list settle.
-Games *loadGamesWindow(Sandbox &box, const QList<FixtureGame> &games = Arcade)
+GamesWindow *loadGamesWindow(Sandbox &box, const QList<FixtureGame> &games = Arcade)
 {
     const QString emu = box.emulatorFolder(games);
-    AppState::MameDir = emu;
-    AppState::RomPathArg = AppState::romPathArgFor(QStringLiteral("/roms"));
-    AppState::SamplePathArg = AppState::samplePathArgFor(QStringLiteral("/samples"));
-    MDIForm1::instance()->show();
-    Config::instance()->ListLoad();
+    Folders folders = box.session().folders();
+    folders.emulator = emu;
+    folders.roms = QStringLiteral("/roms");
+    folders.samples = QStringLiteral("/samples");
+    box.session().setFolders(folders);
+    box.mainWindow()->show();
+    box.mainWindow()->loadGameList();
     QCoreApplication::processEvents();
-    return Games::existing();
+    return box.existingGames();
 }
 
 // What today's emulator says of a game beyond its columns.
@@ -65,12 +98,13 @@ struct Traits {
 };
 
 // The same games as today's emulator's catalogue, the first ones with these traits.
-Games *loadCurrentGames(Sandbox &box, const QList<FixtureGame> &games = Arcade, const QList<Traits> &traits = {})
+GamesWindow *loadCurrentGames(Sandbox &box, const QList<FixtureGame> &games = Arcade,
+                              const QList<Traits> &traits = {})
 {
-    AppState::MameDir = box.path("emu");
-    MDIForm1::instance()->show();
+    box.session().setFolder(Folders::Emulator, box.path("emu"));
+    box.mainWindow()->show();
     CatalogueStore::Catalogue catalogue;
-    catalogue.program = AppState::emulatorProgram();
+    catalogue.program = box.session().emulatorProgram();
     for (const FixtureGame &g : games) {
         MachineInfo machine;
         machine.name = g.name;
@@ -86,29 +120,31 @@ Games *loadCurrentGames(Sandbox &box, const QList<FixtureGame> &games = Arcade, 
         }
         catalogue.machines.push_back(machine);
     }
-    Games::instance()->ShowPlaced();
-    Config::instance()->InstallCatalogue(std::move(*CatalogueStore::deserialize(CatalogueStore::serialize(catalogue)).catalogue));
+    box.games()->showPlaced();
+    box.session().installCatalogue(
+        std::move(*CatalogueStore::deserialize(CatalogueStore::serialize(catalogue)).catalogue));
     QCoreApplication::processEvents();
-    return Games::existing();
+    return box.existingGames();
 }
 
 // The game name the launch line starts, from the text after the emulator.
-QString launchedName()
+QString launchedName(Sandbox &box)
 {
-    const QString prefix = AppState::MameDir + QStringLiteral("/mame ");
-    if (!AppState::LaunchCommand.startsWith(prefix))
-        return QStringLiteral("<no launch line: %1>").arg(AppState::LaunchCommand);
-    return AppState::LaunchCommand.mid(prefix.size()).section(u' ', 0, 0);
+    const QString prefix = box.session().folders().emulator + QStringLiteral("/mame ");
+    const QString &line = box.session().launchCommand();
+    if (!line.startsWith(prefix))
+        return QStringLiteral("<no launch line: %1>").arg(line);
+    return line.mid(prefix.size()).section(u' ', 0, 0);
 }
 
-QString shownTitle(Games *g, int row)
+QString shownTitle(GamesWindow *g, int row)
 {
-    return g->lstRoms->model()->index(row, 0).data().toString();
+    return gameList(g)->model()->index(row, 0).data().toString();
 }
 
-QString highlightedTitle(Games *g)
+QString highlightedTitle(GamesWindow *g)
 {
-    return g->lstRoms->currentIndex().siblingAtColumn(0).data().toString();
+    return gameList(g)->currentIndex().siblingAtColumn(0).data().toString();
 }
 
 QString titleOf(const QString &name)
@@ -120,25 +156,31 @@ QString titleOf(const QString &name)
     return {};
 }
 
-QStringList shownNames(Games *g)
+QStringList shownNames(Sandbox &box, GamesWindow *g)
 {
+    QTreeView *list = gameList(g);
     QStringList names;
-    for (int row = 0; row < g->lstRoms->model()->rowCount(); ++row)
-        names << AppState::GameTable.gameName(g->proxy()->entryAt(g->lstRoms->model()->index(row, 0)));
+    for (int row = 0; row < list->model()->rowCount(); ++row)
+        names << box.session().games().gameName(g->proxy()->entryAt(list->model()->index(row, 0)));
     return names;
 }
 
-void clickRow(Games *g, int row, bool twice = false)
+void clickRow(GamesWindow *g, int row, bool twice = false)
 {
-    const QModelIndex index = g->lstRoms->model()->index(row, 0);
-    g->lstRoms->scrollTo(index);
-    const QPoint at = g->lstRoms->visualRect(index).center();
-    if (twice) {
-        QTest::mouseClick(g->lstRoms->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseDClick(g->lstRoms->viewport(), Qt::LeftButton, {}, at);
-    } else {
-        QTest::mouseClick(g->lstRoms->viewport(), Qt::LeftButton, {}, at);
-    }
+    QTreeView *list = gameList(g);
+    const QModelIndex index = list->model()->index(row, 0);
+    list->scrollTo(index);
+    const QPoint at = list->visualRect(index).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    if (twice)
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+}
+
+// The history files as a new start of the program reads them; their
+// problems go where the program's boxes go.
+PlayHistory historyOnDisk(Sandbox &box)
+{
+    return PlayHistory(box.configDir(), [&box](const QString &text) { box.messages << text; });
 }
 
 // Let's Play writes the batch file but starts nothing.
@@ -177,32 +219,32 @@ private slots:
         QFETCH(QString, expected);
         Sandbox box;
         noInterpreter();
-        Games *g = loadGamesWindow(box);
+        GamesWindow *g = loadGamesWindow(box);
         clickRow(g, 0);
-        QCOMPARE(launchedName(), QStringLiteral("astro"));
+        QCOMPARE(launchedName(box), QStringLiteral("astro"));
 
-        g->lstRoms->setFocus();
+        gameList(g)->setFocus();
         for (QString rest = keys; !rest.isEmpty();) {
             static const QList<QPair<QString, Qt::Key>> named{{"<down>", Qt::Key_Down}, {"<up>", Qt::Key_Up},
                                                               {"<end>", Qt::Key_End}, {"<pgdown>", Qt::Key_PageDown}};
             bool found = false;
             for (const auto &[text, key] : named) {
                 if (rest.startsWith(text)) {
-                    QTest::keyClick(g->lstRoms, key);
+                    QTest::keyClick(gameList(g), key);
                     rest.remove(0, text.size());
                     found = true;
                 }
             }
             if (!found) {
-                QTest::keyClicks(g->lstRoms, rest.left(1));
+                QTest::keyClicks(gameList(g), rest.left(1));
                 rest.remove(0, 1);
             }
         }
         QCOMPARE(highlightedTitle(g), titleOf(expected));
-        QCOMPARE(launchedName(), expected);
-        QVERIFY(g->cmdRun->isEnabled());
-        g->cmdRun->click();
-        QVERIFY(batchLine().startsWith(AppState::MameDir + "/mame " + expected));
+        QCOMPARE(launchedName(box), expected);
+        QVERIFY(playButton(g)->isEnabled());
+        playButton(g)->click();
+        QVERIFY(batchLine().startsWith(box.session().folders().emulator + "/mame " + expected));
         QVERIFY(box.messages.isEmpty());
     }
 
@@ -241,45 +283,45 @@ private slots:
         QFETCH(QStringList, shown);
         Sandbox box;
         noInterpreter();
-        Games *g = loadGamesWindow(box);
-        QAbstractItemModelTester tester(g->lstRoms->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
-        g->view()->txtSearch->setText(search);
-        QHeaderView *header = g->lstRoms->header();
+        GamesWindow *g = loadGamesWindow(box);
+        QAbstractItemModelTester tester(gameList(g)->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        searchBox(g)->setText(search);
+        QHeaderView *header = gameList(g)->header();
         for (int i = 0; i < clicks; ++i)
             QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                               QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
-        QCOMPARE(shownNames(g), shown);
+        QCOMPARE(shownNames(box, g), shown);
 
         const QString expected = shown.at(row);
         if (how == "down") {
             clickRow(g, row - 1);
-            QTest::keyClick(g->lstRoms, Qt::Key_Down);
+            QTest::keyClick(gameList(g), Qt::Key_Down);
         } else if (how == "enter") {
             clickRow(g, row);
-            QTest::keyClick(g->lstRoms, Qt::Key_Return);
+            QTest::keyClick(gameList(g), Qt::Key_Return);
         } else {
             clickRow(g, row, how == "double click");
         }
         QCOMPARE(highlightedTitle(g), titleOf(expected));
         QCOMPARE(shownTitle(g, row), titleOf(expected));
-        QCOMPARE(AppState::LaunchCommand, AppState::MameDir + "/mame " + fixedWidth(expected, 8)
-                                              + " -rp /roms -sp /samples -afs -notb -nodd -nosl -noswitchres "
-                                                "-noswitchbpp -hws -mouse -joy");
+        QCOMPARE(box.session().launchCommand(), box.session().folders().emulator + "/mame " + fixedWidth(expected, 8)
+                                                    + " -rp /roms -sp /samples -afs -notb -nodd -nosl -noswitchres "
+                                                      "-noswitchbpp -hws -mouse -joy");
         const bool plays = how == "double click" || how == "enter";
         QCOMPARE(QFile::exists(Platform::batchFile()), plays);
         if (plays)
-            QCOMPARE(batchLine(), AppState::LaunchCommand);
+            QCOMPARE(batchLine(), box.session().launchCommand());
     }
 
     void singleClickOnlySelects()
     {
         Sandbox box;
         noInterpreter();
-        Games *g = loadGamesWindow(box);
+        GamesWindow *g = loadGamesWindow(box);
         clickRow(g, 2);
-        QCOMPARE(launchedName(), QStringLiteral("pacman"));
+        QCOMPARE(launchedName(box), QStringLiteral("pacman"));
         QVERIFY(!QFile::exists(Platform::batchFile()));
-        QCOMPARE(PlayHistory::instance().recent().size(), 0);
+        QCOMPARE(box.session().history().recent().size(), 0);
     }
 
     void searchMatchesEveryWordInSomeField_data()
@@ -306,10 +348,10 @@ private slots:
         QFETCH(QString, query);
         QFETCH(QStringList, shown);
         Sandbox box;
-        Games *g = loadGamesWindow(box);
-        g->view()->txtSearch->setText(query);
-        QCOMPARE(shownNames(g), shown);
-        QCOMPARE(g->lblCount->text(), query.trimmed().isEmpty()
+        GamesWindow *g = loadGamesWindow(box);
+        searchBox(g)->setText(query);
+        QCOMPARE(shownNames(box, g), shown);
+        QCOMPARE(gameCount(g)->text(), query.trimmed().isEmpty()
                                           ? QStringLiteral(" 8")
                                           : QStringLiteral("%1 of 8").arg(shown.size()));
     }
@@ -317,21 +359,21 @@ private slots:
     void searchBoxKeys()
     {
         Sandbox box;
-        Games *g = loadGamesWindow(box);
-        QLineEdit *search = g->view()->txtSearch;
-        g->lstRoms->setFocus();
-        g->view()->mnuFind->trigger(); // Ctrl+F
+        GamesWindow *g = loadGamesWindow(box);
+        QLineEdit *search = searchBox(g);
+        gameList(g)->setFocus();
+        action(g, "findAction")->trigger(); // Ctrl+F
         QVERIFY(search->hasFocus());
         QTest::keyClicks(search, "sega");
-        QCOMPARE(g->lblCount->text(), QStringLiteral("3 of 8"));
+        QCOMPARE(gameCount(g)->text(), QStringLiteral("3 of 8"));
         QTest::keyClick(search, Qt::Key_Escape);
         QVERIFY(search->text().isEmpty());
-        QCOMPARE(g->lblCount->text(), QStringLiteral(" 8"));
+        QCOMPARE(gameCount(g)->text(), QStringLiteral(" 8"));
         // Down goes on to the list, to the first game found.
         QTest::keyClicks(search, "zax");
         QTest::keyClick(search, Qt::Key_Down);
-        QVERIFY(g->lstRoms->hasFocus());
-        QCOMPARE(launchedName(), QStringLiteral("zaxxon"));
+        QVERIFY(gameList(g)->hasFocus());
+        QCOMPARE(launchedName(box), QStringLiteral("zaxxon"));
     }
 
     // A search that hides the selected game leaves nothing highlighted and
@@ -339,15 +381,15 @@ private slots:
     void hiddenSelectionCannotStart()
     {
         Sandbox box;
-        Games *g = loadGamesWindow(box);
+        GamesWindow *g = loadGamesWindow(box);
         clickRow(g, 4); // pengo
-        g->view()->txtSearch->setText("namco");
-        QVERIFY(!g->lstRoms->currentIndex().isValid());
-        QVERIFY(!g->cmdRun->isEnabled());
-        g->view()->txtSearch->clear();
+        searchBox(g)->setText("namco");
+        QVERIFY(!gameList(g)->currentIndex().isValid());
+        QVERIFY(!playButton(g)->isEnabled());
+        searchBox(g)->clear();
         QCOMPARE(highlightedTitle(g), QStringLiteral("Pengo"));
-        QVERIFY(g->cmdRun->isEnabled());
-        QCOMPARE(launchedName(), QStringLiteral("pengo"));
+        QVERIFY(playButton(g)->isEnabled());
+        QCOMPARE(launchedName(box), QStringLiteral("pengo"));
     }
 
     void availableRomSets_data()
@@ -383,13 +425,13 @@ private slots:
                 writeFile(roms + u'/' + file, "PK");
         }
         // Through the window: "Available only" shows the game exactly then.
-        Games *g = loadCurrentGames(box, {{"pacman", "1980", "Midway", "Pac-Man"}, {"zzz", "1990", "X", "Absent"}},
-                                    {{cloneOf}});
-        QCOMPARE(GameFilter::isAvailable(AppState::GameTable, 1, GameFilter::romSetsIn(roms)), available);
-        AppState::PathSettings.RomPath = roms;
-        g->view()->mnuAvailable->trigger();
-        QCOMPARE(shownNames(g), available ? QStringList{"pacman"} : QStringList{});
-        QCOMPARE(g->lblCount->text(), QStringLiteral("%1 of 2").arg(available ? 1 : 0));
+        GamesWindow *g = loadCurrentGames(
+            box, {{"pacman", "1980", "Midway", "Pac-Man"}, {"zzz", "1990", "X", "Absent"}}, {{cloneOf}});
+        QCOMPARE(GameFilter::isAvailable(box.session().games(), 1, GameFilter::romSetsIn(roms)), available);
+        box.session().setFolder(Folders::Roms, roms);
+        action(g, "availableOnlyAction")->trigger();
+        QCOMPARE(shownNames(box, g), available ? QStringList{"pacman"} : QStringList{});
+        QCOMPARE(gameCount(g)->text(), QStringLiteral("%1 of 2").arg(available ? 1 : 0));
     }
 
     void romSetsOfAMissingFolderAreNone()
@@ -405,14 +447,14 @@ private slots:
         QTest::addColumn<bool>("current");
         QTest::addColumn<QStringList>("shown");
         const QStringList all{"astro", "galaga", "pacman", "mspacman", "pengo", "zaxxon", "dkong", "qix"};
-        QTest::newRow("hide clones") << "mnuHideClones" << true
+        QTest::newRow("hide clones") << "hideClonesAction" << true
                                      << QStringList{"astro", "galaga", "pacman", "pengo", "zaxxon", "dkong", "qix"};
-        QTest::newRow("working only") << "mnuWorking" << true
+        QTest::newRow("working only") << "workingOnlyAction" << true
                                       << QStringList{"astro", "galaga", "pacman", "mspacman", "dkong"};
-        QTest::newRow("hide BIOS and mechanical") << "mnuHideBios" << true
+        QTest::newRow("hide BIOS and mechanical") << "hideBiosAction" << true
                                                   << QStringList{"astro", "galaga", "pacman", "mspacman", "qix"};
-        QTest::newRow("hide clones, old catalogue") << "mnuHideClones" << false << all;
-        QTest::newRow("working only, old catalogue") << "mnuWorking" << false << all;
+        QTest::newRow("hide clones, old catalogue") << "hideClonesAction" << false << all;
+        QTest::newRow("working only, old catalogue") << "workingOnlyAction" << false << all;
     }
     void machineFilters()
     {
@@ -424,45 +466,45 @@ private slots:
         const QList<Traits> traits{{{}, S::Good},           {{}, S::Imperfect},          {{}, S::Good},
                                    {"pacman", S::Good},     {{}, S::Preliminary, true},  {{}, S::Unknown, false, true},
                                    {{}, S::Imperfect, true, true}, {{}, S::Preliminary}};
-        Games *g = current ? loadCurrentGames(box, Arcade, traits) : loadGamesWindow(box);
+        GamesWindow *g = current ? loadCurrentGames(box, Arcade, traits) : loadGamesWindow(box);
         auto *action = g->findChild<QAction *>(filter);
         QVERIFY(action);
         QCOMPARE(action->isEnabled(), current);
         action->setChecked(true); // a remembered choice stays, though it cannot apply
-        QCOMPARE(shownNames(g), shown);
+        QCOMPARE(shownNames(box, g), shown);
     }
 
     void favouritesMarkFilterAndSurviveARestart()
     {
         Sandbox box;
-        Games *g = loadGamesWindow(box);
+        GamesWindow *g = loadGamesWindow(box);
         clickRow(g, 2); // pacman
-        QVERIFY(g->view()->mnuFavourite->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_D));
-        g->view()->mnuFavourite->trigger();
+        QVERIFY(action(g, "favouriteAction")->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_D));
+        action(g, "favouriteAction")->trigger();
         clickRow(g, 6); // dkong
-        g->view()->mnuFavourite->trigger();
-        QVERIFY(g->view()->mnuFavourite->isChecked());
+        action(g, "favouriteAction")->trigger();
+        QVERIFY(action(g, "favouriteAction")->isChecked());
         // The mark: a decoration on favourites' titles.
-        const QIcon mark = g->lstRoms->model()->index(2, 0).data(Qt::DecorationRole).value<QIcon>();
+        const QIcon mark = gameList(g)->model()->index(2, 0).data(Qt::DecorationRole).value<QIcon>();
         QVERIFY(!mark.isNull());
         QCOMPARE(mark.pixmap(16).toImage().pixelColor(8, 8).alpha(), 255);
-        const QIcon none = g->lstRoms->model()->index(1, 0).data(Qt::DecorationRole).value<QIcon>();
+        const QIcon none = gameList(g)->model()->index(1, 0).data(Qt::DecorationRole).value<QIcon>();
         QCOMPARE(none.pixmap(16).toImage().pixelColor(8, 8).alpha(), 0);
 
-        g->view()->mnuFavouritesOnly->trigger();
-        QCOMPARE(shownNames(g), (QStringList{"pacman", "dkong"}));
+        action(g, "favouritesOnlyAction")->trigger();
+        QCOMPARE(shownNames(box, g), (QStringList{"pacman", "dkong"}));
         // Unmarking while only favourites are shown hides the game at once.
-        g->view()->mnuFavourite->trigger();
-        QCOMPARE(shownNames(g), QStringList{"pacman"});
-        QCOMPARE(g->lblCount->text(), QStringLiteral("1 of 8"));
+        action(g, "favouriteAction")->trigger();
+        QCOMPARE(shownNames(box, g), QStringList{"pacman"});
+        QCOMPARE(gameCount(g)->text(), QStringLiteral("1 of 8"));
 
         // A restart: the same file, read afresh; the filter is remembered too.
-        const PlayHistory again(box.configDir());
+        const PlayHistory again = historyOnDisk(box);
         QCOMPARE(again.favourites(), QSet<QString>{"pacman"});
-        destroyWindows();
+        box.restart();
         g = loadGamesWindow(box);
-        QVERIFY(g->view()->mnuFavouritesOnly->isChecked());
-        QCOMPARE(shownNames(g), QStringList{"pacman"});
+        QVERIFY(action(g, "favouritesOnlyAction")->isChecked());
+        QCOMPARE(shownNames(box, g), QStringList{"pacman"});
         QVERIFY(box.messages.isEmpty());
         QVERIFY(!QFile::exists(Platform::settingsFile()));
     }
@@ -471,15 +513,15 @@ private slots:
     {
         Sandbox box;
         noInterpreter();
-        Games *g = loadGamesWindow(box);
+        GamesWindow *g = loadGamesWindow(box);
         clickRow(g, 2);
-        g->cmdRun->click();
+        playButton(g)->click();
         clickRow(g, 0, true); // astro, by double click
         clickRow(g, 2);
-        QTest::keyClick(g->lstRoms, Qt::Key_Enter);
-        QCOMPARE(AppState::GameTable.gameName(AppState::SelectedIndex), QStringLiteral("pacman"));
+        QTest::keyClick(gameList(g), Qt::Key_Enter);
+        QCOMPARE(box.session().games().gameName(box.session().selectedEntry()), QStringLiteral("pacman"));
 
-        const QList<PlayHistory::Play> plays = PlayHistory(box.configDir()).recent();
+        const QList<PlayHistory::Play> plays = historyOnDisk(box).recent();
         QCOMPARE(plays.size(), 2);
         QCOMPARE(plays[0].name, QStringLiteral("pacman"));
         QCOMPARE(plays[0].count, 2);
@@ -487,129 +529,47 @@ private slots:
         QCOMPARE(plays[1].count, 1);
 
         // The dialog lists them and starts the chosen one, even when a search hides it.
-        g->view()->txtSearch->setText("galaga");
-        g->view()->showRecent();
-        RecentGames *recent = g->view()->recentWindow();
-        QCOMPARE(recent->lstRecent->topLevelItemCount(), 2);
-        QCOMPARE(recent->lstRecent->topLevelItem(0)->text(0), QStringLiteral("Pac-Man"));
-        QCOMPARE(recent->lstRecent->topLevelItem(0)->text(2), QStringLiteral("2"));
-        recent->lstRecent->setCurrentItem(recent->lstRecent->topLevelItem(1));
-        recent->cmdPlay->click();
-        QCOMPARE(launchedName(), QStringLiteral("astro"));
+        searchBox(g)->setText("galaga");
+        g->showRecentGames();
+        RecentGamesDialog *recent = g->recentGamesDialog();
+        QTreeWidget *played = child<QTreeWidget>(recent, QStringLiteral("recentList"));
+        QCOMPARE(played->topLevelItemCount(), 2);
+        QCOMPARE(played->topLevelItem(0)->text(0), QStringLiteral("Pac-Man"));
+        QCOMPARE(played->topLevelItem(0)->text(2), QStringLiteral("2"));
+        played->setCurrentItem(played->topLevelItem(1));
+        child<QPushButton>(recent, QStringLiteral("playButton"))->click();
+        QCOMPARE(launchedName(box), QStringLiteral("astro"));
         QCOMPARE(highlightedTitle(g), QStringLiteral("Astro Fighter"));
-        QCOMPARE(batchLine(), AppState::LaunchCommand);
-        QCOMPARE(PlayHistory::instance().recent().first().name, QStringLiteral("astro"));
-    }
-
-    void recentKeepsTheLastTwenty()
-    {
-        Sandbox box;
-        PlayHistory history(box.configDir());
-        const QDateTime start(QDate(2026, 1, 1), QTime(12, 0), Qt::UTC);
-        for (int i = 0; i < 25; ++i)
-            history.recordPlay(QStringLiteral("game%1").arg(i), start.addSecs(i * 60));
-        const QList<PlayHistory::Play> recent = PlayHistory(box.configDir()).recent();
-        QCOMPARE(recent.size(), 20);
-        QCOMPARE(recent.first().name, QStringLiteral("game24"));
-        QCOMPARE(recent.first().last, start.addSecs(24 * 60));
-        QCOMPARE(recent.last().name, QStringLiteral("game5"));
-    }
-
-    void damagedFilesAreReportedAndKeptAside_data()
-    {
-        QTest::addColumn<QString>("file");
-        QTest::addColumn<QByteArray>("content");
-        QTest::addColumn<int>("kept");
-        QTest::newRow("favourites, no header") << "favourites.txt" << QByteArray("pacman\ndkong\n") << 2;
-        QTest::newRow("favourites, a name with spaces")
-            << "favourites.txt" << QByteArray("# Quarnel favourites 1\npacman\nnot a name\ndkong\n") << 2;
-        QTest::newRow("favourites, not UTF-8")
-            << "favourites.txt" << QByteArray("# Quarnel favourites 1\npac\xff\xfeman\ngalaga\n") << 1;
-        QTest::newRow("played, missing count")
-            << "played.txt" << QByteArray("# Quarnel games played 1\npacman\t2026-01-01T10:00:00Z\n"
-                                          "galaga\t2026-01-01T11:00:00Z\t3\n") << 1;
-        QTest::newRow("played, bad time")
-            << "played.txt" << QByteArray("# Quarnel games played 1\npacman\tyesterday\t2\n") << 0;
-        QTest::newRow("played, cut short") << "played.txt" << QByteArray("# Quarnel games pl") << 0;
-    }
-    void damagedFilesAreReportedAndKeptAside()
-    {
-        QFETCH(QString, file);
-        QFETCH(QByteArray, content);
-        QFETCH(int, kept);
-        Sandbox box;
-        QDir().mkpath(box.configDir());
-        const QString path = box.configDir() + u'/' + file;
-        writeFile(path, content);
-        // The other file and the settings are not touched.
-        const QString other = box.configDir() + (file == "played.txt" ? "/favourites.txt" : "/played.txt");
-        const QByteArray otherContent = file == "played.txt" ? QByteArray("# Quarnel favourites 1\nqix\n")
-                                                             : QByteArray("# Quarnel games played 1\n"
-                                                                          "qix\t2026-02-02T10:00:00Z\t4\n");
-        writeFile(other, otherContent);
-        writeFile(Platform::settingsFile(), "\"a\",\"b\",\"c\",\"d\"\r\n\"e\"\r\n");
-
-        const PlayHistory history(box.configDir());
-        QCOMPARE(box.messages.size(), 1);
-        QVERIFY2(box.messages[0].contains(path) && box.messages[0].contains("damaged"), qPrintable(box.messages[0]));
-        QCOMPARE(readFile(path + ".damaged"), content);
-        QCOMPARE(readFile(other), otherContent);
-        QCOMPARE(readFile(Platform::settingsFile()), QByteArray("\"a\",\"b\",\"c\",\"d\"\r\n\"e\"\r\n"));
-        QCOMPARE(file == "played.txt" ? history.recent().size() : history.favourites().size(), kept);
-        QCOMPARE(history.isFavourite("qix"), file == "played.txt");
-
-        // What was kept is written back clean: the next start reads it quietly.
-        const PlayHistory again(box.configDir());
-        QCOMPARE(box.messages.size(), 1);
-        QCOMPARE(file == "played.txt" ? again.recent().size() : again.favourites().size(), kept);
-
-        // A second damage never overwrites the first copy.
-        writeFile(path, "garbage");
-        const PlayHistory third(box.configDir());
-        QCOMPARE(readFile(path + ".damaged"), content);
-        QCOMPARE(readFile(path + ".damaged2"), QByteArray("garbage"));
-    }
-
-    void unreadableFileIsReportedAndLeftAlone()
-    {
-        Sandbox box;
-        QDir().mkpath(box.configDir() + "/favourites.txt"); // a folder in its place
-        PlayHistory history(box.configDir());
-        QCOMPARE(box.messages.size(), 1);
-        QVERIFY(box.messages[0].contains("cannot be read"));
-        history.setFavourite("pacman", true);
-        QVERIFY(history.isFavourite("pacman"));
-        QVERIFY(QFileInfo(box.configDir() + "/favourites.txt").isDir());
-        QCOMPARE(box.messages.size(), 1);
+        QCOMPARE(batchLine(), box.session().launchCommand());
+        QCOMPARE(box.session().history().recent().first().name, QStringLiteral("astro"));
     }
 
     void sortFiltersAndLastGameAreRemembered()
     {
         Sandbox box;
-        Games *g = loadGamesWindow(box);
+        GamesWindow *g = loadGamesWindow(box);
         // At first start the catalogue's order is kept.
-        QCOMPARE(shownNames(g).first(), QStringLiteral("astro"));
+        QCOMPARE(shownNames(box, g).first(), QStringLiteral("astro"));
         QCOMPARE(g->proxy()->sortColumn(), -1);
-        g->view()->sortBy(1, Qt::DescendingOrder);
-        g->view()->mnuAvailable->trigger();
-        g->view()->mnuAvailable->trigger();
-        g->view()->mnuHideClones->setChecked(true);
+        g->sortBy(1, Qt::DescendingOrder);
+        action(g, "availableOnlyAction")->trigger();
+        action(g, "availableOnlyAction")->trigger();
+        action(g, "hideClonesAction")->setChecked(true);
         clickRow(g, 3);
-        const QString chosen = launchedName();
-        destroyWindows();
+        const QString chosen = launchedName(box);
+        // A new start: no game chosen, no launch line.
+        box.restart();
         QVERIFY(QFile::exists(ViewState::file()));
-
-        AppState::SelectedIndex = 0;
-        AppState::LaunchCommand.clear();
+        QVERIFY(box.session().launchCommand().isEmpty());
         g = loadGamesWindow(box);
         QCOMPARE(g->proxy()->sortColumn(), 1);
         QCOMPARE(g->proxy()->sortOrder(), Qt::DescendingOrder);
-        QCOMPARE(g->lstRoms->header()->sortIndicatorSection(), 1);
-        QVERIFY(!g->view()->mnuAvailable->isChecked());
-        QVERIFY(g->view()->mnuHideClones->isChecked());
-        QCOMPARE(launchedName(), chosen);
-        QCOMPARE(g->lstRoms->currentIndex().row(), 3);
-        QVERIFY(g->cmdRun->isEnabled());
+        QCOMPARE(gameList(g)->header()->sortIndicatorSection(), 1);
+        QVERIFY(!action(g, "availableOnlyAction")->isChecked());
+        QVERIFY(action(g, "hideClonesAction")->isChecked());
+        QCOMPARE(launchedName(box), chosen);
+        QCOMPARE(gameList(g)->currentIndex().row(), 3);
+        QVERIFY(playButton(g)->isEnabled());
         QVERIFY(!QFile::exists(Platform::settingsFile()));
     }
 
@@ -628,18 +588,18 @@ private slots:
         QFETCH(QList<FixtureGame>, reloaded);
         QFETCH(QString, highlighted);
         Sandbox box;
-        Games *g = loadGamesWindow(box);
+        GamesWindow *g = loadGamesWindow(box);
         clickRow(g, 1); // galaga
-        writeCatalogue(AppState::MameDir, reloaded);
-        Config::instance()->ListLoad();
+        writeCatalogue(box.session().folders().emulator, reloaded);
+        box.mainWindow()->loadGameList();
         QCoreApplication::processEvents();
-        QCOMPARE(g->cmdRun->isEnabled(), !highlighted.isEmpty());
+        QCOMPARE(playButton(g)->isEnabled(), !highlighted.isEmpty());
         if (highlighted.isEmpty()) {
-            QVERIFY(!g->lstRoms->currentIndex().isValid());
+            QVERIFY(!gameList(g)->currentIndex().isValid());
         } else {
             QCOMPARE(highlightedTitle(g), highlighted);
-            QCOMPARE(launchedName(), QStringLiteral("galaga"));
-            QCOMPARE(AppState::SelectedIndex, 3);
+            QCOMPARE(launchedName(box), QStringLiteral("galaga"));
+            QCOMPARE(box.session().selectedEntry(), 3);
         }
     }
 
@@ -652,49 +612,49 @@ private slots:
         red.fill(Qt::red);
         QVERIFY(red.save(icons + "/galaga.png"));
         QVERIFY(red.save(icons + "/pacman.ico"));
-        Games *g = loadGamesWindow(box);
+        GamesWindow *g = loadGamesWindow(box);
         auto colourAt = [g](int row) {
-            const QIcon icon = g->lstRoms->model()->index(row, 0).data(Qt::DecorationRole).value<QIcon>();
+            const QIcon icon = gameList(g)->model()->index(row, 0).data(Qt::DecorationRole).value<QIcon>();
             return icon.isNull() ? QColor() : icon.pixmap(16).toImage().pixelColor(8, 8);
         };
         QCOMPARE(colourAt(1), QColor()); // no icon folder set
-        AppState::PathSettings.IconPath = box.path("missing");
+        box.session().setFolder(Folders::Icons, box.path("missing"));
         QCOMPARE(colourAt(1), QColor()); // nor one that is not there
-        AppState::PathSettings.IconPath = icons;
+        box.session().setFolder(Folders::Icons, icons);
         QCOMPARE(colourAt(1), QColor(Qt::red));
         QCOMPARE(colourAt(2), QColor(Qt::red));
         QCOMPARE(colourAt(0).alpha(), 0); // none: a blank keeps the titles in line
-        QCOMPARE(g->lstRoms->model()->index(1, 1).data(Qt::DecorationRole), QVariant());
+        QCOMPARE(gameList(g)->model()->index(1, 1).data(Qt::DecorationRole), QVariant());
     }
 
     void windowGrowsWithTheMainWindow()
     {
         Sandbox box;
-        Games *g = loadGamesWindow(box);
-        const QRect list = g->lstRoms->geometry();
-        const QRect picture = g->PNGView->geometry();
-        const QRect play = g->cmdRun->geometry();
+        GamesWindow *g = loadGamesWindow(box);
+        const QRect list = gameList(g)->geometry();
+        const QRect picture = snapshot(g)->geometry();
+        const QRect play = playButton(g)->geometry();
         // At the default size the classic layout stands.
         QCOMPARE(picture, Layout::rect(120, 3960, 4695, 3975));
         QCOMPARE(play, Layout::rect(6960, 5160, 1695, 975));
-        QCOMPARE(MDIForm1::instance()->mdiArea()->viewport()->size(), Layout::size(11055, 8685));
+        QCOMPARE(workspace(box)->viewport()->size(), Layout::size(11055, 8685));
 
-        MDIForm1::instance()->resize(1200, 900);
+        box.mainWindow()->resize(1200, 900);
         QCoreApplication::processEvents();
-        const QSize area = MDIForm1::instance()->mdiArea()->viewport()->size();
+        const QSize area = workspace(box)->viewport()->size();
         QCOMPARE(g->subWindow()->size(), area);
         const QSize growth = area - Layout::size(11055, 8685);
         QVERIFY(growth.width() > 0 && growth.height() > 0);
-        QCOMPARE(g->lstRoms->geometry().size(), list.size() + growth);
-        QCOMPARE(g->PNGView->size(), picture.size());
-        QCOMPARE(g->PNGView->geometry().top(), picture.top() + growth.height());
-        QCOMPARE(g->cmdRun->geometry(), play.translated(growth.width(), growth.height()));
+        QCOMPARE(gameList(g)->geometry().size(), list.size() + growth);
+        QCOMPARE(snapshot(g)->size(), picture.size());
+        QCOMPARE(snapshot(g)->geometry().top(), picture.top() + growth.height());
+        QCOMPARE(playButton(g)->geometry(), play.translated(growth.width(), growth.height()));
 
-        MDIForm1::instance()->resize(300, 200);
+        box.mainWindow()->resize(300, 200);
         QCoreApplication::processEvents();
         QCOMPARE(g->subWindow()->size(), Layout::size(12000, 8600));
-        QCOMPARE(g->PNGView->geometry(), picture);
-        QCOMPARE(g->lstRoms->geometry(), list);
+        QCOMPARE(snapshot(g)->geometry(), picture);
+        QCOMPARE(gameList(g)->geometry(), list);
     }
 
     void mainWindowFitsTheScreenAndKeepsItsSize()
@@ -703,12 +663,12 @@ private slots:
         const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
         QDir().mkpath(box.configDir());
         ViewState::openForWriting()->setValue("window/size", available.size() + QSize(500, 500));
-        MDIForm1 *main = MDIForm1::instance();
+        MainWindow *main = box.mainWindow();
         QVERIFY(main->width() <= available.width() && main->height() <= available.height());
-        destroyWindows();
+        box.closeWindows();
 
         ViewState::openForWriting()->setValue("window/size", QSize(640, 480));
-        QCOMPARE(MDIForm1::instance()->size(), QSize(640, 480));
+        QCOMPARE(box.mainWindow()->size(), QSize(640, 480));
     }
 };
 

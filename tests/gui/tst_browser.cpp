@@ -1,16 +1,18 @@
 // The Games window, selection and launch, and the snapshot preview.
-#include "TestSupport.h"
+#include "Sandbox.h"
 
-#include "core/settings/Folders.h"
-#include "gui/Layout.h"
-#include "gui/MainWindow.h"
+#include "core/Session.h"
+#include "core/emulator/CommandLine.h"
 #include "core/files/Platform.h"
-#include "gui/games/GamesWindow.h"
-#include "browser/GamesView.h"
-#include "gui/LoadingNotice.h"
-#include "gui/games/GameListModel.h"
+#include "core/settings/Folders.h"
 #include "gui/DirectoriesWindow.h"
+#include "gui/Layout.h"
+#include "gui/LoadingNotice.h"
+#include "gui/MainWindow.h"
+#include "gui/games/GameListModel.h"
+#include "gui/games/GamesWindow.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QHeaderView>
@@ -26,6 +28,50 @@ namespace {
 
 const QString Switches = QStringLiteral(" -afs -notb -nodd -nosl -noswitchres -noswitchbpp -hws -mouse -joy");
 
+// The Games window's controls, by their object names.
+QTreeView *gameList(GamesWindow *g)
+{
+    return child<QTreeView>(g, QStringLiteral("gameList"));
+}
+QPushButton *playButton(GamesWindow *g)
+{
+    return child<QPushButton>(g, QStringLiteral("playButton"));
+}
+QCheckBox *showSnapshots(GamesWindow *g)
+{
+    return child<QCheckBox>(g, QStringLiteral("showSnapshots"));
+}
+QLabel *snapshot(GamesWindow *g)
+{
+    return child<QLabel>(g, QStringLiteral("snapshot"));
+}
+QLineEdit *snapshotPathBox(GamesWindow *g)
+{
+    return child<QLineEdit>(g, QStringLiteral("snapshotPath"));
+}
+
+// Types a folder into a box of the Directories window over what it shows,
+// as a person would: unsaved, it is the folder in force.
+void typeFolder(Sandbox &box, const QString &edit, const QString &folder)
+{
+    QLineEdit *line = child<QLineEdit>(box.directories(), edit);
+    if (!line->text().isEmpty()) {
+        line->selectAll();
+        QTest::keyClick(line, Qt::Key_Backspace);
+    }
+    QTest::keyClicks(line, folder);
+}
+
+// The Loading notice when one was made: a window of its own, without a parent.
+QWidget *existingLoadingNotice()
+{
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->objectName() == QStringLiteral("loadingNotice"))
+            return window;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 class TestBrowser : public QObject
@@ -33,37 +79,40 @@ class TestBrowser : public QObject
     Q_OBJECT
 
 private slots:
-    void formLoadState()
+    void newWindowState()
     {
         Sandbox box;
-        Games *g = Games::instance();
+        GamesWindow *g = box.games();
         QCOMPARE(g->windowTitle(), QStringLiteral("Mame Games. Choose And Play :-)"));
-        QCOMPARE(QStringList({AppState::SwitchAutoFrameSkip, AppState::SwitchTripleBuffer,
-                              AppState::SwitchDirectDraw, AppState::SwitchScanLines,
-                              AppState::SwitchResolution, AppState::SwitchColorDepth})
-                     .join(QString()),
-                 QStringLiteral(" -afs -notb -nodd -nosl -noswitchres -noswitchbpp"));
-        QVERIFY(g->chmPics->isChecked());
-        QVERIFY(!g->PNGView->isHidden());
-        QVERIFY(g->PNGView->pixmap().isNull());
-        QVERIFY(!g->cmdRun->isEnabled());
-        QCOMPARE(g->Text1->text(), QStringLiteral("Text1"));
-        QVERIFY(g->lblCount->text().isEmpty());
-        QCOMPARE(g->cmdRun->text(), QStringLiteral("Let's Play"));
-        QCOMPARE(g->cmdQuit->text(), QStringLiteral("Close Quarnel"));
-        QCOMPARE(g->lblTotal->text(), QStringLiteral("Total Games"));
-        QVERIFY(g->lblTotal->font().underline());
-        QCOMPARE(g->chmPics->text(), QStringLiteral("Show Snap Shots"));
+        QString videoSwitches;
+        for (const char16_t *option : CommandLine::VideoSwitches)
+            videoSwitches += QString::fromUtf16(option);
+        QCOMPARE(videoSwitches, QStringLiteral(" -afs -notb -nodd -nosl -noswitchres -noswitchbpp"));
+        QLabel *totalLabel = child<QLabel>(g, QStringLiteral("totalLabel"));
+        QPushButton *closeButton = child<QPushButton>(g, QStringLiteral("closeButton"));
+        QLineEdit *searchBox = child<QLineEdit>(g, QStringLiteral("searchBox"));
+        QVERIFY(showSnapshots(g)->isChecked());
+        QVERIFY(!snapshot(g)->isHidden());
+        QVERIFY(snapshot(g)->pixmap().isNull());
+        QVERIFY(!playButton(g)->isEnabled());
+        QVERIFY(snapshotPathBox(g)->text().isEmpty());
+        QVERIFY(child<QLabel>(g, QStringLiteral("gameCount"))->text().isEmpty());
+        QCOMPARE(playButton(g)->text(), QStringLiteral("Let's Play"));
+        QCOMPARE(closeButton->text(), QStringLiteral("Close Quarnel"));
+        QCOMPARE(totalLabel->text(), QStringLiteral("Total Games"));
+        QVERIFY(totalLabel->font().underline());
+        QCOMPARE(showSnapshots(g)->text(), QStringLiteral("Show Snap Shots"));
         // The search row takes the top of the list's classic box.
-        QCOMPARE(g->lstRoms->geometry(), Layout::rect(120, 525, 10455, 3330));
-        QCOMPARE(g->view()->txtSearch->geometry().top(), Layout::px(120));
-        QCOMPARE(g->view()->txtSearch->accessibleName(), QStringLiteral("Search"));
-        QCOMPARE(g->PNGView->geometry(), Layout::rect(120, 3960, 4695, 3975));
-        QCOMPARE(g->cmdRun->geometry(), Layout::rect(6960, 5160, 1695, 975));
-        QCOMPARE(g->lstRoms->header()->sectionSize(0), Layout::px(6612));
-        QVERIFY(!g->lstRoms->isSortingEnabled());
+        QCOMPARE(gameList(g)->geometry(), Layout::rect(120, 525, 10455, 3330));
+        QCOMPARE(searchBox->geometry().top(), Layout::px(120));
+        QCOMPARE(searchBox->accessibleName(), QStringLiteral("Search"));
+        QCOMPARE(snapshot(g)->geometry(), Layout::rect(120, 3960, 4695, 3975));
+        QCOMPARE(playButton(g)->geometry(), Layout::rect(6960, 5160, 1695, 975));
+        QCOMPARE(gameList(g)->header()->sectionSize(0), Layout::px(6612));
+        QVERIFY(!gameList(g)->isSortingEnabled());
         // The background lies below every other control.
-        QCOMPARE(g->children().indexOf(g->BackImage), g->children().indexOf(g->findChild<QWidget *>()));
+        QCOMPARE(g->children().indexOf(child<QLabel>(g, QStringLiteral("background"))),
+                 g->children().indexOf(g->findChild<QWidget *>()));
     }
 
     // The background label paints the picture scaled to whatever size the
@@ -79,9 +128,9 @@ private slots:
     {
         QFETCH(QSize, size);
         Sandbox box;
-        Games *g = Games::instance();
-        g->BackImage->resize(size);
-        const QImage shot = g->BackImage->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QLabel *background = child<QLabel>(box.games(), QStringLiteral("background"));
+        background->resize(size);
+        const QImage shot = background->grab().toImage().convertToFormat(QImage::Format_RGB32);
         const QImage expected = QImage(QStringLiteral(":/background.jpg"))
                                     .convertToFormat(QImage::Format_RGB32)
                                     .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -91,13 +140,13 @@ private slots:
     void showSnapShotsHidesAndShowsThePicture()
     {
         Sandbox box;
-        Games *g = Games::instance();
-        g->PNGView->setPixmap(QPixmap(4, 4));
-        g->chmPics->click();
-        QVERIFY(g->PNGView->isHidden());
-        QVERIFY(!g->PNGView->pixmap().isNull());
-        g->chmPics->click();
-        QVERIFY(!g->PNGView->isHidden());
+        GamesWindow *g = box.games();
+        snapshot(g)->setPixmap(QPixmap(4, 4));
+        showSnapshots(g)->click();
+        QVERIFY(snapshot(g)->isHidden());
+        QVERIFY(!snapshot(g)->pixmap().isNull());
+        showSnapshots(g)->click();
+        QVERIFY(!snapshot(g)->isHidden());
     }
 
     void closeQuarnel_data()
@@ -114,7 +163,7 @@ private slots:
             QDir().mkpath(box.configDir());
             writeFile(Platform::batchFile(), "x\r\n");
         }
-        Games::instance()->cmdQuit->click();
+        child<QPushButton>(box.games(), QStringLiteral("closeButton"))->click();
         QCOMPARE(box.programEnds, 1);
         QVERIFY(!QFile::exists(Platform::batchFile()));
     }
@@ -122,31 +171,44 @@ private slots:
     void closedWindowComesBackFreshAtTheNextLoad()
     {
         Sandbox box;
-        loadGames(box, generatedGames(3));
-        Games *g = Games::existing();
-        g->lstRoms_ItemClick(2);
-        g->chmPics->click();
+        box.loadGames(generatedGames(3));
+        GamesWindow *g = box.existingGames();
+        g->selectEntry(2);
+        showSnapshots(g)->click();
         g->subWindow()->close();
-        QTRY_VERIFY(!Games::existing());
+        QTRY_VERIFY(!box.existingGames());
 
-        Config::instance()->ListLoad();
-        Games *again = Games::existing();
+        box.mainWindow()->loadGameList();
+        GamesWindow *again = box.existingGames();
         QVERIFY(again);
-        QVERIFY(!again->cmdRun->isEnabled());
-        QVERIFY(again->chmPics->isChecked());
-        QVERIFY(again->PNGView->pixmap().isNull());
+        QVERIFY(!playButton(again)->isEnabled());
+        QVERIFY(showSnapshots(again)->isChecked());
+        QVERIFY(snapshot(again)->pixmap().isNull());
         QCOMPARE(again->model()->rowCount(), 3);
-        QCOMPARE(AppState::SwitchColorDepth, QStringLiteral(" -noswitchbpp"));
+        // Games chosen in the new window still start with every video switch.
+        again->selectEntry(1);
+        QVERIFY(box.session().launchCommand().endsWith(QStringLiteral(" -noswitchbpp")
+                                                       + QString::fromUtf16(CommandLine::FixedTail)));
     }
 
-    void gotFocusHidesLoading()
+    void focusHidesLoading()
     {
         Sandbox box;
-        Loading::instance()->show();
-        Games::instance()->Form_GotFocus();
-        QVERIFY(Loading::existing()->isHidden());
-        QCOMPARE(Loading::existing()->Label1->text(), QStringLiteral("Loading"));
-        QCOMPARE(Loading::existing()->size(), Layout::size(2640, 720));
+        GamesWindow *g = box.games();
+        box.mainWindow()->show();
+        g->showPlaced();
+        QVERIFY(QTest::qWaitForWindowActive(box.mainWindow()));
+        // The focus comes back to the window while the notice is up.
+        gameList(g)->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(gameList(g)->hasFocus());
+        g->loadingNotice()->show();
+        g->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(g->hasFocus());
+        QWidget *loading = existingLoadingNotice();
+        QVERIFY(loading);
+        QVERIFY(loading->isHidden());
+        QCOMPARE(child<QLabel>(loading, QStringLiteral("loadingLabel"))->text(), QStringLiteral("Loading"));
+        QCOMPARE(loading->size(), Layout::size(2640, 720));
     }
 
     void clickBuildsTheLaunchCommand_data()
@@ -161,21 +223,23 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, padded);
         Sandbox box;
-        loadGames(box, {{"first", "1980", "M", "First"}, {name, "1981", "N", "Second"}});
-        AppState::MameDir = QStringLiteral("/emu");
-        AppState::RomPathArg = QStringLiteral(" -rp /emu/roms");
-        AppState::SamplePathArg = QStringLiteral(" -sp /emu/samples");
+        box.loadGames({{"first", "1980", "M", "First"}, {name, "1981", "N", "Second"}});
+        Folders folders = box.session().folders();
+        folders.emulator = QStringLiteral("/emu");
+        folders.roms = QStringLiteral("/emu/roms");
+        folders.samples = QStringLiteral("/emu/samples");
+        box.session().setFolders(folders);
 
-        Games *g = Games::existing();
-        const QModelIndex row2 = g->lstRoms->model()->index(1, 0);
-        g->lstRoms->scrollTo(row2);
-        QTest::mouseClick(g->lstRoms->viewport(), Qt::LeftButton, {}, g->lstRoms->visualRect(row2).center());
+        GamesWindow *g = box.existingGames();
+        QTreeView *list = gameList(g);
+        const QModelIndex row2 = list->model()->index(1, 0);
+        list->scrollTo(row2);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(row2).center());
 
-        QCOMPARE(AppState::SelectedIndex, 2);
-        QCOMPARE(AppState::SelectedRom, padded);
-        QCOMPARE(AppState::LaunchCommand,
-                 "/emu/mame " + padded + " -rp /emu/roms -sp /emu/samples" + Switches);
-        QVERIFY(g->cmdRun->isEnabled());
+        QCOMPARE(box.session().selectedEntry(), 2);
+        QCOMPARE(box.session().selectedName(), padded);
+        QCOMPARE(box.session().launchCommand(), "/emu/mame " + padded + " -rp /emu/roms -sp /emu/samples" + Switches);
+        QVERIFY(playButton(g)->isEnabled());
     }
 
     void letsPlayStartsTheEmulatorWithExactArguments_data()
@@ -192,17 +256,18 @@ private slots:
         QFETCH(QString, romFolder);
         Sandbox box;
         const QList<FixtureGame> games{{"astro", "1980", "M", "Astro"}, {"pacman", "1980", "Midway", "Pac-Man"}};
-        const QString emu = loadGames(box, games);
+        const QString emu = box.loadGames(games);
         installStandin(emu, games);
         const QString roms = emu + u'/' + romFolder;
-        AppState::RomPathArg = AppState::romPathArgFor(roms);
-        AppState::SamplePathArg = AppState::samplePathArgFor(emu + "/samples");
+        box.session().setFolder(Folders::Roms, roms);
+        box.session().setFolder(Folders::Samples, emu + "/samples");
 
-        Games *g = Games::existing();
-        g->lstRoms_ItemClick(2);
-        g->cmdRun->click();
+        GamesWindow *g = box.existingGames();
+        g->selectEntry(2);
+        playButton(g)->click();
         QVERIFY(box.messages.isEmpty());
-        QVERIFY(Loading::existing() && Loading::existing()->isHidden());
+        QWidget *loading = existingLoadingNotice();
+        QVERIFY(loading && loading->isHidden());
 
         const QString log = emu + "/mame-standin.log";
         QVERIFY(waitForFile(log));
@@ -227,21 +292,23 @@ private slots:
         QFETCH(bool, samples);
         Sandbox box;
         const QList<FixtureGame> games{{"btime", "1982", "Data East", "BurgerTime"}};
-        const QString emu = loadGames(box, games);
+        const QString emu = box.loadGames(games);
         installStandin(emu, games);
         // Typed into the Directories window, then emptied again.
-        Config *c = Config::instance();
-        for (QLineEdit *edit : {c->txtDir[0], c->txtDir[1]}) {
+        DirectoriesWindow *directories = box.directories();
+        QLineEdit *romEdit = child<QLineEdit>(directories, QStringLiteral("romFolderEdit"));
+        QLineEdit *sampleEdit = child<QLineEdit>(directories, QStringLiteral("sampleFolderEdit"));
+        for (QLineEdit *edit : {romEdit, sampleEdit}) {
             QTest::keyClicks(edit, emu + "/x");
-            if (!(edit == c->txtDir[0] ? roms : samples)) {
+            if (!(edit == romEdit ? roms : samples)) {
                 edit->selectAll();
                 QTest::keyClick(edit, Qt::Key_Backspace);
             }
         }
 
-        Games *g = Games::existing();
-        g->lstRoms_ItemClick(1);
-        g->cmdRun->click();
+        GamesWindow *g = box.existingGames();
+        g->selectEntry(1);
+        playButton(g)->click();
         const QString log = emu + "/mame-standin.log";
         QVERIFY(waitForFile(log));
         QStringList expected{"btime"};
@@ -268,11 +335,11 @@ private slots:
         QFETCH(QString, folder);
         QFETCH(QString, expected);
         Sandbox box;
-        loadGames(box, {{"astro", "1980", "M", "Astro"}});
-        AppState::PathSettings.SnapPath = QStringLiteral("/saved");
-        Config::instance()->txtDir[2]->setText(folder);
-        Games::existing()->lstRoms_ItemClick(1);
-        QCOMPARE(Games::existing()->Text1->text(), expected);
+        box.loadGames({{"astro", "1980", "M", "Astro"}});
+        box.session().setFolder(Folders::Snapshots, QStringLiteral("/saved"));
+        typeFolder(box, QStringLiteral("snapshotFolderEdit"), folder);
+        box.existingGames()->selectEntry(1);
+        QCOMPARE(snapshotPathBox(box.existingGames())->text(), expected);
     }
 
     void snapshotOrPlaceholder()
@@ -282,17 +349,17 @@ private slots:
         QDir().mkpath(snap);
         savePng(snap + "/astro.png", Qt::red);
         writeFile(snap + "/broken.png", "not a picture at all");
-        loadGames(box, {{"astro", "1980", "M", "Astro"}, {"nosnap", "1981", "N", "None"},
-                        {"broken", "1982", "O", "Broken"}});
-        Config::instance()->txtDir[2]->setText(snap);
-        Games *g = Games::existing();
+        box.loadGames({{"astro", "1980", "M", "Astro"}, {"nosnap", "1981", "N", "None"},
+                       {"broken", "1982", "O", "Broken"}});
+        typeFolder(box, QStringLiteral("snapshotFolderEdit"), snap);
+        GamesWindow *g = box.existingGames();
 
-        g->lstRoms_ItemClick(1);
-        QCOMPARE(shownColour(), QColor(Qt::red));
-        g->lstRoms_ItemClick(2);
-        QCOMPARE(shownColour(), placeholderColour());
-        g->lstRoms_ItemClick(3); // undecodable: the placeholder, and the program goes on
-        QCOMPARE(shownColour(), placeholderColour());
+        g->selectEntry(1);
+        QCOMPARE(box.shownColour(), QColor(Qt::red));
+        g->selectEntry(2);
+        QCOMPARE(box.shownColour(), placeholderColour());
+        g->selectEntry(3); // undecodable: the placeholder, and the program goes on
+        QCOMPARE(box.shownColour(), placeholderColour());
         QCOMPARE(box.programEnds, 0);
         QVERIFY(box.messages.isEmpty());
     }
@@ -304,17 +371,17 @@ private slots:
         QDir().mkpath(snap);
         savePng(snap + "/astro.png", Qt::red);
         savePng(snap + "/blue.png", Qt::blue);
-        loadGames(box, {{"astro", "1980", "M", "Astro"}, {"blue", "1981", "N", "Blue"}});
-        Config::instance()->txtDir[2]->setText(snap);
-        Games *g = Games::existing();
-        g->lstRoms_ItemClick(1);
-        g->chmPics->click(); // unchecked
-        g->lstRoms_ItemClick(2);
-        QCOMPARE(g->Text1->text(), snap + "/blue.png");
-        QVERIFY(g->PNGView->isHidden());
+        box.loadGames({{"astro", "1980", "M", "Astro"}, {"blue", "1981", "N", "Blue"}});
+        typeFolder(box, QStringLiteral("snapshotFolderEdit"), snap);
+        GamesWindow *g = box.existingGames();
+        g->selectEntry(1);
+        showSnapshots(g)->click(); // unchecked
+        g->selectEntry(2);
+        QCOMPARE(snapshotPathBox(g)->text(), snap + "/blue.png");
+        QVERIFY(snapshot(g)->isHidden());
         // Checking again shows the earlier picture, not this game's.
-        g->chmPics->click();
-        QCOMPARE(shownColour(), QColor(Qt::red));
+        showSnapshots(g)->click();
+        QCOMPARE(box.shownColour(), QColor(Qt::red));
     }
 };
 

@@ -1,15 +1,16 @@
-// The game table, the catalogue loader and the catalogue refresh.
-#include "TestSupport.h"
+// The catalogue loader and the catalogue refresh, as the windows use them.
+#include "Sandbox.h"
 
+#include "core/Session.h"
+#include "core/catalogue/GameTable.h"
+#include "core/emulator/CommandLine.h"
+#include "core/files/Platform.h"
 #include "core/settings/Folders.h"
+#include "gui/DirectoriesWindow.h"
 #include "gui/Layout.h"
 #include "gui/MainWindow.h"
-#include "app/Module1.h"
-#include "core/files/Platform.h"
-#include "gui/games/GamesWindow.h"
-#include "core/catalogue/CatalogueParser.h"
 #include "gui/games/GameListModel.h"
-#include "gui/DirectoriesWindow.h"
+#include "gui/games/GamesWindow.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>
@@ -20,15 +21,10 @@
 
 namespace {
 
-QString spaces(int n)
-{
-    return QString(n, u' ');
-}
-
 // The loaded fields of entry i, in list order: name, title, year, maker.
-QStringList entry(int i)
+QStringList entry(Sandbox &box, int i)
 {
-    const GameRecord &r = AppState::GameTable.at(i);
+    const GameRecord &r = box.session().games().at(i);
     return {r.Name, r.Description, r.Year, r.Manufacturer};
 }
 
@@ -39,238 +35,6 @@ class TestCatalogue : public QObject
     Q_OBJECT
 
 private slots:
-    void fixedWidthAssignment_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("width");
-        QTest::addColumn<QString>("stored");
-        QTest::addColumn<QString>("unpadded");
-        QTest::newRow("abc into Year") << "abc" << 4 << "abc " << "abc";
-        QTest::newRow("40 characters into Manufacturer") << QString(40, u'm') << 30 << QString(30, u'm')
-                                                         << QString(30, u'm');
-        QTest::newRow("empty Description") << "" << 120 << spaces(120) << "";
-        QTest::newRow("exact width") << "pacman12" << 8 << "pacman12" << "pacman12";
-        QTest::newRow("own spaces kept") << " a b " << 8 << " a b    " << " a b";
-        QTest::newRow("cut inside spaces") << "ab      cd" << 8 << "ab      " << "ab";
-    }
-    void fixedWidthAssignment()
-    {
-        QFETCH(QString, text);
-        QFETCH(int, width);
-        QFETCH(QString, stored);
-        QFETCH(QString, unpadded);
-        QCOMPARE(fixedWidth(text, width), stored);
-        // A record's field keeps only the text and pads it when read.
-        GameRecord r;
-        auto check = [&](auto &field) {
-            field = text;
-            QCOMPARE(field.text(), stored);
-            QCOMPARE(QString(field), stored);
-            QCOMPARE(field.unpadded(), unpadded);
-        };
-        switch (width) {
-        case 4: check(r.Year); break;
-        case 8: check(r.Name); break;
-        case 30: check(r.Manufacturer); break;
-        case 120: check(r.Description); break;
-        default: QFAIL("no field of that width");
-        }
-    }
-
-    void recordFieldsAlwaysHaveTheirWidth()
-    {
-        GameRecord r;
-        r.Year = QStringLiteral("abc");
-        r.Manufacturer = QString(40, u'x');
-        QCOMPARE(r.Year.text().size(), 4);
-        QCOMPARE(r.Manufacturer.text().size(), 30);
-        QCOMPARE(r.Name.text(), spaces(8));
-        QCOMPARE(r.Description.text().size(), 120);
-    }
-
-    void tableIndexRange()
-    {
-        GameTable table(3098);
-        table.at(3098).Name = QStringLiteral("last");
-        QCOMPARE(table.at(3098).Name.text(), QStringLiteral("last    "));
-        QVERIFY(table.count() == 3098);
-        for (int bad : {-1, 3099}) {
-            try {
-                table.at(bad);
-                QFAIL("no error");
-            } catch (const RuntimeError &e) {
-                QCOMPARE(e.number(), 9);
-            }
-        }
-    }
-
-    void gameLineParsing_data()
-    {
-        QTest::addColumn<QString>("line");
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("title");
-        QTest::addColumn<int>("quotePos");
-        QTest::newRow("well formed") << "pacman    \"Pac-Man\"" << "pacman  " << "Pac-Man" << 8;
-        QTest::newRow("empty title") << "blank     \"\"" << "blank   " << "" << 1;
-        QTest::newRow("title with its own quote") << "q         \"The \"Best\" Game\"" << "q       "
-                                                  << "The " << 5;
-        QTest::newRow("nine-character name") << "longname9 \"X\"" << "longname" << "X" << 2;
-        QTest::newRow("119 characters") << "n         \"" + QString(119, u't') + "\"" << "n       "
-                                        << QString(119, u't') << 120;
-        // Without a closing quote in the field, the field itself is the title.
-        QTest::newRow("120 characters") << "n         \"" + QString(120, u't') + "\"" << "n       "
-                                        << QString(120, u't') << 0;
-        QTest::newRow("no closing quote") << "n         \"Open title   " << "n       " << "Open title" << 0;
-        QTest::newRow("short line") << "short" << "short   " << "" << 0;
-        QTest::newRow("empty line") << "" << "        " << "" << 0;
-    }
-    void gameLineParsing()
-    {
-        QFETCH(QString, line);
-        QFETCH(QString, name);
-        QFETCH(QString, title);
-        QFETCH(int, quotePos);
-        GameRecord r;
-        int pos = -1;
-        CatalogueParser::parseGameLine(line, r, &pos);
-        QCOMPARE(r.Name.text(), name);
-        QCOMPARE(r.Description.text(), fixedWidth(title, 120));
-        QCOMPARE(pos, quotePos);
-    }
-
-    void detailLineParsing_data()
-    {
-        QTest::addColumn<QString>("line");
-        QTest::addColumn<QString>("year");
-        QTest::addColumn<QString>("maker");
-        QTest::newRow("emulator layout") << "1980 Namco                                Pac-Man" << "1980"
-                                         << "Namco";
-        QTest::newRow("long maker cut at 30") << "1982 " + QString(40, u'M') << "1982" << QString(30, u'M');
-        QTest::newRow("year only") << "19" << "19" << "";
-        QTest::newRow("empty") << "" << "" << "";
-    }
-    void detailLineParsing()
-    {
-        QFETCH(QString, line);
-        QFETCH(QString, year);
-        QFETCH(QString, maker);
-        GameRecord r;
-        CatalogueParser::parseDetailLine(line, r);
-        QCOMPARE(r.Year.text(), fixedWidth(year, 4));
-        QCOMPARE(r.Manufacturer.text(), fixedWidth(maker, 30));
-    }
-
-    void parseCountsGamesFromGamesTxt_data()
-    {
-        QTest::addColumn<QByteArray>("details");
-        QTest::addColumn<QByteArray>("games");
-        QTest::addColumn<int>("gameCount");
-        QTest::addColumn<int>("detailCount");
-        const QList<FixtureGame> three = generatedGames(3);
-        QTest::newRow("CR LF") << gamedetTxt(three) << gamesTxt(three) << 3 << 3;
-        QTest::newRow("LF") << gamedetTxt(three, "\n") << gamesTxt(three, "\n") << 3 << 3;
-        QTest::newRow("lone CR") << gamedetTxt(three, "\r") << gamesTxt(three, "\r") << 3 << 3;
-        QTest::newRow("final empty lines are no games")
-            << gamedetTxt(three) + "\r\n" << gamesTxt(three) + "\r\n\r\n" << 3 << 3;
-        QTest::newRow("fewer detail lines") << gamedetTxt(three.mid(0, 1)) << gamesTxt(three) << 3 << 1;
-        QTest::newRow("more detail lines") << gamedetTxt(generatedGames(5)) << gamesTxt(three) << 3 << 5;
-    }
-    void parseCountsGamesFromGamesTxt()
-    {
-        QFETCH(QByteArray, details);
-        QFETCH(QByteArray, games);
-        QFETCH(int, gameCount);
-        QFETCH(int, detailCount);
-        const CatalogueParser::Result r = CatalogueParser::parse(details, games);
-        QVERIFY(r.catalogue);
-        QCOMPARE(r.catalogue->gameCount, gameCount);
-        QCOMPARE(r.catalogue->detailCount, detailCount);
-        QCOMPARE(r.catalogue->table.count(), gameCount);
-        QCOMPARE(r.catalogue->table.at(gameCount).Name.text(), QStringLiteral("g0000003"));
-        // Games without a detail line keep an empty year and maker.
-        if (detailCount < gameCount)
-            QCOMPARE(r.catalogue->table.at(gameCount).Year.text(), spaces(4));
-    }
-
-    void parseDecodesLatin1AndUtf8()
-    {
-        const QByteArray games = "Name:     Description:\r\n"
-                                 "caf       \"Caf\xe9 Racer\"\r\n"
-                                 "ete       \"\xc3\x89t\xc3\xa9\"\r\n";
-        const QByteArray details = "1980 M\xfcller\r\n1981 Ok\r\n";
-        const CatalogueParser::Result r = CatalogueParser::parse(details, games);
-        QVERIFY(r.catalogue);
-        QCOMPARE(r.catalogue->table.at(1).Description.text(), fixedWidth(QStringLiteral("Café Racer"), 120));
-        QCOMPARE(r.catalogue->table.at(2).Description.text(), fixedWidth(QStringLiteral("Été"), 120));
-        QCOMPARE(r.catalogue->table.at(1).Manufacturer.text(), fixedWidth(QStringLiteral("Müller"), 30));
-    }
-
-    void listTextsShareOneBlockAndStayApart()
-    {
-        // The parsed fields share one block: they must outlive the parse,
-        // end in NULs for C interfaces, and change apart from each other.
-        QString name, title, nextName;
-        {
-            const QByteArray games = "Name:     Description:\r\n"
-                                     "pacman    \"Pac-Man\"\r\n"
-                                     "dkong     \"Donkey Kong\"\r\n";
-            CatalogueParser::Result r = CatalogueParser::parse("1980 Namco\r\n1981 Nintendo\r\n", games);
-            QVERIFY(r.catalogue);
-            name = r.catalogue->table.at(1).Name.unpadded();
-            title = r.catalogue->table.at(1).Description.unpadded();
-            nextName = r.catalogue->table.at(2).Name.unpadded();
-        }
-        for (const QString *text : {&name, &title, &nextName})
-            QCOMPARE(text->utf16()[text->size()], ushort(0));
-        name.append(QStringLiteral("-changed"));
-        title[0] = u'#';
-        QCOMPARE(name, QStringLiteral("pacman-changed"));
-        QCOMPARE(title, QStringLiteral("#ac-Man"));
-        QCOMPARE(nextName, QStringLiteral("dkong"));
-
-        // A block sized for less gives the rest texts of their own.
-        TextBlock small(4);
-        QCOMPARE(small.add(u"abc"), QStringLiteral("abc"));
-        QCOMPARE(small.add(u"defgh"), QStringLiteral("defgh"));
-        QCOMPARE(small.add(u""), QString());
-    }
-
-    void byteOrderMarkIsSkippedOnlyAtTheStart()
-    {
-        // Skipped where a UTF-8 file begins; anywhere else it is a character.
-        const QByteArray details = "\xEF\xBB\xBF" "1980 Namco\r\n1981 Ok\r\n";
-        const QByteArray games = "\xEF\xBB\xBF" "Name:     Description:\r\n"
-                                 "pacman    \"Pac-Man\"\r\n"
-                                 "\xEF\xBB\xBF" "odd       \"Odd\"\r\n";
-        const CatalogueParser::Result r = CatalogueParser::parse(details, games);
-        QVERIFY(r.catalogue);
-        QCOMPARE(r.catalogue->gameCount, 2);
-        QCOMPARE(r.catalogue->table.at(1).Year.text(), QStringLiteral("1980"));
-        QCOMPARE(r.catalogue->table.at(1).Name.text(), QStringLiteral("pacman  "));
-        QCOMPARE(r.catalogue->table.at(2).Name.text(), QChar(0xFEFF) + QStringLiteral("odd    "));
-    }
-
-    void parseFailsOnFilesWithoutGames_data()
-    {
-        QTest::addColumn<QByteArray>("details");
-        QTest::addColumn<QByteArray>("games");
-        QTest::addColumn<QString>("file");
-        QTest::newRow("empty gamedet.txt") << QByteArray() << gamesTxt(generatedGames(1)) << "gamedet.txt";
-        QTest::newRow("header only") << gamedetTxt(generatedGames(1)) << QByteArray("Name: Description:\r\n")
-                                     << "games.txt";
-        QTest::newRow("empty games.txt") << gamedetTxt(generatedGames(1)) << QByteArray("\r\n\r\n") << "games.txt";
-    }
-    void parseFailsOnFilesWithoutGames()
-    {
-        QFETCH(QByteArray, details);
-        QFETCH(QByteArray, games);
-        QFETCH(QString, file);
-        const CatalogueParser::Result r = CatalogueParser::parse(details, games);
-        QVERIFY(!r.catalogue);
-        QCOMPARE(r.failure->number, 62);
-        QCOMPARE(r.failure->path, file);
-    }
-
     void listLoadFillsTheGamesWindow()
     {
         Sandbox box;
@@ -279,29 +43,29 @@ private slots:
         QList<FixtureGame> games = generatedGames(3098);
         games[0] = {"pacman", "1980", "Midway", "Pac-Man"};
         writeCatalogue(emu, games);
-        AppState::MameDir = emu;
-        Config *c = Config::instance();
-        QVERIFY(c->ListLoad());
+        box.session().setFolder(Folders::Emulator, emu);
+        QVERIFY(box.mainWindow()->loadGameList());
 
-        Games *g = Games::existing();
+        GamesWindow *g = box.existingGames();
         QAbstractItemModelTester tester(g->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
-        QCOMPARE(AppState::GameCount, 3098);
+        QCOMPARE(box.session().gameCount(), 3098);
         QCOMPARE(g->model()->rowCount(), 3098);
-        QCOMPARE(g->lblCount->text(), QStringLiteral(" 3098"));
-        QCOMPARE(entry(1), (QStringList{"pacman  ", fixedWidth(u"Pac-Man", 120), "1980", fixedWidth(u"Midway", 30)}));
+        QCOMPARE(child<QLabel>(g, "gameCount")->text(), QStringLiteral(" 3098"));
+        QCOMPARE(entry(box, 1),
+                 (QStringList{"pacman  ", fixedWidth(u"Pac-Man", 120), "1980", fixedWidth(u"Midway", 30)}));
         const QModelIndex first = g->model()->index(0, 0);
         QCOMPARE(first.data().toString(), QStringLiteral("Pac-Man"));
         QCOMPARE(first.data(GameListModel::FieldRole).toString(), fixedWidth(u"Pac-Man", 120));
         QCOMPARE(g->model()->index(3097, 2).data(GameListModel::FieldRole).toString(),
-                 AppState::GameTable.at(3098).Manufacturer.text());
+                 box.session().games().at(3098).Manufacturer.text());
         QCOMPARE(g->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Manufactur"));
-        QCOMPARE(c->ListFile, emu + "/games.txt");
-        QCOMPARE(c->QuotePos, 27); // "Generated Game Number 3098" ends at 26
+        QCOMPARE(box.session().listReadPosition().file, emu + "/games.txt");
+        QCOMPARE(box.session().listReadPosition().quotePos, 27); // "Generated Game Number 3098" ends at 26
         QVERIFY(box.messages.isEmpty());
 
         // Placed at the top left with its full size on every load.
         QMdiSubWindow *frame = g->subWindow();
-        QVERIFY(frame->isVisibleTo(MDIForm1::instance()));
+        QVERIFY(frame->isVisibleTo(box.mainWindow()));
         QCOMPARE(frame->pos(), QPoint(0, 0));
         QCOMPARE(frame->size(), Layout::size(12000, 8600));
     }
@@ -311,16 +75,16 @@ private slots:
         Sandbox box;
         const QString emu = box.emulatorFolder(
             {{"longname", "1999", "A Very Long Maker Name", "A Very Long Title"}, {"b", "1990", "B", "Bee"}});
-        AppState::MameDir = emu;
-        Config::instance()->ListLoad();
-        Games::existing()->subWindow()->move(50, 50);
+        box.session().setFolder(Folders::Emulator, emu);
+        box.mainWindow()->loadGameList();
+        box.existingGames()->subWindow()->move(50, 50);
 
         writeCatalogue(emu, {{"x", "1", "M", "T"}, {"y", "2", "N", "U"}, {"z", "3", "O", "V"}});
-        Config::instance()->ListLoad();
-        QCOMPARE(Games::existing()->model()->rowCount(), 3);
-        QCOMPARE(entry(1), (QStringList{"x       ", fixedWidth(u"T", 120), "1   ", fixedWidth(u"M", 30)}));
-        QCOMPARE(Games::existing()->lblCount->text(), QStringLiteral(" 3"));
-        QCOMPARE(Games::existing()->subWindow()->pos(), QPoint(0, 0));
+        box.mainWindow()->loadGameList();
+        QCOMPARE(box.existingGames()->model()->rowCount(), 3);
+        QCOMPARE(entry(box, 1), (QStringList{"x       ", fixedWidth(u"T", 120), "1   ", fixedWidth(u"M", 30)}));
+        QCOMPARE(child<QLabel>(box.existingGames(), "gameCount")->text(), QStringLiteral(" 3"));
+        QCOMPARE(box.existingGames()->subWindow()->pos(), QPoint(0, 0));
     }
 
     void failedLoadKeepsTheListAndReports_data()
@@ -339,8 +103,8 @@ private slots:
         QFETCH(int, error);
         Sandbox box;
         const QString emu = box.emulatorFolder(generatedGames(4));
-        AppState::MameDir = emu;
-        QVERIFY(Config::instance()->ListLoad());
+        box.session().setFolder(Folders::Emulator, emu);
+        QVERIFY(box.mainWindow()->loadGameList());
 
         if (damage == "rm games.txt")
             QFile::remove(emu + "/games.txt");
@@ -355,15 +119,15 @@ private slots:
             QDir().mkpath(emu + "/gamedet.txt");
         }
 
-        QVERIFY(!Config::instance()->ListLoad());
+        QVERIFY(!box.mainWindow()->loadGameList());
         QCOMPARE(box.programEnds, 0);
         QCOMPARE(box.messages.size(), 1);
         QVERIFY2(box.messages[0].startsWith(QStringLiteral("Run-time error '%1':").arg(error)),
                  qPrintable(box.messages[0]));
         QVERIFY(box.messages[0].contains(emu));
-        QCOMPARE(AppState::GameCount, 4);
-        QCOMPARE(Games::existing()->model()->rowCount(), 4);
-        QCOMPARE(entry(4)[0], QStringLiteral("g0000004"));
+        QCOMPARE(box.session().gameCount(), 4);
+        QCOMPARE(box.existingGames()->model()->rowCount(), 4);
+        QCOMPARE(entry(box, 4)[0], QStringLiteral("g0000004"));
     }
 
     void mismatchedListsLoadWithOneWarning()
@@ -374,23 +138,23 @@ private slots:
         const QList<FixtureGame> games = generatedGames(5);
         writeFile(emu + "/games.txt", gamesTxt(games));
         writeFile(emu + "/gamedet.txt", gamedetTxt(games.mid(0, 3)));
-        AppState::MameDir = emu;
-        QVERIFY(Config::instance()->ListLoad());
-        QCOMPARE(AppState::GameCount, 5);
+        box.session().setFolder(Folders::Emulator, emu);
+        QVERIFY(box.mainWindow()->loadGameList());
+        QCOMPARE(box.session().gameCount(), 5);
         QCOMPARE(box.messages.size(), 1);
         QVERIFY(box.messages[0].contains(QStringLiteral("may not match")));
-        QCOMPARE(entry(5)[2], QStringLiteral("    "));
+        QCOMPARE(entry(box, 5)[2], QStringLiteral("    "));
     }
 
     void emptyEmulatorFolderLoadsNothing()
     {
         Sandbox box;
-        AppState::MameDir.clear();
-        QVERIFY(!Config::instance()->ListLoad());
-        Games *g = Games::existing();
-        QVERIFY(g); // loaded, so the switch texts are set
-        QCOMPARE(AppState::SwitchAutoFrameSkip, QStringLiteral(" -afs"));
-        QVERIFY(!g->subWindow()->isVisibleTo(MDIForm1::instance()));
+        box.session().setFolder(Folders::Emulator, QString());
+        QVERIFY(!box.mainWindow()->loadGameList());
+        GamesWindow *g = box.existingGames();
+        QVERIFY(g); // made all the same, with the switches its starts will carry
+        QCOMPARE(QString::fromUtf16(CommandLine::VideoSwitches[0]), QStringLiteral(" -afs"));
+        QVERIFY(!g->subWindow()->isVisibleTo(box.mainWindow()));
         QCOMPARE(g->model()->rowCount(), 0);
         QVERIFY(box.messages.isEmpty());
     }
@@ -398,8 +162,11 @@ private slots:
     void refreshWithEmptyBoxOnlyShowsTheMessage()
     {
         Sandbox box;
-        AppState::MameDir = QStringLiteral("/emu");
-        Config::instance()->Command1_Click();
+        // The folder is in force, but the emulator box is empty.
+        DirectoriesWindow *c = box.directories();
+        box.session().setFolder(Folders::Emulator, QStringLiteral("/emu"));
+        QVERIFY(child<QLineEdit>(c, "emulatorFolderEdit")->text().isEmpty());
+        c->updateGameList();
         QCOMPARE(box.messages, QStringList{"You Must Enter a Valid Path to Mamew.exe !!!"});
         QVERIFY(!QFile::exists(Platform::batchFile()));
     }
@@ -408,9 +175,9 @@ private slots:
     {
         Sandbox box;
         Platform::setInterpreterForTesting(box.path("no-interpreter")); // write, don't run
-        AppState::MameDir = QStringLiteral("/emu");
-        Config::instance()->txtFileName->setText(QStringLiteral("typed, not used"));
-        Config::instance()->Command1_Click();
+        box.session().setFolder(Folders::Emulator, QStringLiteral("/emu"));
+        child<QLineEdit>(box.directories(), "emulatorFolderEdit")->setText(QStringLiteral("typed, not used"));
+        box.directories()->updateGameList();
         // The emulator is asked its version first; /emu/mame does not answer.
         QVERIFY(waitForFile(Platform::batchFile()));
         const QByteArray script = readFile(Platform::batchFile());
@@ -430,21 +197,21 @@ private slots:
         QList<FixtureGame> games = generatedGames(40);
         games[7].title = QStringLiteral("Title with \"quotes\" and 'apostrophes'");
         installStandin(emu, games);
-        Config::SetPickerHook([&] { AppState::PickedDir = emu; });
-        Config *c = Config::instance();
-        c->cmdFileName_Click();
-        c->Command1_Click();
+        DirectoriesWindow::setPickerHook([&](FolderPicker &) { return emu; });
+        DirectoriesWindow *c = box.directories();
+        c->pickFolder(Folders::Emulator);
+        c->updateGameList();
         QVERIFY(box.messages.isEmpty());
         QVERIFY(waitForFile(emu + "/gamedet.txt"));
         QVERIFY(QFile::exists(emu + "/delete.me"));
         QVERIFY(waitForFile(emu + "/games.txt"));
         QTRY_COMPARE(readFile(emu + "/gamedet.txt").count('\n'), qsizetype(40));
 
-        c->cmdOK_Click();
+        c->loadGameList();
         QVERIFY(box.messages.isEmpty());
-        QCOMPARE(AppState::GameCount, 40);
-        QCOMPARE(entry(8)[1], fixedWidth(QStringLiteral("Title with "), 120));
-        QCOMPARE(entry(40)[2], QStringLiteral("1990"));
+        QCOMPARE(box.session().gameCount(), 40);
+        QCOMPARE(entry(box, 8)[1], fixedWidth(QStringLiteral("Title with "), 120));
+        QCOMPARE(entry(box, 40)[2], QStringLiteral("1990"));
     }
 };
 

@@ -1,19 +1,18 @@
 // Today's emulator from the user's side: refresh, the stored list, game starts
 // and what a failure shows, through the stand-in speaking the current dialect
 // and small emulator scripts that misbehave.
-#include "TestSupport.h"
+#include "Sandbox.h"
 
-#include "core/settings/Folders.h"
-#include "gui/MainWindow.h"
-#include "app/Module1.h"
-#include "core/files/Platform.h"
-#include "app/RunWatch.h"
-#include "gui/games/GamesWindow.h"
+#include "core/Session.h"
 #include "core/catalogue/CatalogueStore.h"
-#include "gui/games/GameListModel.h"
 #include "core/emulator/RefreshJob.h"
-#include "gui/DirectoriesWindow.h"
+#include "core/files/Platform.h"
+#include "core/settings/Folders.h"
 #include "core/settings/SettingsFile.h"
+#include "gui/DirectoriesWindow.h"
+#include "gui/MainWindow.h"
+#include "gui/games/GameListModel.h"
+#include "gui/games/GamesWindow.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,7 +48,7 @@ void scriptEmulator(const QString &folder, const QByteArray &listBody)
 // The stand-in speaking today's dialect in the folder "emu", chosen and refreshed.
 QString refreshedStandin(Sandbox &box)
 {
-    return refreshedCurrentStandin(box, games, flags);
+    return box.refreshedCurrentStandin(games, flags);
 }
 
 // Starts a refresh whose emulator writes the list's first tag and then hangs;
@@ -58,11 +57,11 @@ QByteArray startSlowRefresh(Sandbox &box, const QString &emu)
 {
     const QString pidFile = box.path("pid");
     scriptEmulator(emu, "echo $$ > '" + pidFile.toUtf8() + "'; printf '<mame>'; exec sleep 60");
-    chooseEmulator(emu);
-    Config::instance()->Command1_Click();
+    box.chooseEmulator(emu);
+    box.directories()->updateGameList();
     if (!waitForFile(pidFile))
         return {};
-    if (!QTest::qWaitFor([] { return MDIForm1::instance()->findChild<QWidget *>("RefreshProgress") != nullptr; }))
+    if (!QTest::qWaitFor([&box] { return box.mainWindow()->findChild<QWidget *>("refreshProgress") != nullptr; }))
         return {};
     return readFile(pidFile).trimmed();
 }
@@ -80,35 +79,36 @@ private slots:
         const QString emu = box.path("my emu");
         QDir().mkpath(emu);
         installCurrentStandin(emu, games, flags);
-        chooseEmulator(emu);
+        box.chooseEmulator(emu);
         const QString roms = box.path("my roms");
-        AppState::PathSettings.RomPath = roms;
-        updateGameList();
+        box.session().setFolder(Folders::Roms, roms);
+        box.updateGameList();
 
         QCOMPARE(box.messages, QStringList());
         // Loaded at once, without OK, and nothing written into the emulator's folder.
-        QCOMPARE(AppState::GameCount, 4);
-        QVERIFY(AppState::CatalogueIsCurrent);
-        QCOMPARE(Games::existing()->model()->rowCount(), 4);
-        QCOMPARE(Games::existing()->lblCount->text(), QStringLiteral(" 4"));
+        QCOMPARE(box.session().gameCount(), 4);
+        QVERIFY(box.session().hasCurrentCatalogue());
+        GamesWindow *g = box.existingGames();
+        QVERIFY(g);
+        QCOMPARE(g->model()->rowCount(), 4);
+        QCOMPARE(child<QLabel>(g, "gameCount")->text(), QStringLiteral(" 4"));
         QVERIFY(!QFile::exists(emu + "/games.txt") && !QFile::exists(emu + "/gamedet.txt"));
         QVERIFY(CatalogueStore::exists(emu + "/mame"));
-        const QModelIndex title = Games::existing()->model()->index(3, 0);
+        const QModelIndex title = g->model()->index(3, 0);
         QCOMPARE(title.data().toString(), games[3].title); // whole, not cut at a field width
-        QCOMPARE(AppState::GameTable.cloneOf(entryOf("pacman")), u"puckman");
+        QCOMPARE(box.session().games().cloneOf(box.entryOf("pacman")), u"puckman");
 
-        Games *g = Games::existing();
-        g->lstRoms_ItemClick(entryOf("sfiii3nr1"));
-        QCOMPARE(AppState::LaunchCommand,
+        g->selectEntry(box.entryOf("sfiii3nr1"));
+        QCOMPARE(box.session().launchCommand(),
                  Platform::shellQuote(emu + "/mame") + " sfiii3nr1 -rompath " + Platform::shellQuote(roms)
                      + " -autoframeskip -noswitchres -mouse -joystick");
-        g->lstRoms_ItemClick(entryOf("pong"));
-        g->cmdRun_Click();
+        g->selectEntry(box.entryOf("pong"));
+        g->playSelectedGame();
         QVERIFY(waitForFile(emu + "/mame-standin.log"));
         QCOMPARE(readFile(emu + "/mame-standin.log"),
                  "pong\t-rompath\t" + roms.toUtf8() + "\t-autoframeskip\t-noswitchres\t-mouse\t-joystick\n");
         // A game that ran shows nothing once it has ended.
-        QTRY_COMPARE_WITH_TIMEOUT(RunWatch::pendingRuns(), 0, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(box.session().runner().pendingRuns(), 0, 10000);
         QCOMPARE(box.messages, QStringList());
     }
 
@@ -116,9 +116,9 @@ private slots:
     {
         Sandbox box;
         const QString emu = refreshedStandin(box);
-        Games *g = Games::existing();
-        g->lstRoms_ItemClick(entryOf("pacman"));
-        g->cmdRun_Click();
+        GamesWindow *g = box.existingGames();
+        g->selectEntry(box.entryOf("pacman"));
+        g->playSelectedGame();
         QTRY_COMPARE_WITH_TIMEOUT(box.messages.size(), 1, 10000);
         QVERIFY2(box.messages[0].contains("Fatal error: Required files are missing, the machine cannot be run.")
                      && box.messages[0].contains("pacman.1 NOT FOUND") && box.messages[0].contains("status 2"),
@@ -145,8 +145,8 @@ private slots:
         QFETCH(QString, batch);
         QFETCH(QString, box);
         Sandbox sandbox;
-        Module1::RunBatch(batch);
-        QTRY_COMPARE_WITH_TIMEOUT(RunWatch::pendingRuns(), 0, 10000);
+        sandbox.runBatch(batch);
+        QTRY_COMPARE_WITH_TIMEOUT(sandbox.session().runner().pendingRuns(), 0, 10000);
         QCOMPARE(sandbox.messages.size(), box.isEmpty() ? 0 : 1);
         if (!box.isEmpty())
             QVERIFY2(sandbox.messages[0].contains(box), qPrintable(sandbox.messages[0]));
@@ -180,15 +180,15 @@ private slots:
         const QByteArray stored = readFile(CatalogueStore::pathFor(emu + "/mame"));
 
         scriptEmulator(emu, listBody);
-        updateGameList();
+        box.updateGameList();
         QCOMPARE(box.messages.size(), 1);
         const QString &text = box.messages[0];
         QVERIFY2(text.startsWith("The game list could not be updated: ") && text.contains(cause)
                      && text.contains(words) && text.endsWith("The previous game list is kept."),
                  qPrintable(text));
         QCOMPARE(readFile(CatalogueStore::pathFor(emu + "/mame")), stored);
-        QCOMPARE(AppState::GameCount, 4);
-        QCOMPARE(Games::existing()->model()->rowCount(), 4);
+        QCOMPARE(box.session().gameCount(), 4);
+        QCOMPARE(box.existingGames()->model()->rowCount(), 4);
     }
 
     void cancelEndsTheEmulator()
@@ -197,7 +197,7 @@ private slots:
         const QString emu = box.path("emu");
         const QByteArray pid = startSlowRefresh(box, emu);
         QVERIFY(!pid.isEmpty());
-        Config *c = Config::instance();
+        DirectoriesWindow *c = box.directories();
         c->refreshJob()->cancel();
         QTRY_VERIFY(!c->refreshJob());
         // Ended and reaped: no process, not even a zombie.
@@ -213,10 +213,10 @@ private slots:
         const QString emu = box.path("emu");
         const QByteArray pid = startSlowRefresh(box, emu);
         QVERIFY(!pid.isEmpty());
-        Config::instance()->subWindow()->close(); // its close box
-        QTRY_VERIFY(!Config::existing());
+        box.directories()->subWindow()->close(); // its close box
+        QTRY_VERIFY(!box.mainWindow()->directoriesWindow());
         QTRY_VERIFY(!QFile::exists("/proc/" + pid));
-        QVERIFY(!MDIForm1::instance()->findChild<QWidget *>("RefreshProgress"));
+        QVERIFY(!box.mainWindow()->findChild<QWidget *>("refreshProgress"));
         QCOMPARE(box.messages, QStringList());
     }
 
@@ -225,18 +225,19 @@ private slots:
         Sandbox box;
         const QString emu = refreshedStandin(box);
         QVERIFY(Platform::ensureConfigDir(nullptr));
-        QVERIFY(SettingsFile::write(Platform::settingsFile(), AppState::PathSettings).isEmpty());
+        QVERIFY(SettingsFile::write(Platform::settingsFile(), box.session().folders()).isEmpty());
 
         for (bool changed : {false, true}) {
-            destroyWindows();
-            AppState::reset();
+            box.restart();
             if (changed) // a new emulator build: another size
                 writeFile(emu + "/mame", readFile(emu + "/mame") + "more");
-            MDIForm1::instance()->MDIForm_Load();
+            box.mainWindow()->start();
             QCOMPARE(box.messages, QStringList());
-            QCOMPARE(AppState::GameCount, 4);
-            QVERIFY(AppState::CatalogueIsCurrent);
-            QCOMPARE(Games::existing()->lblChanged->isVisibleTo(Games::existing()), changed);
+            QCOMPARE(box.session().gameCount(), 4);
+            QVERIFY(box.session().hasCurrentCatalogue());
+            GamesWindow *g = box.existingGames();
+            QVERIFY(g);
+            QCOMPARE(child<QLabel>(g, "emulatorChangedNote")->isVisibleTo(g), changed);
         }
     }
 
@@ -244,16 +245,16 @@ private slots:
     {
         Sandbox box;
         const QString emu = box.emulatorFolder(generatedGames(5));
-        AppState::MameDir = emu;
-        QVERIFY(Config::instance()->ListLoad()); // the old lists: 5 games
+        box.session().setFolder(Folders::Emulator, emu);
+        QVERIFY(box.mainWindow()->loadGameList()); // the old lists: 5 games
         QVERIFY(CatalogueStore::ensureCacheDir(nullptr));
         const QString stored = CatalogueStore::pathFor(emu + "/mame");
         writeFile(stored, "QNCAT\x01\r\n garbage");
-        QVERIFY(!Config::instance()->ListLoad());
+        QVERIFY(!box.mainWindow()->loadGameList());
         QCOMPARE(box.messages.size(), 1);
         QVERIFY2(box.messages[0].contains("cannot be read") && box.messages[0].contains("Update Game List"),
                  qPrintable(box.messages[0]));
-        QCOMPARE(AppState::GameCount, 5);
+        QCOMPARE(box.session().gameCount(), 5);
         QCOMPARE(readFile(stored), QByteArray("QNCAT\x01\r\n garbage"));
     }
 
@@ -269,14 +270,15 @@ private slots:
         QVERIFY(image.save(snaps + "/pong/0000.png"));
         QVERIFY(image.save(snaps + "/puckman.png"));
         QVERIFY(image.save(snaps + "/puckman/0000.png"));
-        Config::instance()->txtDir[2]->setText(snaps);
-        Games *g = Games::existing();
-        g->lstRoms_ItemClick(entryOf("pong"));
-        QCOMPARE(g->Text1->text(), snaps + "/pong/0000.png");
-        g->lstRoms_ItemClick(entryOf("puckman")); // <name>.png comes first
-        QCOMPARE(g->Text1->text(), snaps + "/puckman.png");
-        g->lstRoms_ItemClick(entryOf("pacman"));
-        QCOMPARE(g->Text1->text(), snaps + "/pacman.png"); // neither: the placeholder
+        box.session().setFolder(Folders::Snapshots, snaps);
+        GamesWindow *g = box.existingGames();
+        const QLineEdit *shown = child<QLineEdit>(g, "snapshotPath");
+        g->selectEntry(box.entryOf("pong"));
+        QCOMPARE(shown->text(), snaps + "/pong/0000.png");
+        g->selectEntry(box.entryOf("puckman")); // <name>.png comes first
+        QCOMPARE(shown->text(), snaps + "/puckman.png");
+        g->selectEntry(box.entryOf("pacman"));
+        QCOMPARE(shown->text(), snaps + "/pacman.png"); // neither: the placeholder
     }
 
     void oldRefreshThatFailsKeepsTheListsAndSaysWhy_data()
@@ -299,14 +301,14 @@ private slots:
         writeFile(emu + "/mame", "#!/bin/sh\ncase \"$1\" in\n-listfull|-listgames) " + listBody
                                      + " ;;\n*) exit 2 ;;\nesac\n");
         QFile::setPermissions(emu + "/mame", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        chooseEmulator(emu);
-        Config::instance()->Command1_Click();
+        box.chooseEmulator(emu);
+        box.directories()->updateGameList();
         QTRY_COMPARE_WITH_TIMEOUT(box.messages.size(), 1, 15000);
         QVERIFY2(box.messages[0].startsWith("The game list could not be updated") && box.messages[0].contains(words),
                  qPrintable(box.messages[0]));
         QCOMPARE(readFile(emu + "/games.txt"), gamesBefore);
-        Config::instance()->cmdOK_Click();
-        QCOMPARE(AppState::GameCount, 3);
+        box.directories()->loadGameList();
+        QCOMPARE(box.session().gameCount(), 3);
     }
 
     void startUpRemovesWhatEndedRunsOfEarlierSessionsLeft()
@@ -316,7 +318,7 @@ private slots:
         const QString dir = box.configDir();
         for (const char *name : {"qnrun-1-1.status", "qnrun-1-1.err", "qnrun-1-2.err"})
             writeFile(dir + "/" + name, "2\n");
-        MDIForm1::instance()->MDIForm_Load();
+        box.mainWindow()->start();
         // A run still going (no status yet) keeps its error output.
         QCOMPARE(QDir(dir).entryList({"qnrun-*"}, QDir::Files), QStringList{"qnrun-1-2.err"});
     }
@@ -329,10 +331,10 @@ private slots:
         installStandin(bin, games);
         const QByteArray path = qgetenv("PATH");
         qputenv("PATH", bin.toLocal8Bit() + ":" + path);
-        MDIForm1::instance()->MDIForm_Load();
+        box.mainWindow()->start();
         qputenv("PATH", path);
-        QCOMPARE(Config::instance()->txtFileName->text(), bin);
-        QCOMPARE(AppState::MameDir, bin);
+        QCOMPARE(child<QLineEdit>(box.directories(), "emulatorFolderEdit")->text(), bin);
+        QCOMPARE(box.session().folders().emulator, bin);
         QVERIFY(!QFile::exists(Platform::settingsFile())); // stored only by Save
     }
 };

@@ -1,18 +1,22 @@
 // Quarnel's own files and the files it reads: what is not a small regular file
 // is refused, a full disk never empties a file, links are never written
-// through, and the config folder stays private.
-#include "TestSupport.h"
+// through, and the config folder stays private. The reads' limits and a
+// replace that fails at each step need no window: they are in the core's
+// tst_safefile.
+#include "Sandbox.h"
 
-#include "core/settings/Folders.h"
-#include "gui/MainWindow.h"
-#include "app/Module1.h"
+#include "core/Session.h"
+#include "core/catalogue/CatalogueStore.h"
 #include "core/files/Platform.h"
 #include "core/files/SafeFile.h"
-#include "gui/games/GamesWindow.h"
-#include "gui/games/GameListModel.h"
-#include "gui/DirectoriesWindow.h"
+#include "core/settings/Folders.h"
 #include "core/settings/SettingsFile.h"
+#include "gui/DirectoriesWindow.h"
+#include "gui/MainWindow.h"
+#include "gui/games/GameListModel.h"
+#include "gui/games/GamesWindow.h"
 
+#include <QAction>
 #include <QDir>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -118,7 +122,7 @@ private:
 };
 
 // The batch is never run in these tests: an interpreter that does not exist
-// would show a second box ("Run-time error '53'") had RunBatch tried it.
+// would give a second failure ("Run-time error '53'") had the run tried it.
 void noInterpreter(const Sandbox &box)
 {
     Platform::setInterpreterForTesting(box.path("no-such-interpreter"));
@@ -178,14 +182,16 @@ private slots:
             QVERIFY2(read.problem.contains(problem), qPrintable(read.problem));
 
             // Start-up goes on to the Directories window with one box.
-            MDIForm1::instance()->MDIForm_Load();
+            MainWindow *window = box.mainWindow();
+            window->start();
             QCOMPARE(box.messages.size(), 1);
             QCOMPARE(box.programEnds, 0);
-            QVERIFY(Config::existing()->subWindow()->isVisibleTo(MDIForm1::instance()));
-            QVERIFY(AppState::MameDir.isEmpty());
+            QVERIFY(window->directoriesWindow());
+            QVERIFY(window->directoriesWindow()->subWindow()->isVisibleTo(window));
+            QVERIFY(box.session().folders().emulator.isEmpty());
         } else if (reader == "lists") {
-            const QString emu = loadGames(box, generatedGames(4));
-            QCOMPARE(AppState::GameCount, 4);
+            const QString emu = box.loadGames(generatedGames(4));
+            QCOMPARE(box.session().gameCount(), 4);
             const QString games = emu + QStringLiteral("/games.txt");
             if (kind != "oversized")
                 QFile::remove(games);
@@ -193,34 +199,34 @@ private slots:
             if (QTest::currentTestFailed())
                 return;
 
-            MDIForm1::instance()->mnuPlay->trigger();
+            child<QAction>(box.mainWindow(), "playGameAction")->trigger();
             QCOMPARE(box.messages.size(), 1);
             QVERIFY2(box.messages[0].startsWith(QStringLiteral("Run-time error '%1':").arg(number)),
                      qPrintable(box.messages[0]));
             QVERIFY(box.messages[0].contains(games));
             QVERIFY2(box.messages[0].contains(problem), qPrintable(box.messages[0]));
             QCOMPARE(box.programEnds, 0);
-            QCOMPARE(AppState::GameCount, 4);
-            QCOMPARE(Games::existing()->model()->rowCount(), 4);
+            QCOMPARE(box.session().gameCount(), 4);
+            QCOMPARE(box.existingGames()->model()->rowCount(), 4);
         } else if (reader == "stored list") {
             // Today's emulator's list, kept in the cache, read like the others.
-            const QString emu = loadGames(box, generatedGames(4));
+            const QString emu = box.loadGames(generatedGames(4));
             QVERIFY(CatalogueStore::ensureCacheDir(nullptr));
             const QString stored = CatalogueStore::pathFor(emu + QStringLiteral("/mame"));
             makeBadFile(kind, stored, SafeFile::ListLimit);
             if (QTest::currentTestFailed())
                 return;
 
-            MDIForm1::instance()->mnuPlay->trigger();
+            child<QAction>(box.mainWindow(), "playGameAction")->trigger();
             QCOMPARE(box.messages.size(), 1);
             QVERIFY2(box.messages[0].contains(stored) && box.messages[0].contains(problem),
                      qPrintable(box.messages[0]));
             QCOMPARE(box.programEnds, 0);
-            QCOMPARE(AppState::GameCount, 4);
-            QCOMPARE(Games::existing()->model()->rowCount(), 4);
+            QCOMPARE(box.session().gameCount(), 4);
+            QCOMPARE(box.existingGames()->model()->rowCount(), 4);
         } else {
             const QString name = kind == "dot" ? QStringLiteral(".astro") : QStringLiteral("astro");
-            loadGames(box, {{name, "1980", "M", "Astro"}, {"red", "1981", "N", "Red"}});
+            box.loadGames({{name, "1980", "M", "Astro"}, {"red", "1981", "N", "Red"}});
             const QString snap = box.path("snap");
             QDir().mkpath(snap);
             savePng(snap + "/red.png", Qt::red);
@@ -231,96 +237,21 @@ private slots:
                 makeBadFile(kind, picture, SafeFile::SnapshotLimit);
             if (QTest::currentTestFailed())
                 return;
-            Config::instance()->txtDir[2]->setText(snap);
-            Games *g = Games::existing();
-            g->lstRoms_ItemClick(2);
-            QCOMPARE(shownColour(), QColor(Qt::red));
+            box.session().setFolder(Folders::Snapshots, snap);
+            GamesWindow *g = box.existingGames();
+            g->selectEntry(2);
+            QCOMPARE(box.shownColour(), QColor(Qt::red));
 
             // Refused like a missing snapshot: the placeholder, no box.
-            g->lstRoms_ItemClick(1);
-            QCOMPARE(g->Text1->text(), picture);
-            QCOMPARE(shownColour(), placeholderColour());
+            g->selectEntry(1);
+            QCOMPARE(child<QLineEdit>(g, "snapshotPath")->text(), picture);
+            QCOMPARE(box.shownColour(), placeholderColour());
             QVERIFY(box.messages.isEmpty());
             QCOMPARE(box.programEnds, 0);
         }
     }
 
-    void readRegularLimits_data()
-    {
-        QTest::addColumn<QByteArray>("content");
-        QTest::addColumn<qint64>("limit");
-        QTest::addColumn<int>("number");
-        QTest::newRow("empty file") << QByteArray() << qint64(10) << 0;
-        QTest::newRow("exactly the limit") << QByteArray(10, 'x') << qint64(10) << 0;
-        QTest::newRow("one byte over") << QByteArray(11, 'x') << qint64(10) << 75;
-        QTest::newRow("missing file") << QByteArray("missing") << qint64(10) << 53;
-        QTest::newRow("missing folder") << QByteArray("no folder") << qint64(10) << 76;
-    }
-    void readRegularLimits()
-    {
-        QFETCH(QByteArray, content);
-        QFETCH(qint64, limit);
-        QFETCH(int, number);
-        Sandbox box;
-        QString path = box.path("file");
-        if (content == "missing")
-            path = box.path("nothing");
-        else if (content == "no folder")
-            path = box.path("nowhere/file");
-        else
-            writeFile(path, content);
-        const SafeFile::Read read = SafeFile::readRegular(path, limit);
-        QCOMPARE(read.number, number);
-        QCOMPARE(read.problem.isEmpty(), number == 0);
-        if (number == 0)
-            QCOMPARE(read.bytes, content);
-        else
-            QVERIFY(read.bytes.isEmpty());
-
-        // Mapping gives the same bytes and refuses the same files.
-        const SafeFile::Mapped mapped = SafeFile::mapRegular(path, limit);
-        QCOMPARE(mapped.number, number);
-        QCOMPARE(mapped.problem, read.problem);
-        if (number == 0)
-            QCOMPARE(mapped.file->bytes(), QByteArrayView(content));
-    }
-
     // ---- Writing: the whole new file, or the old one untouched ----
-
-    void replaceKeepsTheOldFileWhenAStepFails_data()
-    {
-        QTest::addColumn<int>("step");
-        QTest::addColumn<int>("error");
-        QTest::newRow("write: disk full") << int(SafeFile::Step::Write) << ENOSPC;
-        QTest::newRow("fsync: I/O error") << int(SafeFile::Step::Sync) << EIO;
-        QTest::newRow("close: quota") << int(SafeFile::Step::Close) << EDQUOT;
-        QTest::newRow("rename: read-only") << int(SafeFile::Step::Rename) << EROFS;
-        QTest::newRow("no failure") << int(SafeFile::Step::None) << 0;
-    }
-    void replaceKeepsTheOldFileWhenAStepFails()
-    {
-        QFETCH(int, step);
-        QFETCH(int, error);
-        Sandbox box;
-        const QString folder = box.path("f");
-        QDir().mkpath(folder);
-        const QString path = folder + "/file";
-        writeFile(path, "old");
-        ::chmod(native(path).constData(), 0644);
-        SafeFile::failNextReplaceForTesting(SafeFile::Step(step), error);
-        const QString reason = SafeFile::replace(path, "new and longer", 0600);
-        SafeFile::failNextReplaceForTesting(SafeFile::Step::None, 0);
-        if (error) {
-            QCOMPARE(reason, QString::fromLocal8Bit(std::strerror(error)));
-            QCOMPARE(readFile(path), QByteArray("old"));
-            QCOMPARE(permissions(path), 0644);
-        } else {
-            QVERIFY(reason.isEmpty());
-            QCOMPARE(readFile(path), QByteArray("new and longer"));
-            QCOMPARE(permissions(path), 0600);
-        }
-        QCOMPARE(namesBesides(folder, {"file"}), QStringList());
-    }
 
     void fullDiskKeepsTheOldFileAndReports_data()
     {
@@ -356,10 +287,10 @@ private slots:
             SafeFile::failNextReplaceForTesting(SafeFile::Step(step), ENOSPC);
 
         if (settings) {
-            AppState::PathSettings = PathSettings{"/new", "/r", "/s", "/p", "/i"};
-            MDIForm1::instance()->mnuSave_Click();
+            box.session().setFolders(Folders{"/new", "/r", "/s", "/p", "/i"});
+            box.mainWindow()->saveFolders();
         } else {
-            Module1::RunBatch(QStringLiteral("new batch"));
+            box.runBatch(QStringLiteral("new batch"));
         }
         SafeFile::failNextReplaceForTesting(SafeFile::Step::None, 0);
 
@@ -371,7 +302,7 @@ private slots:
         if (!settings)
             QVERIFY(message.startsWith(QStringLiteral("Run-time error '75':")));
         QCOMPARE(box.programEnds, 0);
-        QCOMPARE(AppState::PathSettings.MamePath, settings ? QStringLiteral("/new") : QString());
+        QCOMPARE(box.session().folders().emulator, settings ? QStringLiteral("/new") : QString());
         QCOMPARE(namesBesides(box.configDir(), {QFileInfo(path).fileName(), "filler"}), QStringList());
     }
 
@@ -421,10 +352,10 @@ private slots:
         const mode_t type = lstatType(path);
 
         if (settings) {
-            AppState::PathSettings = PathSettings{"/new", "/r", "/s", "/p", "/i"};
-            MDIForm1::instance()->mnuSave_Click();
+            box.session().setFolders(Folders{"/new", "/r", "/s", "/p", "/i"});
+            box.mainWindow()->saveFolders();
         } else {
-            Module1::RunBatch(QStringLiteral("new batch"));
+            box.runBatch(QStringLiteral("new batch"));
         }
 
         QCOMPARE(box.messages.size(), 1);
@@ -438,20 +369,6 @@ private slots:
         QCOMPARE(lstatType(fifo), mode_t(S_IFIFO));
         QCOMPARE(readFile(real), QByteArray("someone's file"));
         QCOMPARE(namesBesides(box.configDir(), {QFileInfo(path).fileName()}), QStringList());
-    }
-
-    void batchIsReplacedByRenameWhileAnEarlierIsOpen()
-    {
-        // An interpreter still reading the earlier batch keeps reading it whole.
-        Sandbox box;
-        Platform::setInterpreterForTesting(QStringLiteral("/bin/true"));
-        Module1::RunBatch(QStringLiteral("first batch"));
-        QFile earlier(Platform::batchFile());
-        QVERIFY(earlier.open(QIODevice::ReadOnly));
-        Module1::RunBatch(QStringLiteral("second"));
-        QCOMPARE(earlier.readAll(), QByteArray("first batch\r\n"));
-        QCOMPARE(readFile(Platform::batchFile()), QByteArray("second\r\n"));
-        QVERIFY(box.messages.isEmpty());
     }
 
     // ---- The config folder: private, or refused ----
@@ -489,9 +406,9 @@ private slots:
                 QSKIP("cannot give a folder to another user here");
         }
 
-        AppState::PathSettings = PathSettings{"/emu", "/r", "/s", "/p", "/i"};
-        MDIForm1::instance()->mnuSave_Click();
-        Module1::RunBatch(QStringLiteral("echo"));
+        box.session().setFolders(Folders{"/emu", "/r", "/s", "/p", "/i"});
+        box.mainWindow()->saveFolders();
+        box.runBatch(QStringLiteral("echo"));
 
         if (folderMode < 0) {
             QCOMPARE(box.messages.size(), 2);

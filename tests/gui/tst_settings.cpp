@@ -1,89 +1,76 @@
-// The settings file, the Directories window and the directory picker.
-#include "TestSupport.h"
+// Saving the settings, the Directories window and the folder picker.
+#include "Sandbox.h"
 
-#include "core/settings/Folders.h"
-#include "gui/Layout.h"
-#include "gui/MainWindow.h"
+#include "core/Session.h"
+#include "core/emulator/CommandLine.h"
 #include "core/files/Platform.h"
-#include "gui/games/GamesWindow.h"
-#include "gui/games/GameListModel.h"
+#include "core/settings/Folders.h"
+#include "core/settings/SettingsFile.h"
 #include "gui/DirectoriesWindow.h"
 #include "gui/FolderPicker.h"
-#include "core/settings/SettingsFile.h"
+#include "gui/Layout.h"
+#include "gui/MainWindow.h"
+#include "gui/games/GameListModel.h"
+#include "gui/games/GamesWindow.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QPushButton>
-#include <QSignalSpy>
 #include <QTest>
+
+namespace {
+
+// The boxes and "..." buttons of the five rows, in the settings file's order.
+const char *const rowEdits[Folders::Count] = {"emulatorFolderEdit", "romFolderEdit", "sampleFolderEdit",
+                                              "snapshotFolderEdit", "iconFolderEdit"};
+const char *const rowButtons[Folders::Count] = {"emulatorFolderButton", "romFolderButton", "sampleFolderButton",
+                                                "snapshotFolderButton", "iconFolderButton"};
+
+QLineEdit *rowEdit(DirectoriesWindow *window, int position)
+{
+    return child<QLineEdit>(window, rowEdits[position]);
+}
+
+// Hands every pick of the Directories window this answer (empty: cancelled).
+void answerPicks(const QString &folder)
+{
+    DirectoriesWindow::setPickerHook([folder](FolderPicker &) { return folder; });
+}
+
+// The picker the Directories window shows for a pick, made at its first one
+// and kept for the next while it lives.
+FolderPicker *windowPicker(Sandbox &box)
+{
+    FolderPicker *shown = nullptr;
+    DirectoriesWindow::setPickerHook([&](FolderPicker &picker) {
+        shown = &picker;
+        return QString();
+    });
+    box.directories()->pickFolder(Folders::Roms);
+    DirectoriesWindow::setPickerHook({});
+    return shown;
+}
+
+} // namespace
 
 class TestSettings : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void readerFollowsTheInputRules_data()
-    {
-        QTest::addColumn<QByteArray>("file");
-        QTest::addColumn<QStringList>("values");
-        QTest::addColumn<int>("read");
-        const QStringList empty5{"", "", "", "", ""};
-        QTest::newRow("writer's layout") << QByteArray("\"C:\\EMU\",\"r\",\"s\",\"p\"\r\n\"i\"\r\n")
-                                         << QStringList{"C:\\EMU", "r", "s", "p", "i"} << 5;
-        QTest::newRow("all empty") << QByteArray("\"\",\"\",\"\",\"\"\r\n\"\"\r\n") << empty5 << 5;
-        QTest::newRow("comma inside quotes") << QByteArray("\"/games,old\",\"b\",\"c\",\"d\"\r\n\"e\"\r\n")
-                                             << QStringList{"/games,old", "b", "c", "d", "e"} << 5;
-        QTest::newRow("unquoted, one per line") << QByteArray("/emu\r\n/roms\r\n/samples\r\n/snap\r\n/icons\r\n")
-                                                << QStringList{"/emu", "/roms", "/samples", "/snap", "/icons"} << 5;
-        QTest::newRow("all on one line") << QByteArray("a,b,c,d,e")
-                                         << QStringList{"a", "b", "c", "d", "e"} << 5;
-        QTest::newRow("leading spaces: quoted kept, unquoted dropped")
-            << QByteArray("\"  /a\",   /b,c,d\r\ne\r\n") << QStringList{"  /a", "/b", "c", "d", "e"} << 5;
-        QTest::newRow("blank line and empty field") << QByteArray("a,,b\r\n\r\nc\r\n")
-                                                    << QStringList{"a", "", "b", "", "c"} << 5;
-        QTest::newRow("LF line ends") << QByteArray("\"a\",\"b\",\"c\",\"d\"\n\"e\"\n")
-                                      << QStringList{"a", "b", "c", "d", "e"} << 5;
-        QTest::newRow("only the first line") << QByteArray("\"a\",\"b\",\"c\",\"d\"\r\n")
-                                             << QStringList{"a", "b", "c", "d", ""} << 4;
-        QTest::newRow("empty file") << QByteArray() << empty5 << 0;
-        QTest::newRow("a quote inside a path ends the value")
-            << QByteArray("\"/a\"b\",\"c\",\"d\",\"e\"\r\n\"f\"\r\n") << QStringList{"/a", "c", "d", "e", "f"} << 5;
-        QTest::newRow("UTF-8 path") << QByteArray("\"/jeux/\xc3\xa9t\xc3\xa9\",b,c,d,e")
-                                    << QStringList{"/jeux/été", "b", "c", "d", "e"} << 5;
-    }
-    void readerFollowsTheInputRules()
-    {
-        QFETCH(QByteArray, file);
-        QFETCH(QStringList, values);
-        QFETCH(int, read);
-        const SettingsFile::ReadResult result = SettingsFile::parse(file);
-        QCOMPARE(result.valuesRead, read);
-        QStringList got;
-        for (int i = 0; i < PathSettings::Count; ++i)
-            got << result.paths[i];
-        QCOMPARE(got, values);
-        QCOMPARE(result.problem.isEmpty(), read == 5);
-    }
-
-    void writerIsByteExactAndRoundTrips()
-    {
-        PathSettings paths{"/emu", "/games,old", "  /lead", "/snap", "/icons"};
-        const QByteArray bytes = SettingsFile::format(paths);
-        QCOMPARE(bytes, QByteArray("\"/emu\",\"/games,old\",\"  /lead\",\"/snap\"\r\n\"/icons\"\r\n"));
-        QCOMPARE(SettingsFile::parse(bytes).paths, paths);
-        QCOMPARE(SettingsFile::format(PathSettings{}), QByteArray("\"\",\"\",\"\",\"\"\r\n\"\"\r\n"));
-    }
-
     void saveWritesTheFileTwiceWithoutAccumulating()
     {
         Sandbox box;
-        AppState::PathSettings = PathSettings{"/emu", "/roms", "/samples", "/snap", "/icons"};
-        MDIForm1::instance()->mnuSave->trigger();
-        MDIForm1::instance()->mnuSave->trigger();
+        box.session().setFolders(Folders{"/emu", "/roms", "/samples", "/snap", "/icons"});
+        child<QAction>(box.mainWindow(), "saveAction")->trigger();
+        child<QAction>(box.mainWindow(), "saveAction")->trigger();
         QCOMPARE(readFile(Platform::settingsFile()),
                  QByteArray("\"/emu\",\"/roms\",\"/samples\",\"/snap\"\r\n\"/icons\"\r\n"));
         const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup
@@ -98,30 +85,33 @@ private slots:
         // The settings folder is a plain file: nothing can be written below it.
         QDir().mkpath(QFileInfo(box.configDir()).path());
         writeFile(box.configDir(), "in the way");
-        AppState::PathSettings.MamePath = QStringLiteral("/emu");
-        MDIForm1::instance()->mnuSave_Click();
+        box.session().setFolder(Folders::Emulator, QStringLiteral("/emu"));
+        box.mainWindow()->saveFolders();
         QCOMPARE(box.programEnds, 0);
         QCOMPARE(box.messages.size(), 1);
         QVERIFY(box.messages[0].contains(Platform::settingsFile()));
-        QCOMPARE(AppState::PathSettings.MamePath, QStringLiteral("/emu"));
+        QCOMPARE(box.session().folders().emulator, QStringLiteral("/emu"));
         QCOMPARE(readFile(box.configDir()), QByteArray("in the way"));
     }
 
     void directoriesWindowLayout()
     {
         Sandbox box;
-        Config *c = Config::instance();
+        DirectoriesWindow *c = box.directories();
+        auto widget = [c](const char *name) { return child<QWidget>(c, name); };
         QCOMPARE(c->windowTitle(), QStringLiteral("Config Window"));
         QCOMPARE(c->size(), Layout::size(8160, 6225));
-        QCOMPARE(c->cmdSave->text(), QStringLiteral("Save "));
-        QCOMPARE(c->Label2->text(), QStringLiteral("Choose Location of   Mame.exe   File :"));
-        QCOMPARE(c->Command1->text(), QStringLiteral("Update Game List"));
-        QCOMPARE(c->lblDir[2]->text(), QStringLiteral("Snap Shot:"));
-        QCOMPARE(c->txtDir[3]->geometry(), Layout::rect(2280, 3120, 5175, 495));
-        QCOMPARE(c->cmdOK->geometry(), Layout::rect(4200, 5280, 1095, 855));
-        QCOMPARE(c->cmdFileName->palette().color(QPalette::Button), QColor(192, 192, 192));
-        QVERIFY(!c->cmdOK->isDefault() && !c->cmdOK->autoDefault());
-        QCOMPARE(c->lblDir[0]->buddy(), c->txtDir[0]);
+        QCOMPARE(child<QPushButton>(c, "saveButton")->text(), QStringLiteral("Save "));
+        QCOMPARE(child<QLabel>(c, "emulatorFolderLabel")->text(),
+                 QStringLiteral("Choose Location of   Mame.exe   File :"));
+        QCOMPARE(child<QPushButton>(c, "updateGameListButton")->text(), QStringLiteral("Update Game List"));
+        QCOMPARE(child<QLabel>(c, "snapshotFolderLabel")->text(), QStringLiteral("Snap Shot:"));
+        QCOMPARE(widget("iconFolderEdit")->geometry(), Layout::rect(2280, 3120, 5175, 495));
+        QPushButton *ok = child<QPushButton>(c, "okButton");
+        QCOMPARE(ok->geometry(), Layout::rect(4200, 5280, 1095, 855));
+        QCOMPARE(widget("emulatorFolderButton")->palette().color(QPalette::Button), QColor(192, 192, 192));
+        QVERIFY(!ok->isDefault() && !ok->autoDefault());
+        QCOMPARE(child<QLabel>(c, "romFolderLabel")->buddy(), widget("romFolderEdit"));
         // Tab order: the first box, then on through the layout's order.
         auto nextTabStop = [](QWidget *w) {
             do
@@ -129,11 +119,12 @@ private slots:
             while (!(w->focusPolicy() & Qt::TabFocus));
             return w;
         };
-        QWidget *expected[] = {c->txtDir[0], c->txtDir[1], c->txtDir[2], c->cmdDirRom, c->cmdDirSam,
-                               c->cmdDirSnap, c->cmdSave, c->cmdOK, c->cmdFileName, c->txtFileName,
-                               c->Command1, c->txtDir[3], c->cmdDirIcon};
+        const char *const expected[] = {"romFolderEdit", "sampleFolderEdit", "snapshotFolderEdit",
+                                        "romFolderButton", "sampleFolderButton", "snapshotFolderButton",
+                                        "saveButton", "okButton", "emulatorFolderButton", "emulatorFolderEdit",
+                                        "updateGameListButton", "iconFolderEdit", "iconFolderButton"};
         for (size_t i = 1; i < std::size(expected); ++i)
-            QCOMPARE(nextTabStop(expected[i - 1]), expected[i]);
+            QCOMPARE(nextTabStop(widget(expected[i - 1])), widget(expected[i]));
     }
 
     void pickingSetsExactlyTheRowsValues_data()
@@ -149,21 +140,22 @@ private slots:
     {
         QFETCH(int, row);
         Sandbox box;
-        Config *c = Config::instance();
+        DirectoriesWindow *c = box.directories();
         const QString picked = QStringLiteral("/picked dir");
-        Config::SetPickerHook([&] { AppState::PickedDir = picked; });
-        QPushButton *buttons[] = {c->cmdFileName, c->cmdDirRom, c->cmdDirSam, c->cmdDirSnap, c->cmdDirIcon};
-        buttons[row]->click();
-        buttons[row]->click(); // the same folder twice is the same as once
+        answerPicks(picked);
+        QPushButton *button = child<QPushButton>(c, rowButtons[row]);
+        button->click();
+        button->click(); // the same folder twice is the same as once
 
-        QLineEdit *boxes[] = {c->txtFileName, c->txtDir[0], c->txtDir[1], c->txtDir[2], c->txtDir[3]};
-        for (int i = 0; i < PathSettings::Count; ++i) {
-            QCOMPARE(AppState::PathSettings[i], i == row ? picked : QString());
-            QCOMPARE(boxes[i]->text(), i == row ? picked : QString());
+        const Folders &folders = box.session().folders();
+        for (int i = 0; i < Folders::Count; ++i) {
+            QCOMPARE(folders[i], i == row ? picked : QString());
+            QCOMPARE(rowEdit(c, i)->text(), i == row ? picked : QString());
         }
-        QCOMPARE(AppState::MameDir, row == 0 ? picked : QString());
-        QCOMPARE(AppState::RomPathArg, row == 1 ? QStringLiteral(" -rp /picked dir") : QString());
-        QCOMPARE(AppState::SamplePathArg, row == 2 ? QStringLiteral(" -sp /picked dir") : QString());
+        QCOMPARE(folders.emulator, row == 0 ? picked : QString());
+        QCOMPARE(CommandLine::romPathArgFor(folders.roms), row == 1 ? QStringLiteral(" -rp /picked dir") : QString());
+        QCOMPARE(CommandLine::samplePathArgFor(folders.samples),
+                 row == 2 ? QStringLiteral(" -sp /picked dir") : QString());
         QVERIFY(!QFile::exists(Platform::settingsFile()));
     }
 
@@ -185,64 +177,64 @@ private slots:
         QDir().mkpath(box.path("my roms"));
         QDir().mkpath(box.path("it's here"));
         writeFile(box.path("file.txt"), "x");
-        Config *c = Config::instance();
+        DirectoriesWindow *c = box.directories();
         const QString typed = inBox.isEmpty() ? QString() : box.path(inBox);
-        c->txtDir[0]->setText(typed);
+        rowEdit(c, Folders::Roms)->setText(typed);
         QString startedAt;
         bool okEnabled = true;
-        Config::SetPickerHook([&] {
-            startedAt = Form4::existing()->path();
-            okEnabled = Form4::existing()->cmdOK->isEnabled();
-            AppState::PickedDir.clear();
+        DirectoriesWindow::setPickerHook([&](FolderPicker &picker) {
+            startedAt = picker.path();
+            okEnabled = child<QPushButton>(&picker, "okButton")->isEnabled();
+            return QString();
         });
-        c->cmdDirRom->click();
+        child<QPushButton>(c, "romFolderButton")->click();
         QCOMPARE(startedAt, opensThere ? typed : QDir::currentPath());
         QVERIFY(!okEnabled); // where it opens is no choice yet
         QVERIFY(box.messages.isEmpty());
-        QCOMPARE(c->txtDir[0]->text(), typed);
+        QCOMPARE(rowEdit(c, Folders::Roms)->text(), typed);
     }
 
     void cancelledPickChangesNothing()
     {
         Sandbox box;
-        Config *c = Config::instance();
-        Config::SetPickerHook([] { AppState::PickedDir = QStringLiteral("/first"); });
-        c->cmdDirRom_Click();
-        Config::SetPickerHook([] { AppState::PickedDir.clear(); });
-        c->cmdDirRom_Click();
-        QCOMPARE(AppState::PathSettings.RomPath, QStringLiteral("/first"));
-        QCOMPARE(c->txtDir[0]->text(), QStringLiteral("/first"));
-        QCOMPARE(AppState::RomPathArg, QStringLiteral(" -rp /first"));
+        DirectoriesWindow *c = box.directories();
+        answerPicks(QStringLiteral("/first"));
+        c->pickFolder(Folders::Roms);
+        answerPicks(QString());
+        c->pickFolder(Folders::Roms);
+        QCOMPARE(box.session().folders().roms, QStringLiteral("/first"));
+        QCOMPARE(rowEdit(c, Folders::Roms)->text(), QStringLiteral("/first"));
+        QCOMPARE(CommandLine::romPathArgFor(box.session().folders().roms), QStringLiteral(" -rp /first"));
     }
 
     void newRomFolderChangesTheArgumentAtOnceButTheCommandOnlyAtTheNextClick()
     {
         Sandbox box;
         const QString emu = box.emulatorFolder(generatedGames(3));
-        AppState::MameDir = emu;
-        Config *c = Config::instance();
-        c->ListLoad();
-        Games::existing()->lstRoms_ItemClick(1);
-        const QString before = AppState::LaunchCommand;
+        box.session().setFolder(Folders::Emulator, emu);
+        DirectoriesWindow *c = box.directories();
+        box.mainWindow()->loadGameList();
+        box.existingGames()->selectEntry(1);
+        const QString before = box.session().launchCommand();
 
-        Config::SetPickerHook([] { AppState::PickedDir = QStringLiteral("/newroms"); });
-        c->cmdDirRom_Click();
-        QCOMPARE(AppState::RomPathArg, QStringLiteral(" -rp /newroms"));
-        QCOMPARE(AppState::LaunchCommand, before);
-        Games::existing()->lstRoms_ItemClick(1);
-        QVERIFY(AppState::LaunchCommand.contains(QStringLiteral(" -rp /newroms ")));
+        answerPicks(QStringLiteral("/newroms"));
+        c->pickFolder(Folders::Roms);
+        QCOMPARE(CommandLine::romPathArgFor(box.session().folders().roms), QStringLiteral(" -rp /newroms"));
+        QCOMPARE(box.session().launchCommand(), before);
+        box.existingGames()->selectEntry(1);
+        QVERIFY(box.session().launchCommand().contains(QStringLiteral(" -rp /newroms ")));
     }
 
     void typedTextIsTakenOverAndSaved()
     {
         Sandbox box;
-        Config *c = Config::instance();
-        QTest::keyClicks(c->txtDir[1], QStringLiteral("/typed samples"));
-        QTest::keyClicks(c->txtFileName, QStringLiteral("/emu"));
-        QCOMPARE(AppState::PathSettings.SamplePath, QStringLiteral("/typed samples"));
-        QCOMPARE(AppState::SamplePathArg, QStringLiteral(" -sp /typed samples"));
-        QCOMPARE(AppState::MameDir, QStringLiteral("/emu"));
-        c->cmdSave->click();
+        DirectoriesWindow *c = box.directories();
+        QTest::keyClicks(rowEdit(c, Folders::Samples), QStringLiteral("/typed samples"));
+        QTest::keyClicks(rowEdit(c, Folders::Emulator), QStringLiteral("/emu"));
+        QCOMPARE(box.session().folders().samples, QStringLiteral("/typed samples"));
+        QCOMPARE(CommandLine::samplePathArgFor(box.session().folders().samples), QStringLiteral(" -sp /typed samples"));
+        QCOMPARE(box.session().folders().emulator, QStringLiteral("/emu"));
+        child<QPushButton>(c, "saveButton")->click();
         QCOMPARE(readFile(Platform::settingsFile()),
                  QByteArray("\"/emu\",\"\",\"/typed samples\",\"\"\r\n\"\"\r\n"));
     }
@@ -250,47 +242,49 @@ private slots:
     void typedQuoteIsReportedOnceAndKeptInItsBox()
     {
         Sandbox box;
-        Config *c = Config::instance();
-        QTest::keyClicks(c->txtDir[0], QStringLiteral("/a\"b c"));
+        DirectoriesWindow *c = box.directories();
+        QLineEdit *roms = rowEdit(c, Folders::Roms);
+        QPushButton *save = child<QPushButton>(c, "saveButton");
+        QTest::keyClicks(roms, QStringLiteral("/a\"b c"));
         QCOMPARE(box.messages.size(), 1);
         QVERIFY(box.messages[0].contains(QStringLiteral("ROMS folder /a\"")));
         QVERIFY(box.messages[0].contains(QStringLiteral("double quote")));
         // Taken over up to the quote; the box keeps what was typed to be mended.
-        QCOMPARE(AppState::PathSettings.RomPath, QStringLiteral("/a"));
-        QCOMPARE(AppState::RomPathArg, QStringLiteral(" -rp /a"));
-        QCOMPARE(c->txtDir[0]->text(), QStringLiteral("/a\"b c"));
+        QCOMPARE(box.session().folders().roms, QStringLiteral("/a"));
+        QCOMPARE(CommandLine::romPathArgFor(box.session().folders().roms), QStringLiteral(" -rp /a"));
+        QCOMPARE(roms->text(), QStringLiteral("/a\"b c"));
 
         // Saved while the box still shows it: nothing written, the folder named.
-        c->cmdSave->click();
+        save->click();
         QCOMPARE(box.messages.size(), 2);
         QVERIFY(box.messages[1].contains(QStringLiteral("not saved")));
         QVERIFY(box.messages[1].contains(QStringLiteral("ROMS folder /a\"b c")));
         QVERIFY(!QFile::exists(Platform::settingsFile()));
 
         // Mended, it is taken over and saved, and a new quote is reported again.
-        c->txtDir[0]->setCursorPosition(2);
-        QTest::keyClick(c->txtDir[0], Qt::Key_Delete);
-        QCOMPARE(AppState::PathSettings.RomPath, QStringLiteral("/ab c"));
-        c->cmdSave->click();
+        roms->setCursorPosition(2);
+        QTest::keyClick(roms, Qt::Key_Delete);
+        QCOMPARE(box.session().folders().roms, QStringLiteral("/ab c"));
+        save->click();
         QCOMPARE(box.messages.size(), 2);
         QCOMPARE(readFile(Platform::settingsFile()), QByteArray("\"\",\"/ab c\",\"\",\"\"\r\n\"\"\r\n"));
-        QTest::keyClicks(c->txtDir[0], QStringLiteral("\""));
+        QTest::keyClicks(roms, QStringLiteral("\""));
         QCOMPARE(box.messages.size(), 3);
     }
 
     void pickedQuoteIsRefused()
     {
         Sandbox box;
-        Config *c = Config::instance();
-        Config::SetPickerHook([] { AppState::PickedDir = QStringLiteral("/first"); });
-        c->cmdDirSnap_Click();
-        Config::SetPickerHook([] { AppState::PickedDir = QStringLiteral("/say \"cheese\""); });
-        c->cmdDirSnap_Click();
-        c->cmdDirSnap_Click(); // every pick is answered
+        DirectoriesWindow *c = box.directories();
+        answerPicks(QStringLiteral("/first"));
+        c->pickFolder(Folders::Snapshots);
+        answerPicks(QStringLiteral("/say \"cheese\""));
+        c->pickFolder(Folders::Snapshots);
+        c->pickFolder(Folders::Snapshots); // every pick is answered
         QCOMPARE(box.messages.size(), 2);
         QVERIFY(box.messages[0].contains(QStringLiteral("Snap Shot folder /say \"cheese\"")));
-        QCOMPARE(AppState::PathSettings.SnapPath, QStringLiteral("/first"));
-        QCOMPARE(c->txtDir[2]->text(), QStringLiteral("/first"));
+        QCOMPARE(box.session().folders().snapshots, QStringLiteral("/first"));
+        QCOMPARE(rowEdit(c, Folders::Snapshots)->text(), QStringLiteral("/first"));
     }
 
     void saveRefusesAQuoteReadFromAHandMadeFile()
@@ -300,9 +294,9 @@ private slots:
         QDir().mkpath(box.configDir());
         const QByteArray handMade = "/emu,/roms,/samples,/my\"snaps\r\n/icons\r\n";
         writeFile(Platform::settingsFile(), handMade);
-        AppState::PathSettings = SettingsFile::read(Platform::settingsFile()).paths;
-        QCOMPARE(AppState::PathSettings.SnapPath, QStringLiteral("/my\"snaps"));
-        MDIForm1::instance()->mnuSave_Click();
+        box.session().setFolders(SettingsFile::read(Platform::settingsFile()).paths);
+        QCOMPARE(box.session().folders().snapshots, QStringLiteral("/my\"snaps"));
+        box.mainWindow()->saveFolders();
         QCOMPARE(box.messages.size(), 1);
         QVERIFY(box.messages[0].contains(QStringLiteral("Snap Shot folder /my\"snaps")));
         QCOMPARE(readFile(Platform::settingsFile()), handMade);
@@ -328,18 +322,18 @@ private slots:
             writeFile(emu + "/games.txt", gamesTxt(games));
         if (present.contains("gamedet.txt"))
             writeFile(emu + "/gamedet.txt", gamedetTxt(games));
-        AppState::MameDir = emu;
-        Config *c = Config::instance();
-        c->ShowWindow();
-        c->cmdOK->click();
+        box.session().setFolder(Folders::Emulator, emu);
+        DirectoriesWindow *c = box.directories();
+        c->showWindow();
+        child<QPushButton>(c, "okButton")->click();
         if (loads) {
             QVERIFY(box.messages.isEmpty());
-            QVERIFY(!c->subWindow()->isVisibleTo(MDIForm1::instance()));
-            QCOMPARE(Games::existing()->model()->rowCount(), 4);
+            QVERIFY(!c->subWindow()->isVisibleTo(box.mainWindow()));
+            QCOMPARE(box.existingGames()->model()->rowCount(), 4);
         } else {
             QCOMPARE(box.messages, QStringList{"You need to update Game List, Click Update Game List"});
-            QVERIFY(c->subWindow()->isVisibleTo(MDIForm1::instance()));
-            QVERIFY(!Games::existing());
+            QVERIFY(c->subWindow()->isVisibleTo(box.mainWindow()));
+            QVERIFY(!box.existingGames());
         }
     }
 
@@ -347,16 +341,16 @@ private slots:
     {
         // An empty emulator folder tests the root; a trailing separator doubles.
         Sandbox box;
-        AppState::MameDir.clear();
-        Config::instance()->cmdOK_Click();
+        box.session().setFolder(Folders::Emulator, QString());
+        box.directories()->loadGameList();
         QCOMPARE(box.messages.size(), 1);
 
         const QString emu = box.emulatorFolder(generatedGames(2));
-        AppState::MameDir = emu + u'/';
-        Config::instance()->cmdOK_Click();
+        box.session().setFolder(Folders::Emulator, emu + u'/');
+        box.directories()->loadGameList();
         QCOMPARE(box.messages.size(), 1);
-        QCOMPARE(Games::existing()->model()->rowCount(), 2);
-        QCOMPARE(Config::existing()->ListFile, emu + QStringLiteral("//games.txt"));
+        QCOMPARE(box.existingGames()->model()->rowCount(), 2);
+        QCOMPARE(box.session().listReadPosition().file, emu + QStringLiteral("//games.txt"));
     }
 
     void pickerStartsWithOkDisabledAndReturnsTheOpenFolder()
@@ -365,76 +359,83 @@ private slots:
         const QString root = box.path("tree");
         QDir().mkpath(root + "/a/b");
         QDir().mkpath(root + "/c");
-        Form4 *p = Form4::instance();
+        FolderPicker *p = windowPicker(box);
+        QVERIFY(p);
+        QPushButton *ok = child<QPushButton>(p, "okButton");
+        QPushButton *cancel = child<QPushButton>(p, "cancelButton");
+        QListWidget *folders = child<QListWidget>(p, "folderList");
         QCOMPARE(p->windowTitle(), QStringLiteral("Dir Dialog"));
-        QVERIFY(!p->cmdOK->isEnabled());
-        QVERIFY(p->cmdCancel->isEnabled());
+        QVERIFY(!ok->isEnabled());
+        QVERIFY(cancel->isEnabled());
         QCOMPARE(p->path(), QDir::currentPath());
 
-        QVERIFY(p->OpenFolder(root));
-        QVERIFY(p->cmdOK->isEnabled());
+        QVERIFY(p->openFolder(root));
+        QVERIFY(ok->isEnabled());
         // Sub-folders are listed after the chain; a single click only highlights.
         QList<QListWidgetItem *> a;
-        for (int i = 0; i < p->Dir1->count(); ++i) {
-            if (p->Dir1->item(i)->text().trimmed() == QStringLiteral("a"))
-                a << p->Dir1->item(i);
+        for (int i = 0; i < folders->count(); ++i) {
+            if (folders->item(i)->text().trimmed() == QStringLiteral("a"))
+                a << folders->item(i);
         }
         QCOMPARE(a.size(), 1);
-        p->Dir1->setCurrentItem(a[0]);
-        p->cmdOK->click();
-        QCOMPARE(AppState::PickedDir, root);
+        folders->setCurrentItem(a[0]);
+        ok->click();
+        QCOMPARE(p->chosenFolder(), root);
 
         // Opened by double click: the result is the open folder.
-        emit p->Dir1->itemDoubleClicked(a[0]);
+        emit folders->itemDoubleClicked(a[0]);
         QCOMPARE(p->path(), root + "/a");
-        p->cmdOK->click();
-        QCOMPARE(AppState::PickedDir, root + "/a");
+        ok->click();
+        QCOMPARE(p->chosenFolder(), root + "/a");
 
         // Hidden, it keeps its folder for the next use.
-        QCOMPARE(Form4::instance(), p);
-        p->cmdOK->click();
-        QCOMPARE(AppState::PickedDir, root + "/a");
+        QCOMPARE(windowPicker(box), p);
+        ok->click();
+        QCOMPARE(p->chosenFolder(), root + "/a");
 
-        p->cmdCancel->click();
-        QVERIFY(AppState::PickedDir.isEmpty());
+        cancel->click();
+        QVERIFY(p->chosenFolder().isEmpty());
     }
 
     void pickerCloseBoxActsAsCancelAndStartsAfresh()
     {
         Sandbox box;
-        Form4 *p = Form4::instance();
-        p->OpenFolder(QDir::rootPath());
-        AppState::PickedDir = QStringLiteral("/earlier");
+        QPointer<FolderPicker> p = windowPicker(box);
+        p->openFolder(QDir::rootPath());
+        p->takeOpenFolder(); // an earlier answer
+        QCOMPARE(p->chosenFolder(), QDir::rootPath());
         p->show();
         p->close();
-        QVERIFY(AppState::PickedDir.isEmpty());
-        QTRY_VERIFY(!Form4::existing());
-        Form4 *again = Form4::instance();
-        QVERIFY(!again->cmdOK->isEnabled());
+        QVERIFY(p->chosenFolder().isEmpty());
+        QTRY_VERIFY(!p);
+        FolderPicker *again = windowPicker(box);
+        QVERIFY(again);
+        QVERIFY(!child<QPushButton>(again, "okButton")->isEnabled());
         QCOMPARE(again->path(), QDir::currentPath());
     }
 
     void pickerDriveChangeOpensItsRootAndEnablesOk()
     {
         Sandbox box;
-        Form4 *p = Form4::instance();
-        QVERIFY(p->Drive1->count() >= 1);
-        QCOMPARE(p->Drive1->itemText(0), QStringLiteral("/"));
-        p->Drive1->setCurrentIndex(0);
-        p->Drive1_Change();
-        QCOMPARE(p->path(), QStringLiteral("/"));
-        QVERIFY(p->cmdOK->isEnabled());
+        FolderPicker p(box.mainWindow());
+        QComboBox *drives = child<QComboBox>(&p, "driveList");
+        QVERIFY(drives->count() >= 1);
+        QCOMPARE(drives->itemText(0), QStringLiteral("/"));
+        drives->setCurrentIndex(0);
+        p.openSelectedDrive();
+        QCOMPARE(p.path(), QStringLiteral("/"));
+        QVERIFY(child<QPushButton>(&p, "okButton")->isEnabled());
     }
 
     void pickerReportsAFolderThatCannotBeOpened()
     {
         Sandbox box;
-        Form4 *p = Form4::instance();
-        const QString before = p->path();
-        QVERIFY(!p->OpenFolder(box.path("missing")));
+        FolderPicker p(box.mainWindow());
+        const QString before = p.path();
+        QVERIFY(!p.openFolder(box.path("missing")));
         QCOMPARE(box.messages.size(), 1);
         QVERIFY(box.messages[0].contains(box.path("missing")));
-        QCOMPARE(p->path(), before);
+        QCOMPARE(p.path(), before);
         QCOMPARE(box.programEnds, 0);
     }
 };

@@ -99,6 +99,13 @@ QString Sandbox::loadGames(const QList<FixtureGame> &games)
     return emu;
 }
 
+void Sandbox::runBatch(const QString &text, BatchRunner::Kind kind)
+{
+    mainWindow();
+    if (const auto error = m_session->runBatch(text, kind))
+        MessageBox::showError(*error);
+}
+
 int Sandbox::entryOf(const QString &name)
 {
     for (int entry = 1; entry <= m_session->gameCount(); ++entry) {

@@ -6,6 +6,8 @@
 
 #include "Fixtures.h"
 
+#include "core/emulator/BatchRunner.h"
+
 #include <QColor>
 #include <QObject>
 #include <QTemporaryDir>
@@ -49,6 +51,10 @@ public:
     QString refreshedCurrentStandin(const QList<FixtureGame> &games, const QHash<QString, QString> &flags = {});
     // Loads the old lists of these games from the folder "emu"; returns it.
     QString loadGames(const QList<FixtureGame> &games);
+    // Runs a batch as the windows do: a batch that cannot be written or
+    // started is shown in a box, and the main window is there to show the
+    // box of a run that ends with an error.
+    void runBatch(const QString &text, BatchRunner::Kind kind = BatchRunner::Kind::Game);
     // The list entry of the game the emulator knows by this name, or -1.
     int entryOf(const QString &name);
     // The colour in the middle of the Games window's picture (invalid: none).

@@ -26,6 +26,8 @@ MAIN_TITLE = "^Quarnel - VER"
 BOX_TITLE = "^Project1$"
 PROGRESS_TITLE = "^Update Game List$"
 CORNER = (WIDTH - 1, HEIGHT - 1)  # outside every window: no hover highlight
+LARGER = (1200, 950)  # the main window's size in games-larger.png
+PICTURES = ("main-oldlists.png", "main-current.png", "games-larger.png", "directories.png", "refresh-progress.png")
 
 # The emulator folder of the refresh picture is shown in the Directories
 # window, so it must be the same path in every run; a lock keeps two runs on
@@ -112,8 +114,16 @@ def window_geometry(window):
     return values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]
 
 
+def move_pointer(x, y):
+    # "mousemove --sync" waits for a motion that never comes when the pointer
+    # is there already, so it is asked only when it has to move.
+    here = xdotool("getmouselocation", "--shell").stdout.split()
+    if "X=%d" % x not in here or "Y=%d" % y not in here:
+        xdotool("mousemove", "--sync", x, y)
+
+
 def park_pointer():
-    xdotool("mousemove", "--sync", *CORNER)
+    move_pointer(*CORNER)
 
 
 def grab():
@@ -179,6 +189,11 @@ def answer_box(timeout=30.0):
     wait_for("the message box to close", lambda: not windows(BOX_TITLE), timeout=10)
 
 
+def catalogue_in(folder):
+    # The store writes beside and renames, so a .bin file is a whole one.
+    return os.path.isdir(folder) and any(name.endswith(".bin") for name in os.listdir(folder))
+
+
 def write_settings(config_home, emu, roms="", samples="", snap="", icons=""):
     folder = os.path.join(config_home, "quarnel")
     os.makedirs(folder, mode=0o700, exist_ok=True)
@@ -217,9 +232,9 @@ class Capture:
         os.makedirs(cache_home, mode=0o700, exist_ok=True)
         env = dict(self.env, XDG_CONFIG_HOME=config_home, XDG_CACHE_HOME=cache_home)
         self.runs += 1
-        self.program = subprocess.Popen([self.quarnel], cwd=self.work, env=env, start_new_session=True,
-                                        stdout=open(os.path.join(self.work, "quarnel-%d.log" % self.runs), "wb"),
-                                        stderr=subprocess.STDOUT)
+        with open(os.path.join(self.work, "quarnel-%d.log" % self.runs), "wb") as output:
+            self.program = subprocess.Popen([self.quarnel], cwd=self.work, env=env, start_new_session=True,
+                                            stdout=output, stderr=subprocess.STDOUT)
         main = wait_for("the main window", lambda: windows(MAIN_TITLE) or (
             self.program.poll() is not None and fail("quarnel ended early (%s)" % self.program.returncode)))
         return main[0]
@@ -247,7 +262,8 @@ class Capture:
         # Without a window manager the window has no frame: its origin is its
         # client area's.
         x, y, _, _ = window_geometry(main)
-        xdotool("mousemove", "--sync", x + offset[0], y + offset[1], "click", "1")
+        move_pointer(x + offset[0], y + offset[1])
+        xdotool("click", "1")
 
     # ---- the shared data ----
 
@@ -288,7 +304,7 @@ class Capture:
     def current_catalogue(self):
         """The cache's catalogue of /usr/games/mame, made by one refresh the first time."""
         folder = os.path.join(self.cache, "current")
-        if os.path.isdir(os.path.join(folder, "quarnel")) and os.listdir(os.path.join(folder, "quarnel")):
+        if catalogue_in(os.path.join(folder, "quarnel")):
             return folder
         if not os.access("/usr/games/mame", os.X_OK):
             fail("/usr/games/mame is needed once to make the stored catalogue")
@@ -300,10 +316,8 @@ class Capture:
         settle("the Directories window")
         self.click_in(main, UPDATE_BUTTON)
         stored = os.path.join(cache, "quarnel")
-        wait_for("the progress window", lambda: windows(PROGRESS_TITLE), timeout=60)
-        wait_for("the stored catalogue", lambda: not windows(PROGRESS_TITLE), timeout=600, interval=0.5)
-        if not os.path.isdir(stored) or not os.listdir(stored):
-            fail("the refresh stored no catalogue")
+        wait_for("the stored catalogue", lambda: catalogue_in(stored), timeout=600, interval=0.5)
+        wait_for("the refresh to end", lambda: not windows(PROGRESS_TITLE), timeout=60)
         self.stop()
         made = folder + ".new"
         shutil.rmtree(made, ignore_errors=True)
@@ -329,8 +343,10 @@ class Capture:
             fail("a message box came up over the old lists")
         save(frame, os.path.join(self.out, "main-oldlists.png"))
 
-        # The same window made larger: the list takes the room.
-        xdotool("windowsize", "--sync", main, 1200, 950)
+        # The same window made larger, kept whole on the screen: the list
+        # takes the room.
+        xdotool("windowmove", "--sync", main, (WIDTH - LARGER[0]) // 2, (HEIGHT - LARGER[1]) // 2)
+        xdotool("windowsize", "--sync", main, *LARGER)
         save(settle("the larger Games window"), os.path.join(self.out, "games-larger.png"))
         self.stop()
 
@@ -368,14 +384,16 @@ class Capture:
         open(os.path.join(emu, "first"), "w").close()
         config = self.config("slow")
         write_settings(config, emu)
-        main = self.start(config, self.private_cache("slow"))
+        cache = self.private_cache("slow")
+        main = self.start(config, cache)
         answer_box()  # "You Need to update the GameList"
         settle("the Directories window")
         # A first refresh loads a short list: with a list of today's emulator
         # in hand the next refresh's bar has an end and stands still, where a
         # bar without one runs its stripes and no two pictures match.
         self.click_in(main, UPDATE_BUTTON)
-        wait_for("the first list", lambda: not os.path.exists(os.path.join(emu, "first")), timeout=30)
+        wait_for("the short list stored", lambda: catalogue_in(os.path.join(cache, "quarnel")), timeout=30)
+        wait_for("the refresh to end", lambda: not windows(PROGRESS_TITLE), timeout=30)
         settle("the Games window with the short list")
         press_keys(main, "alt+g", "u")  # Games, Update List: the Directories window again
         settle("the Directories window again")
@@ -395,6 +413,10 @@ def main():
         if not os.path.isfile(os.path.join(bin_dir, name)):
             sys.exit("capture: no %s in %s" % (name, bin_dir))
     os.makedirs(out_dir, exist_ok=True)
+    # A failed run must not leave an earlier run's pictures to be compared.
+    for name in PICTURES + ("failure.png",):
+        if os.path.exists(os.path.join(out_dir, name)):
+            os.remove(os.path.join(out_dir, name))
     wait_for("the X server", lambda: subprocess.run(["xdotool", "getdisplaygeometry"],
                                                     capture_output=True).returncode == 0, timeout=20)
     geometry = xdotool("getdisplaygeometry").stdout.split()
