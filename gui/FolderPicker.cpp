@@ -183,8 +183,15 @@ void FolderPicker::folderChanged()
 
 QString FolderPicker::choose()
 {
+    // exec() would delete the picker (it deletes on close) before the answer
+    // could be read; it goes all the same once the answer is taken.
+    const bool deleteOnClose = testAttribute(Qt::WA_DeleteOnClose);
+    setAttribute(Qt::WA_DeleteOnClose, false);
     exec();
-    return m_chosen;
+    const QString chosen = m_chosen;
+    if (deleteOnClose)
+        delete this;
+    return chosen;
 }
 
 void FolderPicker::takeOpenFolder()

@@ -18,6 +18,7 @@ public:
     explicit FolderPicker(QWidget *parent);
 
     // Shows the picker modally; returns the folder chosen, empty for none.
+    // The picker is gone afterwards, as after any modal run.
     QString choose();
     // The last answer: the folder OK took, empty after Cancel.
     const QString &chosenFolder() const { return m_chosen; }
