@@ -18,26 +18,6 @@
 
 namespace {
 
-QByteArray native(const QString &path)
-{
-    return QFile::encodeName(path);
-}
-
-int permissions(const QString &path)
-{
-    struct stat info {};
-    return ::stat(native(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
-}
-
-// The names in a folder other than these.
-QStringList namesBesides(const QString &folder, const QStringList &expected)
-{
-    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString &name : expected)
-        names.removeAll(name);
-    return names;
-}
-
 } // namespace
 
 class TestSafeFile : public QObject

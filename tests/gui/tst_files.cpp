@@ -34,30 +34,10 @@ namespace {
 
 const QByteArray OldSettings = "\"/old\",\"/roms\",\"/samples\",\"/snap\"\r\n\"/icons\"\r\n";
 
-QByteArray native(const QString &path)
-{
-    return QFile::encodeName(path);
-}
-
 mode_t lstatType(const QString &path)
 {
     struct stat info {};
     return ::lstat(native(path).constData(), &info) == 0 ? (info.st_mode & S_IFMT) : 0;
-}
-
-int permissions(const QString &path)
-{
-    struct stat info {};
-    return ::stat(native(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
-}
-
-// The names in a folder other than these.
-QStringList namesBesides(const QString &folder, const QStringList &expected)
-{
-    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString &name : expected)
-        names.removeAll(name);
-    return names;
 }
 
 // Puts a file of this kind at path. An oversized file goes one byte past the

@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include <sys/stat.h>
+
 ScratchHome::ScratchHome()
 {
     qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
@@ -124,4 +126,24 @@ bool waitForFile(const QString &path, int timeoutMs)
         QTest::qWait(20);
     }
     return false;
+}
+
+QByteArray native(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+int permissions(const QString &path)
+{
+    struct stat info {};
+    return ::stat(native(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+}
+
+// The names in a folder other than these.
+QStringList namesBesides(const QString &folder, const QStringList &expected)
+{
+    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &name : expected)
+        names.removeAll(name);
+    return names;
 }

@@ -53,3 +53,10 @@ void installCurrentStandin(const QString &folder, const QList<FixtureGame> &game
 
 // Waits (processing events) until the file exists with a non-zero size.
 bool waitForFile(const QString &path, int timeoutMs = 10000);
+
+// A path as the system calls take it.
+QByteArray native(const QString &path);
+// A file's permission bits, -1 when it cannot be looked at.
+int permissions(const QString &path);
+// The names in a folder other than these.
+QStringList namesBesides(const QString &folder, const QStringList &expected);
