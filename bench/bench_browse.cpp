@@ -1,15 +1,13 @@
 // Finding a game in a 39,000-game list: a search keystroke, a sort, the
 // "Available only" filter over a ROM folder of 40,000 files.
 //   build/bin/bench_browse
-#include "../tests/TestSupport.h"
+#include "Sandbox.h"
 
-#include "app/AppState.h"
-#include "app/MDIForm1.h"
-#include "browser/GameListProxy.h"
-#include "browser/Games.h"
-#include "browser/GamesView.h"
-#include "catalogue/GameFilter.h"
-#include "settings/Config.h"
+#include "core/Session.h"
+#include "core/catalogue/GameFilter.h"
+#include "gui/MainWindow.h"
+#include "gui/games/GameListProxy.h"
+#include "gui/games/GamesWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,16 +25,20 @@ constexpr int Games39k = 39000;
 // One shown main window with the list loaded, shared by every benchmark.
 struct Fixture {
     Sandbox box;
-    Games *games = nullptr;
+    GamesWindow *games = nullptr;
+    QLineEdit *search = nullptr;
+    QAction *availableOnly = nullptr;
 
     Fixture()
     {
         const QString emu = box.emulatorFolder(generatedGames(Games39k));
-        AppState::MameDir = emu;
-        MDIForm1::instance()->show();
-        Config::instance()->ListLoad();
+        box.session().setFolder(Folders::Emulator, emu);
+        box.mainWindow()->show();
+        box.mainWindow()->loadGameList();
         QCoreApplication::processEvents();
-        games = Games::existing();
+        games = box.existingGames();
+        search = child<QLineEdit>(games, QStringLiteral("searchBox"));
+        availableOnly = child<QAction>(games, QStringLiteral("availableOnlyAction"));
     }
 };
 
@@ -48,10 +50,10 @@ Fixture &fixture()
 
 void reset(Fixture &f)
 {
-    f.games->view()->txtSearch->clear();
-    f.games->view()->sortBy(-1, Qt::AscendingOrder);
-    if (f.games->view()->mnuAvailable->isChecked())
-        f.games->view()->mnuAvailable->trigger();
+    f.search->clear();
+    f.games->sortBy(-1, Qt::AscendingOrder);
+    if (f.availableOnly->isChecked())
+        f.availableOnly->trigger();
     QCoreApplication::processEvents();
 }
 
@@ -62,9 +64,9 @@ void BM_SearchKeystroke(benchmark::State &state)
     Fixture &f = fixture();
     reset(f);
     if (state.range(0) == 1)
-        f.games->view()->sortBy(0, Qt::AscendingOrder);
+        f.games->sortBy(0, Qt::AscendingOrder);
     const QString typed = QStringLiteral("namco 1990");
-    QLineEdit *search = f.games->view()->txtSearch;
+    QLineEdit *search = f.search;
     qsizetype length = 0;
     for (auto _ : state) {
         length = length == typed.size() ? 0 : length + 1;
@@ -83,7 +85,7 @@ void BM_Sort(benchmark::State &state)
     reset(f);
     int step = 0;
     for (auto _ : state) {
-        f.games->view()->sortBy(step / 2 % 3, step % 2 ? Qt::DescendingOrder : Qt::AscendingOrder);
+        f.games->sortBy(step / 2 % 3, step % 2 ? Qt::DescendingOrder : Qt::AscendingOrder);
         QCoreApplication::processEvents();
         ++step;
     }
@@ -94,18 +96,18 @@ BENCHMARK(BM_Sort)->Unit(benchmark::kMillisecond);
 // The search texts the first search computes once per catalogue.
 void BM_Index(benchmark::State &state)
 {
-    fixture();
+    Fixture &f = fixture();
     for (auto _ : state)
-        benchmark::DoNotOptimize(GameFilter::Index(AppState::GameTable).searchText(1));
+        benchmark::DoNotOptimize(GameFilter::Index(f.box.session().games()).searchText(1));
 }
 BENCHMARK(BM_Index)->Unit(benchmark::kMillisecond);
 
 // The order the first sort by a column computes once per catalogue.
 void BM_Ranks(benchmark::State &state)
 {
-    fixture();
+    Fixture &f = fixture();
     for (auto _ : state) {
-        const GameFilter::Index fresh(AppState::GameTable);
+        const GameFilter::Index fresh(f.box.session().games());
         benchmark::DoNotOptimize(fresh.ranks(int(state.range(0))).size());
     }
 }
@@ -130,8 +132,8 @@ void BM_AvailableOnly(benchmark::State &state)
                 writeFile(roms + u'/' + name + (i % 4 ? QStringLiteral(".7z") : QStringLiteral(".zip")), {});
         }
     }
-    AppState::PathSettings.RomPath = roms;
-    QAction *available = f.games->view()->mnuAvailable;
+    f.box.session().setFolder(Folders::Roms, roms);
+    QAction *available = f.availableOnly;
     for (auto _ : state) {
         available->trigger();
         benchmark::DoNotOptimize(f.games->proxy()->rowCount());
@@ -166,6 +168,6 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    destroyWindows();
+    fixture().box.closeWindows();
     return 0;
 }

@@ -1,11 +1,10 @@
-// ListLoad (read, parse, fill the list) on generated catalogues.
+// Loading the old lists (read, parse, fill the list) on generated catalogues.
 //   build/bin/bench_listload
-#include "../tests/TestSupport.h"
+#include "Sandbox.h"
 
-#include "app/AppState.h"
-#include "browser/Games.h"
-#include "catalogue/CatalogueParser.h"
-#include "settings/Config.h"
+#include "core/Session.h"
+#include "core/catalogue/CatalogueParser.h"
+#include "gui/MainWindow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -20,10 +19,10 @@ void BM_ListLoad(benchmark::State &state)
     const QString emu = box.path("emu");
     QDir().mkpath(emu);
     writeCatalogue(emu, generatedGames(static_cast<int>(state.range(0))));
-    AppState::MameDir = emu;
-    Config *config = Config::instance();
+    box.session().setFolder(Folders::Emulator, emu);
+    MainWindow *window = box.mainWindow();
     for (auto _ : state)
-        benchmark::DoNotOptimize(config->ListLoad());
+        benchmark::DoNotOptimize(window->loadGameList());
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_ListLoad)->Arg(3098)->Arg(50000)->Unit(benchmark::kMillisecond);

@@ -5,12 +5,11 @@
 //   bench_refresh refresh <emulator program>   the refresh as Update Game List runs it
 //   bench_refresh load    <emulator program>   the stored catalogue into the Games window,
 //                                              until the list is laid out and drawn
-#include "app/AppState.h"
-#include "browser/Games.h"
-#include "catalogue/CatalogueStore.h"
-#include "catalogue/GameListModel.h"
-#include "catalogue/RefreshJob.h"
-#include "settings/Config.h"
+#include "core/Session.h"
+#include "core/emulator/RefreshJob.h"
+#include "gui/MainWindow.h"
+#include "gui/games/GameListModel.h"
+#include "gui/games/GamesWindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -50,13 +49,15 @@ int main(int argc, char **argv)
         }
         count = job.catalogue().machines.count();
     } else if (mode == "load") {
-        AppState::MameDir = QFileInfo(program).absolutePath();
+        Session session;
+        session.setFolder(Folders::Emulator, QFileInfo(program).absolutePath());
+        MainWindow window(session);
         // Both windows are there before the list is loaded, as at start-up.
-        Games::instance();
-        Config::instance();
+        window.ensureGamesWindow();
+        window.ensureDirectoriesWindow();
         clock.restart();
-        Config::instance()->ListLoad();
-        count = Games::existing()->model()->rowCount();
+        window.loadGameList();
+        count = window.gamesWindow()->model()->rowCount();
         // Until the list is laid out and drawn, as a person sees it.
         QCoreApplication::processEvents();
     } else {

@@ -7,14 +7,11 @@
 //                                     <config>/quarnel (XDG_CACHE_HOME decides
 //                                     whether a stored catalogue is found)
 //   bench/run-startup.sh build-rel/bin/bench_startup
-#include "../tests/TestSupport.h"
-
-#include "app/AppState.h"
-#include "app/Layout.h"
-#include "app/MDIForm1.h"
-#include "app/Platform.h"
-#include "browser/Games.h"
-#include "catalogue/GameListModel.h"
+#include "core/Session.h"
+#include "gui/Layout.h"
+#include "gui/MainWindow.h"
+#include "gui/games/GameListModel.h"
+#include "gui/games/GamesWindow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -29,7 +26,7 @@
 
 namespace {
 
-// The captions of MDIForm1's menus, with nothing behind them.
+// The captions of the main window's menus, with nothing behind them.
 void addQuarnelMenus(QMenuBar *bar)
 {
     QMenu *file = bar->addMenu(QStringLiteral("&File"));
@@ -64,15 +61,16 @@ int main(int argc, char **argv)
     qint64 elapsed = 0;
     if (quarnel) {
         Layout::registerFontSubstitutes();
-        MDIForm1 window;
+        Session session;
+        MainWindow window(session);
         window.show();
-        window.MDIForm_Load();
+        window.start();
         // exit(), not quit(): quit() first asks every window to close (and so
         // to draw nothing), which is the program's ending, not its start.
         QTimer::singleShot(0, &app, [] { QCoreApplication::exit(0); });
         QApplication::exec();
         elapsed = clock.nsecsElapsed(); // the windows' destruction is not start-up
-        rows = Games::existing() ? Games::existing()->model()->rowCount() : -1;
+        rows = window.gamesWindow() ? window.gamesWindow()->model()->rowCount() : -1;
     } else {
         QMainWindow window;
         window.setCentralWidget(new QMdiArea);

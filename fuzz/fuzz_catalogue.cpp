@@ -1,7 +1,7 @@
 // The list-file parser on arbitrary bytes: the input is gamedet.txt, a NUL byte,
 // then games.txt. It never crashes, and a loaded table has one entry per game
 // with every field at its exact width.
-#include "catalogue/CatalogueParser.h"
+#include "core/catalogue/CatalogueParser.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -5,9 +5,9 @@
 // handed to the shell), and a shell word splitter of our own must find one
 // command whose words are exactly the intended arguments: no expansion, no
 // second command, no option shifted.
-#include "app/AppState.h"
-#include "app/Emulator.h"
-#include "catalogue/GameTable.h"
+#include "core/settings/Folders.h"
+#include "core/emulator/CommandLine.h"
+#include "core/catalogue/GameTable.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -110,11 +110,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString roms = piece(at, end);
     const QString samples = piece(at, end);
 
-    Emulator::LaunchPieces pieces;
+    CommandLine::LaunchPieces pieces;
     pieces.mameDir = mameDir;
     pieces.selectedRom = fixedWidth(name, 8); // as the game table holds it
-    pieces.romPathArg = AppState::romPathArgFor(roms);
-    pieces.samplePathArg = AppState::samplePathArgFor(samples);
+    pieces.romPathArg = CommandLine::romPathArgFor(roms);
+    pieces.samplePathArg = CommandLine::samplePathArgFor(samples);
     const QStringList switches{"-afs", "-notb", "-nodd", "-nosl", "-noswitchres", "-noswitchbpp"};
     for (int i = 0; i < 6; ++i)
         pieces.switches[i] = u' ' + switches[i];
@@ -131,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         intended << QStringLiteral("-sp") << samples;
     intended << switches << QStringLiteral("-hws") << QStringLiteral("-mouse") << QStringLiteral("-joy");
 
-    const QString batch = Emulator::launchCommand(pieces) + QStringLiteral("\r\n"); // as RunBatch writes it
+    const QString batch = CommandLine::launchCommand(pieces) + QStringLiteral("\r\n"); // as the batch runner writes it
     const std::optional<QStringList> words = shellWords(asTheInterpreterReadsIt(batch));
     if (!words || *words != intended)
         std::abort();

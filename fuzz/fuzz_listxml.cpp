@@ -1,7 +1,7 @@
 // The list XML reader on arbitrary bytes, fed in chunks whose size the first
 // byte chooses: it never crashes, every machine it keeps has a name of 1 to 16
 // characters and a title, and how the bytes were cut makes no difference.
-#include "catalogue/ListXmlReader.h"
+#include "core/catalogue/ListXmlReader.h"
 
 #include <cstdlib>
 

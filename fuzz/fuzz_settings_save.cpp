@@ -1,7 +1,7 @@
 // Save then read of the settings on arbitrary values: the input is the five
 // directories separated by NUL bytes. Every value the format can store (no
 // double quote, no CR or LF) comes back exactly.
-#include "settings/SettingsFile.h"
+#include "core/settings/SettingsFile.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -10,8 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const char *at = reinterpret_cast<const char *>(data);
     const char *end = at + size;
-    PathSettings paths;
-    for (int i = 0; i < PathSettings::Count && at < end; ++i) {
+    Folders paths;
+    for (int i = 0; i < Folders::Count && at < end; ++i) {
         const char *nul = static_cast<const char *>(std::memchr(at, 0, static_cast<size_t>(end - at)));
         const char *stop = nul ? nul : end;
         QString value = QString::fromUtf8(at, stop - at);

@@ -2,7 +2,7 @@
 // that the fuzzer spends its time inside the format): it never crashes or reads
 // past the end, and whatever it accepts is written back and read again as the
 // same catalogue.
-#include "catalogue/CatalogueStore.h"
+#include "core/catalogue/CatalogueStore.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,0 +1,152 @@
+#include "core/Session.h"
+
+#include "core/catalogue/CatalogueParser.h"
+#include "core/emulator/CommandLine.h"
+#include "core/files/Platform.h"
+#include "core/settings/PlayHistory.h"
+
+Session::Session(QObject *parent) : QObject(parent), m_runner(new BatchRunner(this))
+{
+    connect(m_runner, &BatchRunner::runFailed, this, &Session::problem);
+}
+
+Session::~Session() = default;
+
+void Session::setFolders(const Folders &folders)
+{
+    m_folders = folders;
+    emit foldersChanged();
+}
+
+void Session::setFolder(int position, const QString &folder)
+{
+    m_folders[position] = folder;
+    emit foldersChanged();
+}
+
+QString Session::emulatorProgram() const
+{
+    return m_folders.emulator + QStringLiteral("/mame");
+}
+
+void Session::setGames(GameTable &&games, bool current, const QStringList &options, bool emulatorChanged)
+{
+    m_games = std::move(games);
+    m_current = current;
+    m_options = options;
+    m_emulatorChanged = emulatorChanged;
+    emit catalogueChanged();
+}
+
+Session::LoadResult Session::loadGameList()
+{
+    LoadResult result;
+    const QString program = emulatorProgram();
+    if (CatalogueStore::exists(program)) {
+        CatalogueStore::Loaded loaded = CatalogueStore::load(program);
+        if (!loaded.catalogue) {
+            result.message = QStringLiteral("The stored game list of %1 (%2) cannot be read: %3. "
+                                            "Click Update Game List to make it again.")
+                                 .arg(program, CatalogueStore::pathFor(program), loaded.problem);
+            return result;
+        }
+        installCatalogue(std::move(*loaded.catalogue));
+        result.loaded = true;
+        return result;
+    }
+
+    // Both files are read and checked whole before anything is replaced, so a
+    // failed load leaves the list in hand as it was.
+    CatalogueParser::Result parsed = CatalogueParser::load(m_folders.emulator);
+    if (parsed.failure) {
+        const CatalogueParser::Failure &failure = *parsed.failure;
+        m_readPosition.file = failure.path;
+        result.error = RuntimeError(failure.number, failure.path + QStringLiteral(" (") + failure.what + u')');
+        return result;
+    }
+    CatalogueParser::Catalogue &catalogue = *parsed.catalogue;
+    m_readPosition = {m_folders.emulator + QStringLiteral("/games.txt"), catalogue.lastLine, catalogue.lastQuotePos};
+    setGames(std::move(catalogue.table), false, {}, false);
+    result.loaded = true;
+    if (catalogue.detailCount != catalogue.gameCount) {
+        result.message = QStringLiteral("games.txt lists %1 games but gamedet.txt %2. Years and makers may not "
+                                        "match their games until the game list is updated.")
+                             .arg(catalogue.gameCount)
+                             .arg(catalogue.detailCount);
+    }
+    return result;
+}
+
+void Session::installCatalogue(CatalogueStore::Stored &&catalogue)
+{
+    // One stat, nothing run: a changed program is only pointed out.
+    const bool changed = CatalogueStore::stampOf(catalogue.program) != catalogue.stamp;
+    const QStringList options = catalogue.options;
+    setGames(GameTable(std::move(catalogue.machines)), true, options, changed);
+}
+
+QString Session::applyRomCheck(const QString &program, const QHash<QString, RomCheck::Result> &reported)
+{
+    // Shown only while the list is still the checked emulator's.
+    if (m_current && emulatorProgram() == program) {
+        for (int entry = 1; entry <= m_games.count(); ++entry)
+            m_games.setRomCheck(entry, RomCheck::verdict(m_games.needsFiles(entry), m_games.gameName(entry), reported));
+        emit romChecksChanged();
+    }
+
+    // Kept by name in the stored catalogue, whose header (the emulator's
+    // stamp, version and options) stays as the refresh wrote it.
+    CatalogueStore::Loaded stored = CatalogueStore::load(program);
+    if (!stored.catalogue)
+        return stored.problem;
+    CatalogueStore::Catalogue catalogue = stored.catalogue->toCatalogue();
+    RomCheck::applyVerdicts(catalogue.machines, reported);
+    return CatalogueStore::save(catalogue);
+}
+
+void Session::selectGame(int entry)
+{
+    m_selected = entry;
+    // Throws subscript out of range for an entry that is not in the list. Read
+    // through the const table: today's emulator's entries have no record to
+    // change, and the writable one refuses them.
+    m_selectedName = std::as_const(m_games).at(entry).Name;
+
+    if (m_current) {
+        m_selectedName = m_games.gameName(entry);
+        CommandLine::CurrentLaunch launch;
+        launch.program = emulatorProgram();
+        launch.name = m_selectedName;
+        launch.romPath = m_folders.roms;
+        launch.samplePath = m_folders.samples;
+        launch.snapPath = m_folders.snapshots;
+        for (const char16_t *option : CommandLine::VideoSwitches)
+            launch.oldSwitches << QString::fromUtf16(option);
+        launch.oldSwitches += QString::fromUtf16(CommandLine::FixedTail).split(u' ', Qt::SkipEmptyParts);
+        launch.options = m_options;
+        m_launchCommand = CommandLine::currentLaunchCommand(launch);
+        return;
+    }
+
+    CommandLine::LaunchPieces pieces;
+    pieces.mameDir = m_folders.emulator;
+    pieces.selectedRom = m_selectedName;
+    pieces.romPathArg = CommandLine::romPathArgFor(m_folders.roms);
+    pieces.samplePathArg = CommandLine::samplePathArgFor(m_folders.samples);
+    for (int i = 0; i < 6; ++i)
+        pieces.switches[i] = QString::fromUtf16(CommandLine::VideoSwitches[i]);
+    m_launchCommand = CommandLine::launchCommand(pieces);
+}
+
+PlayHistory &Session::history()
+{
+    if (!m_history)
+        m_history = std::make_unique<PlayHistory>(Platform::configDir(),
+                                                  [this](const QString &text) { emit problem(text); });
+    return *m_history;
+}
+
+std::optional<RuntimeError> Session::runBatch(const QString &text, BatchRunner::Kind kind)
+{
+    return m_runner->run(text, kind);
+}

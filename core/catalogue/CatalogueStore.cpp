@@ -1,0 +1,415 @@
+#include "core/catalogue/CatalogueStore.h"
+
+#include "core/files/SafeFile.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QStandardPaths>
+#include <QtEndian>
+
+#include <cstring>
+#include <sys/stat.h>
+
+namespace CatalogueStore {
+
+namespace {
+
+constexpr char Magic[8] = {'Q', 'N', 'C', 'A', 'T', '\x01', '\r', '\n'};
+// 3: texts in one NUL-ended block after the records, read in place.
+// 2: each text with its length before it, ahead of the records; still read.
+constexpr quint32 FormatVersion = 3;
+constexpr quint32 PreviousFormat = 2;
+constexpr int TextsPerRecord = MachineTable::TextsPerRecord;
+constexpr int RecordBytes = MachineTable::RecordBytes;
+
+class Writer
+{
+public:
+    void u32(quint32 value)
+    {
+        const quint32 le = qToLittleEndian(value);
+        m_bytes.append(reinterpret_cast<const char *>(&le), 4);
+    }
+    void i64(qint64 value)
+    {
+        const qint64 le = qToLittleEndian(value);
+        m_bytes.append(reinterpret_cast<const char *>(&le), 8);
+    }
+    void byte(quint8 value) { m_bytes.append(static_cast<char>(value)); }
+    // UTF-16 as texts are held in memory, behind their length.
+    void text(const QString &value)
+    {
+        u32(static_cast<quint32>(value.size()));
+        utf16(value);
+    }
+    // UTF-16 ending in a NUL, as texts are read in place.
+    void chars(const QString &value)
+    {
+        utf16(value);
+        m_bytes.append("\0\0", 2);
+    }
+    void raw(const char *data, qsizetype size) { m_bytes.append(data, size); }
+    QByteArray &bytes() { return m_bytes; }
+
+private:
+    void utf16(const QString &value)
+    {
+        if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+            m_bytes.append(reinterpret_cast<const char *>(value.utf16()), value.size() * 2);
+        } else {
+            for (QChar c : value) {
+                const quint16 le = qToLittleEndian(c.unicode());
+                m_bytes.append(reinterpret_cast<const char *>(&le), 2);
+            }
+        }
+    }
+
+    QByteArray m_bytes;
+};
+
+// Every read is checked against the end, so a damaged file ends in a problem,
+// never in a read past the buffer.
+class Reader
+{
+public:
+    explicit Reader(QByteArrayView bytes) : m_bytes(bytes) {}
+
+    bool u32(quint32 *value)
+    {
+        if (!has(4))
+            return false;
+        *value = qFromLittleEndian<quint32>(m_bytes.data() + m_pos);
+        m_pos += 4;
+        return true;
+    }
+    bool i64(qint64 *value)
+    {
+        if (!has(8))
+            return false;
+        *value = qFromLittleEndian<qint64>(m_bytes.data() + m_pos);
+        m_pos += 8;
+        return true;
+    }
+    bool text(QString *value)
+    {
+        quint32 size = 0;
+        if (!u32(&size) || !has(qint64(size) * 2))
+            return false;
+        if (size == 0) {
+            value->clear();
+            return true;
+        }
+        QString text(size, Qt::Uninitialized);
+        std::memcpy(text.data(), m_bytes.data() + m_pos, size_t(size) * 2);
+        if constexpr (Q_BYTE_ORDER == Q_BIG_ENDIAN) {
+            for (QChar &c : text)
+                c = QChar(qFromLittleEndian(c.unicode()));
+        }
+        *value = std::move(text);
+        m_pos += qsizetype(size) * 2;
+        return true;
+    }
+    bool raw(qsizetype size, const char **data)
+    {
+        if (size < 0 || !has(size))
+            return false;
+        *data = m_bytes.data() + m_pos;
+        m_pos += size;
+        return true;
+    }
+    bool atEnd() const { return m_pos == m_bytes.size(); }
+    qsizetype position() const { return m_pos; }
+
+private:
+    bool has(qint64 size) const { return size >= 0 && size <= m_bytes.size() - m_pos; }
+
+    QByteArrayView m_bytes;
+    qsizetype m_pos = 0;
+};
+
+Loaded damaged(const QString &what)
+{
+    return Loaded{std::nullopt, what};
+}
+
+} // namespace
+
+QString cacheDir()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/quarnel");
+}
+
+bool ensureCacheDir(QString *problem)
+{
+    const QString dir = cacheDir();
+    if (QFileInfo(dir).isDir())
+        return true;
+    // Every folder made on the way is the user's alone.
+    const QByteArray native = QFile::encodeName(dir);
+    for (qsizetype slash = native.indexOf('/', 1); ; slash = native.indexOf('/', slash + 1)) {
+        const QByteArray part = slash < 0 ? native : native.left(slash);
+        if (::mkdir(part.constData(), 0700) != 0 && errno != EEXIST)
+            break;
+        if (slash < 0)
+            break;
+    }
+    if (QFileInfo(dir).isDir())
+        return true;
+    if (problem)
+        *problem = QStringLiteral("cannot create the folder %1").arg(dir);
+    return false;
+}
+
+QString pathFor(const QString &program)
+{
+    const QByteArray key = QCryptographicHash::hash(program.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
+    return cacheDir() + QStringLiteral("/catalogue-") + QString::fromLatin1(key) + QStringLiteral(".bin");
+}
+
+bool exists(const QString &program)
+{
+    // Whatever is there counts, so that a folder or a FIFO in its place is
+    // reported when it is read, not passed over for the old lists.
+    return QFileInfo::exists(pathFor(program));
+}
+
+ProgramStamp stampOf(const QString &program)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(program).constData(), &info) != 0)
+        return {};
+    return ProgramStamp{static_cast<qint64>(info.st_size),
+                        static_cast<qint64>(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000};
+}
+
+QByteArray serialize(const Catalogue &catalogue)
+{
+    // Years, makers and source files repeat thousands of times: each distinct
+    // text is stored once, and every record that has it points at it.
+    QHash<QString, quint32> index;
+    QList<QString> texts;
+    qsizetype charCount = 0;
+    auto id = [&](const QString &value) {
+        auto found = index.constFind(value);
+        if (found != index.constEnd())
+            return *found;
+        const auto next = static_cast<quint32>(texts.size());
+        index.insert(value, next);
+        texts.append(value);
+        charCount += value.size() + 1;
+        return next;
+    };
+    id(QString());
+
+    std::vector<quint32> refs;
+    refs.reserve(catalogue.machines.size() * TextsPerRecord);
+    for (const MachineInfo &m : catalogue.machines) {
+        for (const QString *text : {&m.name, &m.description, &m.year, &m.manufacturer, &m.cloneOf, &m.romOf,
+                                    &m.sourceFile, &m.sampleOf})
+            refs.push_back(id(*text));
+    }
+
+    Writer out;
+    out.raw(Magic, sizeof Magic);
+    out.u32(FormatVersion);
+    out.text(catalogue.program);
+    out.i64(catalogue.stamp.size);
+    out.i64(catalogue.stamp.modified);
+    out.text(catalogue.version);
+    out.u32(static_cast<quint32>(catalogue.options.size()));
+    for (const QString &option : catalogue.options)
+        out.text(option);
+
+    out.u32(static_cast<quint32>(texts.size()));
+    out.u32(static_cast<quint32>(charCount));
+    out.u32(static_cast<quint32>(catalogue.machines.size()));
+    quint32 offset = 0;
+    for (const QString &text : texts) {
+        out.u32(offset);
+        offset += quint32(text.size()) + 1;
+    }
+    for (size_t i = 0; i < catalogue.machines.size(); ++i) {
+        const MachineInfo &m = catalogue.machines[i];
+        for (int k = 0; k < TextsPerRecord; ++k)
+            out.u32(refs[i * TextsPerRecord + static_cast<size_t>(k)]);
+        out.byte(static_cast<quint8>(m.status));
+        out.byte(static_cast<quint8>(m.romCheck));
+        out.byte(static_cast<quint8>((m.isBios ? MachineTable::BiosFlag : 0)
+                                     | (m.isMechanical ? MachineTable::MechanicalFlag : 0)
+                                     | (m.needsFiles ? MachineTable::NeedsFilesFlag : 0)));
+        out.byte(0);
+    }
+    for (const QString &text : texts)
+        out.chars(text);
+    return std::move(out.bytes());
+}
+
+namespace {
+
+// The header both formats share, up to the texts.
+Loaded readHeader(Reader &in, quint32 *format)
+{
+    const char *magic = nullptr;
+    if (!in.raw(sizeof Magic, &magic) || std::memcmp(magic, Magic, sizeof Magic) != 0)
+        return damaged(QStringLiteral("it is not a Quarnel game list"));
+    if (!in.u32(format) || (*format != FormatVersion && *format != PreviousFormat))
+        return damaged(QStringLiteral("it was written by another version of Quarnel"));
+
+    Stored stored;
+    quint32 optionCount = 0;
+    if (!in.text(&stored.program) || !in.i64(&stored.stamp.size) || !in.i64(&stored.stamp.modified)
+        || !in.text(&stored.version) || !in.u32(&optionCount))
+        return damaged(QStringLiteral("its header is cut short"));
+    for (quint32 i = 0; i < optionCount; ++i) {
+        QString option;
+        if (!in.text(&option))
+            return damaged(QStringLiteral("its header is cut short"));
+        stored.options.append(option);
+    }
+    return Loaded{std::move(stored), {}};
+}
+
+// The earlier layout, each text behind its length, rewritten in today's:
+// the records are the same, the texts move behind them, each ending in a NUL.
+std::optional<QByteArray> upgradePrevious(QByteArrayView bytes, Reader in, QString *problem)
+{
+    const qsizetype headerEnd = in.position();
+    quint32 textCount = 0;
+    if (!in.u32(&textCount) || textCount == 0 || textCount > quint32(bytes.size() / 4)) {
+        *problem = QStringLiteral("its string table is damaged");
+        return std::nullopt;
+    }
+    Writer offsets;
+    Writer texts;
+    quint32 offset = 0;
+    for (quint32 i = 0; i < textCount; ++i) {
+        quint32 size = 0;
+        const char *data = nullptr;
+        if (!in.u32(&size) || !in.raw(qsizetype(size) * 2, &data)) {
+            *problem = QStringLiteral("its string table is cut short");
+            return std::nullopt;
+        }
+        offsets.u32(offset);
+        texts.raw(data, qsizetype(size) * 2);
+        texts.raw("\0\0", 2);
+        offset += size + 1;
+    }
+    quint32 count = 0;
+    const char *records = nullptr;
+    if (!in.u32(&count) || !in.raw(qsizetype(count) * RecordBytes, &records) || !in.atEnd()) {
+        *problem = QStringLiteral("its game records are cut short or followed by stray bytes");
+        return std::nullopt;
+    }
+    Writer out;
+    out.raw(bytes.data(), headerEnd);
+    qToLittleEndian<quint32>(FormatVersion, out.bytes().data() + sizeof Magic);
+    out.u32(textCount);
+    out.u32(offset);
+    out.u32(count);
+    out.raw(offsets.bytes().constData(), offsets.bytes().size());
+    out.raw(records, qsizetype(count) * RecordBytes);
+    out.raw(texts.bytes().constData(), texts.bytes().size());
+    return std::move(out.bytes());
+}
+
+// owner keeps bytes alive for as long as the machines are served from them.
+Loaded parse(std::shared_ptr<const void> owner, QByteArrayView bytes)
+{
+    Reader in(bytes);
+    quint32 format = 0;
+    Loaded loaded = readHeader(in, &format);
+    if (!loaded.catalogue)
+        return loaded;
+    if (format == PreviousFormat) {
+        QString problem;
+        std::optional<QByteArray> upgraded = upgradePrevious(bytes, in, &problem);
+        if (!upgraded)
+            return damaged(problem);
+        return deserialize(*upgraded);
+    }
+
+    quint32 textCount = 0;
+    quint32 charCount = 0;
+    quint32 count = 0;
+    const char *offsets = nullptr;
+    const char *records = nullptr;
+    const char *texts = nullptr;
+    if (!in.u32(&textCount) || !in.u32(&charCount) || !in.u32(&count) || !in.raw(qsizetype(textCount) * 4, &offsets)
+        || !in.raw(qsizetype(count) * RecordBytes, &records) || !in.raw(qsizetype(charCount) * 2, &texts)
+        || !in.atEnd())
+        return damaged(QStringLiteral("its game records are cut short or followed by stray bytes"));
+    const QString problem = MachineTable::adopt(std::move(owner), QByteArrayView(offsets, qsizetype(textCount) * 4),
+                                                QByteArrayView(records, qsizetype(count) * RecordBytes),
+                                                QByteArrayView(texts, qsizetype(charCount) * 2),
+                                                &loaded.catalogue->machines);
+    if (!problem.isEmpty())
+        return damaged(problem);
+    return loaded;
+}
+
+} // namespace
+
+Catalogue Stored::toCatalogue() const
+{
+    Catalogue catalogue;
+    catalogue.program = program;
+    catalogue.stamp = stamp;
+    catalogue.version = version;
+    catalogue.options = options;
+    catalogue.machines.reserve(size_t(machines.count()));
+    for (int i = 0; i < machines.count(); ++i)
+        catalogue.machines.push_back(machines.info(i));
+    return catalogue;
+}
+
+Loaded deserialize(const QByteArray &bytes)
+{
+    auto owner = std::make_shared<const QByteArray>(bytes);
+    const QByteArrayView view(*owner);
+    return parse(std::move(owner), view);
+}
+
+Loaded deserialize(QByteArrayView bytes)
+{
+    return deserialize(bytes.toByteArray());
+}
+
+QString save(const Catalogue &catalogue)
+{
+    return save(catalogue.program, serialize(catalogue));
+}
+
+QString save(const QString &program, QByteArrayView bytes)
+{
+    QString problem;
+    if (!ensureCacheDir(&problem))
+        return problem;
+    return SafeFile::replace(pathFor(program), bytes, 0600);
+}
+
+Loaded load(const QString &program)
+{
+    const QString path = pathFor(program);
+    // Mapped, not read: the file's pages are the file system's cached ones,
+    // where a copy would be fresh memory, first touched page by page.
+    const SafeFile::Mapped mapped = SafeFile::mapRegular(path, SafeFile::ListLimit);
+    if (!mapped.ok())
+        return damaged(mapped.problem);
+    const QByteArrayView bytes = mapped.file->bytes();
+    Loaded loaded = parse(mapped.file, bytes);
+    if (loaded.catalogue && loaded.catalogue->program != program)
+        return damaged(QStringLiteral("it belongs to another emulator (%1)").arg(loaded.catalogue->program));
+    // A list kept in the earlier layout is stored again in today's, so that
+    // the next start maps it instead of rewriting it in memory. Should that
+    // fail, the earlier file stays and is read as it is.
+    quint32 format = 0;
+    if (loaded.catalogue && bytes.size() >= qsizetype(sizeof Magic) + 4)
+        format = qFromLittleEndian<quint32>(bytes.data() + sizeof Magic);
+    if (format == PreviousFormat)
+        save(program, serialize(loaded.catalogue->toCatalogue()));
+    return loaded;
+}
+
+} // namespace CatalogueStore

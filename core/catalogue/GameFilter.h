@@ -1,0 +1,75 @@
+#pragma once
+
+#include "core/catalogue/GameTable.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// What the game list can be narrowed to and ordered by, without any window:
+// search words, the filters, the ROM sets present on disk and the sort keys.
+namespace GameFilter {
+
+struct Options {
+    bool availableOnly = false;
+    bool hideClones = false;
+    bool workingOnly = false;
+    bool hideBiosAndMechanical = false;
+    bool favouritesOnly = false;
+
+    bool operator==(const Options &) const = default;
+};
+
+// The search text's whitespace-separated words, case-folded.
+QStringList searchWords(QStringView text);
+
+// Title, name, maker and year, case-folded, one per line: a search word never
+// contains a line break, so it can only match inside one field.
+QString searchText(const GameTable &table, int entry);
+
+// Every word occurs in the search text.
+bool matches(QStringView searchText, const QStringList &words);
+
+// The ROM sets in a folder, from one listing of it: "<name>.zip", "<name>.7z"
+// and sub-folders give "<name>". A missing or unreadable folder gives none.
+QSet<QString> romSetsIn(const QString &folder);
+
+// The game's set is present, or, for a clone, its parent's.
+bool isAvailable(const GameTable &table, int entry, const QSet<QString> &romSets);
+bool isWorking(MachineInfo::Status status);
+
+// A year as a number to sort by: "198?" sorts after 1989, a missing or
+// unreadable year after every real one.
+int yearKey(QStringView year);
+
+// What the list asks of every row over and over while it filters and sorts,
+// computed per catalogue, each part at its first ask (the first search, the
+// first sort by a column, the first look-up by name): entry e is at position e.
+// The table must outlive the index; a new catalogue needs a new index.
+class Index
+{
+public:
+    explicit Index(const GameTable &table) : m_table(&table), m_count(table.count()) {}
+
+    int count() const { return m_count; }
+    const QString &name(int entry) const;
+    const QString &searchText(int entry) const;
+    // The table entry of the game the emulator knows by this name, 0 when none.
+    int entryOf(const QString &name) const;
+    // Ranks of every entry when sorted by this column of the list (0 title,
+    // 1 year, 2 maker); ties keep catalogue order.
+    const std::vector<int> &ranks(int column) const;
+
+private:
+    const GameTable *m_table;
+    int m_count;
+    mutable std::vector<QString> m_names;
+    mutable std::vector<QString> m_search;
+    mutable QHash<QString, int> m_entries;
+    mutable std::vector<int> m_ranks[3];
+};
+
+} // namespace GameFilter

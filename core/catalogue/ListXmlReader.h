@@ -1,0 +1,51 @@
+#pragma once
+
+#include "core/catalogue/GameTable.h"
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+// Reads the emulator's list XML (-listxml) as a stream: feed it the bytes as
+// they arrive, in chunks of any size; it keeps only what the game list needs
+// of each runnable machine. Devices and machines marked not runnable are
+// dropped. Both the <machine> and the older <game> element are read.
+class ListXmlReader
+{
+public:
+    // Longest description kept; a longer one is cut (nothing real comes near).
+    static constexpr int MaxDescription = 1024;
+    static constexpr int MaxName = 16;
+
+    ListXmlReader();
+    ~ListXmlReader();
+    ListXmlReader(const ListXmlReader &) = delete;
+    ListXmlReader &operator=(const ListXmlReader &) = delete;
+
+    // False once the XML is found malformed; error() then says where and why.
+    bool feed(const char *data, qsizetype size);
+    // The end of the stream: false when the document is malformed or incomplete.
+    bool finish();
+
+    int machineCount() const { return static_cast<int>(m_machines.size()); }
+    // Entries left out because their name is empty or longer than MaxName.
+    int skippedCount() const { return m_skipped; }
+    // The root element's build attribute ("0.251 (unknown)"), when given.
+    const QString &build() const { return m_build; }
+    const QString &error() const { return m_error; }
+
+    std::vector<MachineInfo> takeMachines() { return std::move(m_machines); }
+
+private:
+    struct Parser;
+    friend struct Parser;
+
+    void fail(const QString &what);
+
+    std::unique_ptr<Parser> m_parser;
+    std::vector<MachineInfo> m_machines;
+    QString m_build;
+    QString m_error;
+    int m_skipped = 0;
+};

@@ -1,0 +1,127 @@
+#include "core/emulator/BatchRunner.h"
+
+#include "core/emulator/EmulatorDialect.h"
+#include "core/files/Platform.h"
+#include "core/files/SafeFile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTimer>
+
+#include <atomic>
+#include <csignal>
+
+namespace {
+
+// The shell reports a program ended by signal N as 128 + N. A game that the
+// user or the system ended (interrupt, hang-up, terminate, kill) did not fail.
+bool endedOnPurpose(int status)
+{
+    const int signal = status - 128;
+    return signal == SIGHUP || signal == SIGINT || signal == SIGKILL || signal == SIGTERM;
+}
+
+} // namespace
+
+BatchRunner::BatchRunner(QObject *parent) : QObject(parent), m_timer(new QTimer(this))
+{
+    m_timer->setInterval(300);
+    connect(m_timer, &QTimer::timeout, this, &BatchRunner::pollNow);
+}
+
+std::optional<RuntimeError> BatchRunner::run(const QString &text, Kind kind)
+{
+    const QString path = Platform::batchFile();
+    QString problem;
+    if (!Platform::ensureConfigDir(&problem))
+        return RuntimeError(RuntimeError::PathFileAccessError, problem);
+
+    // Written beside the old file and renamed over it, so that an interpreter
+    // still reading an earlier batch never sees a mix of two; a batch that did
+    // not reach the disk whole is never run.
+    const QString failure = SafeFile::replace(path, (text + QStringLiteral("\r\n")).toLocal8Bit(), 0600);
+    if (!failure.isEmpty())
+        return RuntimeError(RuntimeError::PathFileAccessError, path + QStringLiteral(" (") + failure + u')');
+
+    const RunFiles files = newRun();
+    QProcess process;
+    process.setProgram(Platform::interpreter());
+    process.setArguments(Platform::interpreterArguments(path, files.errors, files.status));
+    // Nothing is read from or waited for: the interpreter must not hold our
+    // terminal or the pipes of whoever started us. It outlives Quarnel, and
+    // being started detached it never becomes our zombie.
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    if (!process.startDetached())
+        return RuntimeError(RuntimeError::FileNotFound, Platform::interpreter());
+    watch(files, kind);
+    return std::nullopt;
+}
+
+BatchRunner::RunFiles BatchRunner::newRun()
+{
+    static std::atomic<int> counter{0};
+    const QString stem = QStringLiteral("%1/qnrun-%2-%3")
+                             .arg(Platform::configDir())
+                             .arg(QCoreApplication::applicationPid())
+                             .arg(++counter);
+    return RunFiles{stem + QStringLiteral(".err"), stem + QStringLiteral(".status")};
+}
+
+void BatchRunner::watch(const RunFiles &files, Kind kind)
+{
+    m_runs.append(Run{files, kind});
+    m_timer->start();
+}
+
+void BatchRunner::pollNow()
+{
+    QList<Run> ended;
+    for (qsizetype i = m_runs.size() - 1; i >= 0; --i) {
+        if (QFile::exists(m_runs.at(i).files.status))
+            ended.prepend(m_runs.takeAt(i));
+    }
+    if (m_runs.isEmpty())
+        m_timer->stop();
+    for (const Run &run : ended) {
+        const SafeFile::Read status = SafeFile::readRegular(run.files.status, 64);
+        const SafeFile::Read errors = SafeFile::readRegular(run.files.errors, 16 * 1024 * 1024);
+        QFile::remove(run.files.status);
+        QFile::remove(run.files.errors);
+        bool ok = false;
+        const int code = status.bytes.trimmed().toInt(&ok);
+        if (ok && code != 0 && !endedOnPurpose(code))
+            emit runFailed(failureText(run.kind, code, errors.bytes));
+    }
+}
+
+void BatchRunner::removeLeftovers()
+{
+    const QString own = QStringLiteral("qnrun-%1-").arg(QCoreApplication::applicationPid());
+    QDir dir(Platform::configDir());
+    // Matched by hand: a name filter would load the regular expression engine
+    // at every start for a folder that is nearly always clean.
+    for (const QString &status : dir.entryList(QDir::Files)) {
+        if (!status.startsWith(u"qnrun-") || !status.endsWith(u".status") || status.startsWith(own))
+            continue;
+        dir.remove(status);
+        dir.remove(status.chopped(int(sizeof(".status") - 1)) + QStringLiteral(".err"));
+    }
+}
+
+QString BatchRunner::failureText(Kind kind, int status, QByteArrayView errors)
+{
+    const QString words = EmulatorDialect::errorWords(errors);
+    if (kind == Kind::Refresh) {
+        return QStringLiteral("The game list could not be updated: the emulator ended with status %1.\n\n%2\n\n"
+                              "The previous lists are kept.")
+            .arg(status)
+            .arg(words.isEmpty() ? QStringLiteral("It wrote an empty list or none at all.") : words);
+    }
+    return QStringLiteral("The emulator could not run the game (it ended with status %1):\n\n%2")
+        .arg(status)
+        .arg(words.isEmpty() ? QStringLiteral("It printed no message.") : words);
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Every command line handed to the emulator is built here, and every piece that
+// comes from outside (a folder, a game name) passes Platform::shellQuote, so a
+// plain path gives the emulator's classic command text unchanged.
+namespace CommandLine {
+
+struct LaunchPieces {
+    QString mameDir;
+    QString selectedRom;    // the 8-character name field, padding included
+    QString romPathArg;     // " -rp " + folder, or empty (so is " -rp " alone)
+    QString samplePathArg;  // " -sp " + folder, or empty (so is " -sp " alone)
+    QString switches[6];    // the six video switch texts, in order
+};
+
+QString launchCommand(const LaunchPieces &pieces);
+
+// The lines that have the emulator rewrite delete.me, games.txt and
+// gamedet.txt in its own folder, joined by CR LF, no line end after the last.
+// Each list is written beside the old one and moved over it only when both
+// runs ended well and wrote something, so a failed refresh keeps good lists
+// and a load during the refresh never sees half a list.
+QString refreshScript(const QString &mameDir);
+
+// Today's emulator. A folder that is empty is left out, so the emulator uses
+// its own configured path; the old switches go in under their current names,
+// and only those that the emulator lists among its options.
+struct CurrentLaunch {
+    QString program;     // the emulator program's path
+    QString name;        // the machine name
+    QString romPath;
+    QString samplePath;
+    QString snapPath;
+    QStringList oldSwitches; // " -afs", " -notb" ... as the Games window sets them
+    QStringList options;     // option names the emulator accepts, without the dash
+};
+QString currentLaunchCommand(const CurrentLaunch &launch);
+// The current option for an old switch (" -afs" -> "-autoframeskip"), or
+// empty when the emulator does not list it.
+QString currentSwitch(const QString &oldSwitch, const QStringList &options);
+
+inline constexpr char16_t FixedTail[] = u" -hws -mouse -joy";
+
+// The six video switches every old-dialect start carries, in order.
+inline constexpr const char16_t *VideoSwitches[6] = {u" -afs", u" -notb", u" -nodd",
+                                                     u" -nosl", u" -noswitchres", u" -noswitchbpp"};
+
+// The emulator arguments that carry a ROM or samples folder, unquoted; empty
+// for an empty folder.
+QString romPathArgFor(const QString &romPath);
+QString samplePathArgFor(const QString &samplePath);
+
+} // namespace CommandLine

@@ -1,0 +1,254 @@
+#include "core/emulator/RefreshJob.h"
+
+#include "core/catalogue/ListXmlReader.h"
+
+#include <QTimer>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+namespace {
+
+// Enough of an error output to find its last words; the rest is dropped.
+constexpr qsizetype MaxErrorBytes = 256 * 1024;
+// Small answers only (-version, -help, -showusage).
+constexpr qsizetype MaxAnswerBytes = 4 * 1024 * 1024;
+// The largest pipe an unprivileged process may ask for by default; 16 times
+// the usual, so the emulator writes on while the parser catches up.
+constexpr int ListPipeBytes = 1024 * 1024;
+
+} // namespace
+
+RefreshJob::RefreshJob(const QString &program, QObject *parent)
+    : QObject(parent), m_program(program), m_timeout(new QTimer(this)), m_listPoll(new QTimer(this))
+{
+    m_listPoll->setInterval(100);
+    connect(m_listPoll, &QTimer::timeout, this, &RefreshJob::pollList);
+    m_timeout->setSingleShot(true);
+    connect(m_timeout, &QTimer::timeout, this, [this] {
+        m_timedOut = true;
+        if (m_process)
+            m_process->kill();
+    });
+}
+
+RefreshJob::~RefreshJob()
+{
+    if (m_process) {
+        m_process->disconnect(this);
+        m_process->kill();
+        m_process->waitForFinished(1000);
+    }
+    stopListReader();
+}
+
+void RefreshJob::start()
+{
+    m_catalogue.program = m_program;
+    // Taken before the list is asked for: a program replaced during the refresh
+    // then shows as changed afterwards.
+    m_catalogue.stamp = CatalogueStore::stampOf(m_program);
+    run(Step::Version, {QStringLiteral("-version")}, QueryTimeoutMs);
+}
+
+void RefreshJob::cancel()
+{
+    if (m_outcome != Outcome::Running)
+        return;
+    m_cancelled = true;
+    if (m_process)
+        m_process->kill();
+}
+
+void RefreshJob::run(Step step, const QStringList &arguments, int timeoutMs)
+{
+    m_step = step;
+    m_output.clear();
+    m_errors.clear();
+    m_timedOut = false;
+    m_failedToStart = false;
+
+    if (m_process)
+        m_process->deleteLater();
+    m_process = new QProcess(this);
+    m_process->setProgram(m_program);
+    m_process->setArguments(arguments);
+    m_process->setStandardInputFile(QProcess::nullDevice());
+    connect(m_process, &QProcess::readyReadStandardOutput, this, [this] {
+        m_output += m_process->readAllStandardOutput();
+        if (m_output.size() > MaxAnswerBytes)
+            m_process->kill();
+    });
+    connect(m_process, &QProcess::readyReadStandardError, this, [this] {
+        m_errors += m_process->readAllStandardError();
+        if (m_errors.size() > MaxErrorBytes)
+            m_errors = m_errors.right(MaxErrorBytes / 2);
+    });
+    // Only the process of the step in hand may end it.
+    connect(m_process, &QProcess::finished, this, [this, process = m_process](int code, QProcess::ExitStatus status) {
+        if (process == m_process)
+            stepFinished(code, status);
+    });
+    connect(m_process, &QProcess::errorOccurred, this, [this, process = m_process](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart && process == m_process) {
+            m_failedToStart = true;
+            stepFinished(-1, QProcess::CrashExit);
+        }
+    });
+    if (timeoutMs > 0)
+        m_timeout->start(timeoutMs);
+    if (step == Step::List && !startListReader())
+        return end(Outcome::Failed, QStringLiteral("no pipe for the emulator's list could be made"));
+    m_process->start(QIODevice::ReadOnly);
+    if (m_listPipeWrite >= 0) {
+        // Only the emulator holds the writing end now: its exit ends the stream.
+        ::close(m_listPipeWrite);
+        m_listPipeWrite = -1;
+    }
+}
+
+bool RefreshJob::startListReader()
+{
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return false;
+    ::fcntl(fds[0], F_SETPIPE_SZ, ListPipeBytes); // a smaller pipe only costs speed
+    m_listPipeWrite = fds[1];
+    const int writeEnd = fds[1];
+    m_process->setStandardOutputFile(QProcess::nullDevice());
+    m_process->setChildProcessModifier([writeEnd] { ::dup2(writeEnd, STDOUT_FILENO); });
+
+    m_machinesRead = 0;
+    m_listMalformed = false;
+    m_listThread = std::thread([this, readEnd = fds[0]] {
+        QByteArray buffer(ListPipeBytes, Qt::Uninitialized);
+        for (;;) {
+            const ssize_t n = ::read(readEnd, buffer.data(), static_cast<size_t>(buffer.size()));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            // After a fault the rest is drained unread, so the emulator never
+            // blocks on a full pipe before it is ended.
+            if (!m_listMalformed && !m_reader->feed(buffer.constData(), n))
+                m_listMalformed = true;
+            m_machinesRead = m_reader->machineCount();
+        }
+        ::close(readEnd);
+    });
+    m_listPoll->start();
+    return true;
+}
+
+void RefreshJob::stopListReader()
+{
+    m_listPoll->stop();
+    if (m_listPipeWrite >= 0) {
+        ::close(m_listPipeWrite);
+        m_listPipeWrite = -1;
+    }
+    if (m_listThread.joinable())
+        m_listThread.join();
+}
+
+void RefreshJob::pollList()
+{
+    if (m_listMalformed && m_process && m_process->state() != QProcess::NotRunning)
+        m_process->kill();
+    const int machines = m_machinesRead;
+    if (machines != m_reported) {
+        m_reported = machines;
+        emit progress(machines);
+    }
+}
+
+void RefreshJob::stepFinished(int exitCode, QProcess::ExitStatus status)
+{
+    if (m_outcome != Outcome::Running)
+        return;
+    m_timeout->stop();
+    const bool ranWell = status == QProcess::NormalExit && exitCode == 0 && !m_timedOut;
+    if (m_process)
+        m_errors += m_process->readAllStandardError();
+
+    switch (m_step) {
+    case Step::Idle:
+        return;
+    case Step::Version:
+    case Step::Help: {
+        if (m_process && ranWell)
+            m_output += m_process->readAllStandardOutput();
+        const auto version = ranWell ? EmulatorDialect::parseVersion(m_output) : std::nullopt;
+        if (version && EmulatorDialect::speaksCurrentDialect(*version)) {
+            m_catalogue.version = version->text;
+            run(Step::Usage, {QStringLiteral("-showusage")}, QueryTimeoutMs);
+        } else if (m_step == Step::Version && !m_timedOut && !m_cancelled) {
+            run(Step::Help, {QStringLiteral("-help")}, QueryTimeoutMs);
+        } else {
+            // No answer, an error or an emulator older than the list XML.
+            if (m_cancelled)
+                end(Outcome::Cancelled, QStringLiteral("the update was cancelled"));
+            else
+                end(Outcome::OldDialect);
+        }
+        return;
+    }
+    case Step::Usage:
+        if (m_process && ranWell)
+            m_output += m_process->readAllStandardOutput();
+        // Without a usage list no old switch is passed on; the list still loads.
+        m_catalogue.options = ranWell ? EmulatorDialect::parseOptions(m_output) : QStringList();
+        if (m_cancelled)
+            return end(Outcome::Cancelled, QStringLiteral("the update was cancelled"));
+        m_reader = std::make_unique<ListXmlReader>();
+        m_reported = 0;
+        emit listStarted();
+        run(Step::List, {QStringLiteral("-listxml")}, 0);
+        return;
+    case Step::List:
+        break;
+    }
+
+    // The emulator has ended: the stream is at its end once the pipe is read.
+    stopListReader();
+    m_words = EmulatorDialect::errorWords(m_errors, 6);
+    if (m_cancelled)
+        return end(Outcome::Cancelled, QStringLiteral("the update was cancelled"));
+    if (!m_reader->error().isEmpty())
+        return end(Outcome::Failed, m_reader->error());
+    if (status != QProcess::NormalExit || exitCode != 0) {
+        return end(Outcome::Failed, m_failedToStart
+                                        ? QStringLiteral("the emulator %1 could not be started").arg(m_program)
+                                    : status != QProcess::NormalExit
+                                        ? QStringLiteral("the emulator stopped before it had listed every game")
+                                        : QStringLiteral("the emulator ended with status %1").arg(exitCode));
+    }
+    if (!m_reader->finish())
+        return end(Outcome::Failed, m_reader->error());
+    if (m_reader->machineCount() == 0)
+        return end(Outcome::Failed, QStringLiteral("the emulator listed no games"));
+
+    m_catalogue.machines = m_reader->takeMachines();
+    m_reader.reset();
+    const QByteArray bytes = CatalogueStore::serialize(m_catalogue);
+    m_catalogue.machines = {};
+    const QString problem = CatalogueStore::save(m_catalogue.program, bytes);
+    if (!problem.isEmpty())
+        return end(Outcome::Failed, QStringLiteral("the new list could not be stored: %1").arg(problem));
+    // Served from the bytes just stored, as a later start serves it from the file.
+    CatalogueStore::Loaded stored = CatalogueStore::deserialize(bytes);
+    if (!stored.catalogue)
+        return end(Outcome::Failed, QStringLiteral("the new list could not be read back: %1").arg(stored.problem));
+    m_stored = std::move(*stored.catalogue);
+    end(Outcome::Done);
+}
+
+void RefreshJob::end(Outcome outcome, const QString &problem)
+{
+    m_outcome = outcome;
+    m_problem = problem;
+    m_step = Step::Idle;
+    emit finished();
+}

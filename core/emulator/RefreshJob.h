@@ -1,0 +1,84 @@
+#pragma once
+
+#include "core/catalogue/CatalogueStore.h"
+#include "core/emulator/EmulatorDialect.h"
+
+#include <QObject>
+#include <QProcess>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+class ListXmlReader;
+class QTimer;
+
+// One catalogue refresh: asks the emulator its version, and for today's
+// emulator its options and its list XML, read as a stream while the emulator
+// writes it, then stores the new catalogue. Everything runs through QProcess
+// signals, so the event loop keeps turning; nothing waits.
+class RefreshJob final : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Outcome { Running, OldDialect, Done, Failed, Cancelled };
+
+    static constexpr int QueryTimeoutMs = 10000;
+
+    explicit RefreshJob(const QString &program, QObject *parent = nullptr);
+    ~RefreshJob() override;
+
+    void start();
+    // Ends the emulator; the job then finishes as Cancelled.
+    void cancel();
+
+    Outcome outcome() const { return m_outcome; }
+    // Why it failed, in a sentence, and the emulator's own last error words.
+    const QString &problem() const { return m_problem; }
+    const QString &emulatorWords() const { return m_words; }
+    // The new catalogue (Done only); already stored.
+    CatalogueStore::Stored &catalogue() { return m_stored; }
+
+signals:
+    // The emulator speaks today's dialect: its list is being read.
+    void listStarted();
+    void progress(int machinesRead);
+    // Outcome is no longer Running.
+    void finished();
+
+private:
+    enum class Step { Idle, Version, Help, Usage, List };
+
+    void run(Step step, const QStringList &arguments, int timeoutMs);
+    void stepFinished(int exitCode, QProcess::ExitStatus status);
+    // The list XML comes through a pipe of our own with a large buffer, read
+    // and parsed on a thread of its own: the emulator rarely waits for us, and
+    // the window never waits for the parser.
+    bool startListReader();
+    void stopListReader();
+    void pollList();
+    void end(Outcome outcome, const QString &problem = {});
+
+    QString m_program;
+    Step m_step = Step::Idle;
+    Outcome m_outcome = Outcome::Running;
+    QProcess *m_process = nullptr;
+    QTimer *m_timeout = nullptr;
+    QByteArray m_output;
+    QByteArray m_errors;
+    std::unique_ptr<ListXmlReader> m_reader;
+    std::thread m_listThread;
+    int m_listPipeWrite = -1;
+    std::atomic<int> m_machinesRead{0};
+    std::atomic<bool> m_listMalformed{false};
+    QTimer *m_listPoll = nullptr;
+    int m_reported = 0;
+    bool m_cancelled = false;
+    bool m_timedOut = false;
+    bool m_failedToStart = false;
+    QString m_problem;
+    QString m_words;
+    CatalogueStore::Catalogue m_catalogue;
+    CatalogueStore::Stored m_stored;
+};

@@ -1,0 +1,85 @@
+#include "gui/games/GameListModel.h"
+
+#include "core/Session.h"
+#include "core/catalogue/RomCheck.h"
+
+#include <algorithm>
+
+GameListModel::GameListModel(const Session &session, QObject *parent)
+    : QAbstractTableModel(parent), m_session(session)
+{
+    connect(&session, &Session::catalogueChanged, this, [this] { replaceRows(m_session.gameCount()); });
+    connect(&session, &Session::romChecksChanged, this, &GameListModel::marksChanged);
+}
+
+int GameListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_rows;
+}
+
+int GameListModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(Column::Count);
+}
+
+QVariant GameListModel::data(const QModelIndex &index, int role) const
+{
+    const int entry = index.row() + 1;
+    if (!index.isValid() || entry > m_session.games().count())
+        return {};
+    if (role != Qt::DisplayRole && role != FieldRole && role != Qt::ToolTipRole)
+        return {};
+
+    const GameTable &table = m_session.games();
+    const auto column = static_cast<Column>(index.column());
+    if (role == FieldRole && !table.isCurrent()) {
+        const GameRecord &record = table.at(entry);
+        switch (column) {
+        case Column::Name: return record.Description.text();
+        case Column::Year: return record.Year.text();
+        case Column::Manufacturer: return record.Manufacturer.text();
+        case Column::Roms:
+        case Column::Count: return {};
+        }
+    }
+    // Shown without padding: the view would otherwise elide every title.
+    switch (column) {
+    case Column::Name: return table.title(entry);
+    case Column::Year: return table.year(entry);
+    case Column::Manufacturer: return table.maker(entry);
+    case Column::Roms: return RomCheck::displayText(table.romCheck(entry));
+    case Column::Count: break;
+    }
+    return {};
+}
+
+QVariant GameListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    switch (static_cast<Column>(section)) {
+    case Column::Name: return QStringLiteral("Name");
+    case Column::Year: return QStringLiteral("Year");
+    case Column::Manufacturer: return QStringLiteral("Manufactur");
+    case Column::Roms: return QStringLiteral("ROMs");
+    case Column::Count: break;
+    }
+    return {};
+}
+
+void GameListModel::replaceRows(int count)
+{
+    // One reset: the proxy and the view build their row maps once, from the
+    // whole list, instead of taking the rows in as an insertion.
+    beginResetModel();
+    m_rows = std::max(count, 0);
+    endResetModel();
+}
+
+void GameListModel::marksChanged()
+{
+    if (m_rows == 0)
+        return;
+    const int column = static_cast<int>(Column::Roms);
+    emit dataChanged(index(0, column), index(m_rows - 1, column), {Qt::DisplayRole});
+}

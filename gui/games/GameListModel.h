@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QAbstractTableModel>
+
+class Session;
+
+// The game list: a view over the session's games. Row r (from 0) shows entry
+// r + 1, in list order; the proxy sorts and filters. It follows the session:
+// another list in hand resets it, new ROM check marks redraw their column.
+class GameListModel final : public QAbstractTableModel
+{
+public:
+    enum class Column { Name, Year, Manufacturer, Roms, Count };
+    // The field exactly as stored, trailing spaces included.
+    static constexpr int FieldRole = Qt::UserRole;
+
+    explicit GameListModel(const Session &session, QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    // Shows entries 1 to count in place of every row, in one go.
+    void replaceRows(int count);
+    // The ROM check marks of the rows shown have changed.
+    void marksChanged();
+
+    const Session &m_session;
+    int m_rows = 0;
+};

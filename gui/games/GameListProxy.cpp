@@ -1,0 +1,392 @@
+#include "gui/games/GameListProxy.h"
+
+#include "core/Session.h"
+#include "core/settings/PlayHistory.h"
+#include "gui/games/GameListModel.h"
+
+#include <QFileInfo>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+constexpr int IconSize = 16;
+// Enough for every row a person scrolls past in a session; beyond it the cache starts afresh.
+constexpr qsizetype IconCacheLimit = 4000;
+
+QPixmap starOver(const QPixmap &under)
+{
+    QPixmap pixmap(IconSize, IconSize);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (!under.isNull())
+        painter.drawPixmap(0, 0, under.scaled(IconSize, IconSize, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    // A five-pointed star, smaller in a corner when it marks an icon.
+    const qreal size = under.isNull() ? IconSize : IconSize * 0.6;
+    const QPointF centre = under.isNull() ? QPointF(IconSize / 2.0, IconSize / 2.0)
+                                          : QPointF(IconSize - size / 2, IconSize - size / 2);
+    QPainterPath star;
+    for (int point = 0; point < 10; ++point) {
+        const qreal radius = (point % 2 ? 0.2 : 0.5) * size;
+        const qreal angle = -std::numbers::pi / 2 + point * std::numbers::pi / 5;
+        const QPointF corner = centre + QPointF(radius * std::cos(angle), radius * std::sin(angle));
+        point == 0 ? star.moveTo(corner) : star.lineTo(corner);
+    }
+    star.closeSubpath();
+    painter.setPen(QPen(QColor(120, 80, 0), 1));
+    painter.setBrush(QColor(255, 200, 0));
+    painter.drawPath(star);
+    return pixmap;
+}
+
+QIcon blankIcon()
+{
+    QPixmap pixmap(IconSize, IconSize);
+    pixmap.fill(Qt::transparent);
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+GameListProxy::GameListProxy(GameListModel *source, Session &session, QObject *parent)
+    : QAbstractProxyModel(parent), m_source(source), m_session(session)
+{
+    // The source only ever replaces its rows as a whole (it empties, then
+    // fills, or resets), so each change is passed on as a reset, after which
+    // the new rows are filtered once with everything the filters need already
+    // in place: the old catalogue's keys dropped, the ROM folder listed.
+    auto arriving = [this] {
+        catalogueChanging();
+        reloadRomSets();
+        beginResetModel();
+    };
+    auto arrived = [this] {
+        build();
+        endResetModel();
+    };
+    connect(source, &QAbstractItemModel::modelAboutToBeReset, this, arriving);
+    connect(source, &QAbstractItemModel::modelReset, this, arrived);
+    connect(source, &QAbstractItemModel::rowsAboutToBeInserted, this, arriving);
+    connect(source, &QAbstractItemModel::rowsInserted, this, arrived);
+    connect(source, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] {
+        catalogueChanging();
+        beginResetModel();
+    });
+    connect(source, &QAbstractItemModel::rowsRemoved, this, arrived);
+    connect(source, &QAbstractItemModel::dataChanged, this, &GameListProxy::forwardDataChanged);
+    connect(source, &QAbstractItemModel::headerDataChanged, this, &QAbstractItemModel::headerDataChanged);
+    setSourceModel(source);
+    build();
+}
+
+QModelIndex GameListProxy::index(int row, int column, const QModelIndex &parent) const
+{
+    if (parent.isValid() || row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
+        return {};
+    return createIndex(row, column);
+}
+
+QModelIndex GameListProxy::parent(const QModelIndex &) const
+{
+    return {};
+}
+
+int GameListProxy::rowCount(const QModelIndex &parent) const
+{
+    if (parent.isValid())
+        return 0;
+    return m_passThrough ? m_source->rowCount() : static_cast<int>(m_rows.size());
+}
+
+int GameListProxy::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_source->columnCount();
+}
+
+bool GameListProxy::hasChildren(const QModelIndex &parent) const
+{
+    return !parent.isValid() && rowCount() > 0 && columnCount() > 0;
+}
+
+QVariant GameListProxy::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    // The columns are the source's own, whether or not any row is shown.
+    return orientation == Qt::Horizontal ? m_source->headerData(section, orientation, role) : QVariant();
+}
+
+QModelIndex GameListProxy::mapToSource(const QModelIndex &proxyIndex) const
+{
+    if (!proxyIndex.isValid() || proxyIndex.model() != this)
+        return {};
+    const int row = proxyIndex.row();
+    if (m_passThrough)
+        return m_source->index(row, proxyIndex.column());
+    if (row < 0 || size_t(row) >= m_rows.size())
+        return {};
+    return m_source->index(m_rows[size_t(row)], proxyIndex.column());
+}
+
+QModelIndex GameListProxy::mapFromSource(const QModelIndex &sourceIndex) const
+{
+    if (!sourceIndex.isValid() || sourceIndex.model() != m_source)
+        return {};
+    const int row = sourceIndex.row();
+    if (m_passThrough)
+        return index(row, sourceIndex.column());
+    if (row < 0 || size_t(row) >= m_places.size() || m_places[size_t(row)] < 0)
+        return {};
+    return createIndex(m_places[size_t(row)], sourceIndex.column());
+}
+
+void GameListProxy::sort(int column, Qt::SortOrder order)
+{
+    m_sortColumn = column >= 0 && column < columnCount() ? column : -1;
+    m_sortOrder = order;
+    rearrange();
+}
+
+void GameListProxy::build()
+{
+    m_rows.clear();
+    m_places.clear();
+    const bool filtering = isFiltering();
+    m_passThrough = !filtering && m_sortColumn < 0;
+    if (m_passThrough)
+        return;
+    const int count = m_source->rowCount();
+    m_rows.reserve(size_t(count));
+    for (int row = 0; row < count; ++row) {
+        if (!filtering || acceptsEntry(row + 1))
+            m_rows.push_back(row);
+    }
+    if (m_sortColumn >= 0) {
+        if (m_sortOrder == Qt::AscendingOrder)
+            std::stable_sort(m_rows.begin(), m_rows.end(), [this](int a, int b) { return lessThan(a, b); });
+        else
+            std::stable_sort(m_rows.begin(), m_rows.end(), [this](int a, int b) { return lessThan(b, a); });
+    }
+    m_places.assign(size_t(count), -1);
+    for (size_t place = 0; place < m_rows.size(); ++place)
+        m_places[size_t(m_rows[place])] = int(place);
+}
+
+void GameListProxy::rearrange()
+{
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList sources;
+    sources.reserve(before.size());
+    for (const QModelIndex &index : before)
+        sources.append(mapToSource(index));
+    build();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex &source : sources)
+        after.append(mapFromSource(source));
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void GameListProxy::forwardDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
+                                       const QList<int> &roles)
+{
+    if (!topLeft.isValid() || !bottomRight.isValid())
+        return;
+    // The marks are read when sorting by them, so new marks reorder the rows.
+    const int marks = static_cast<int>(GameListModel::Column::Roms);
+    if (m_sortColumn == marks && topLeft.column() <= marks && marks <= bottomRight.column()) {
+        rearrange();
+        return;
+    }
+    if (m_passThrough) {
+        emit dataChanged(index(topLeft.row(), topLeft.column()), index(bottomRight.row(), bottomRight.column()),
+                         roles);
+    } else if (rowCount() > 0) {
+        // Rows in another order: the whole height of these columns.
+        emit dataChanged(index(0, topLeft.column()), index(rowCount() - 1, bottomRight.column()), roles);
+    }
+}
+
+void GameListProxy::catalogueChanging()
+{
+    m_index.reset();
+    m_icons.clear();
+    m_machineFilters = m_session.hasCurrentCatalogue();
+    m_favourites = m_session.history().favourites();
+}
+
+const GameFilter::Index &GameListProxy::gameIndex() const
+{
+    if (!m_index || m_index->count() != m_session.games().count())
+        m_index.emplace(m_session.games());
+    return *m_index;
+}
+
+int GameListProxy::entryAt(const QModelIndex &index) const
+{
+    if (!index.isValid() || index.model() != this)
+        return 0;
+    const int entry = mapToSource(index).row() + 1;
+    return entry >= 1 && entry <= m_session.games().count() ? entry : 0;
+}
+
+QModelIndex GameListProxy::indexOfEntry(int entry) const
+{
+    if (entry < 1 || entry > m_source->rowCount())
+        return {};
+    return mapFromSource(m_source->index(entry - 1, 0));
+}
+
+void GameListProxy::setSearch(const QString &text)
+{
+    const QStringList words = GameFilter::searchWords(text);
+    m_searchText = text;
+    if (words == m_words)
+        return;
+    m_words = words;
+    m_favourites = m_session.history().favourites();
+    rearrange();
+}
+
+void GameListProxy::setOptions(const GameFilter::Options &options)
+{
+    m_options = options;
+    refilter();
+}
+
+void GameListProxy::refilter()
+{
+    m_machineFilters = m_session.hasCurrentCatalogue();
+    m_favourites = m_session.history().favourites();
+    reloadRomSets();
+    rearrange();
+}
+
+void GameListProxy::reloadRomSets()
+{
+    // One listing per refilter, and none while the filter is off.
+    m_romSets = m_options.availableOnly ? GameFilter::romSetsIn(m_session.folders().roms) : QSet<QString>();
+}
+
+bool GameListProxy::isFiltering() const
+{
+    return !m_words.isEmpty() || m_options.availableOnly || m_options.favouritesOnly
+           || (m_machineFilters
+               && (m_options.hideClones || m_options.workingOnly || m_options.hideBiosAndMechanical));
+}
+
+void GameListProxy::favouriteChanged(int entry)
+{
+    m_icons.remove(m_session.games().gameName(entry));
+    m_favourites = m_session.history().favourites();
+    if (m_options.favouritesOnly) {
+        rearrange();
+        return;
+    }
+    const QModelIndex row = indexOfEntry(entry);
+    if (row.isValid())
+        emit dataChanged(row, row, {Qt::DecorationRole});
+}
+
+Qt::ItemFlags GameListProxy::flags(const QModelIndex &index) const
+{
+    // What every row of the table has, without mapping each index to the
+    // table: the view asks this for every row whenever it lays the list out.
+    return index.isValid() ? Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren : Qt::NoItemFlags;
+}
+
+bool GameListProxy::acceptsEntry(int entry) const
+{
+    if (entry > m_session.games().count())
+        return false;
+    const GameTable &table = m_session.games();
+    if (m_machineFilters) {
+        if (m_options.hideClones && !table.cloneOf(entry).isEmpty())
+            return false;
+        if (m_options.workingOnly && !GameFilter::isWorking(table.status(entry)))
+            return false;
+        if (m_options.hideBiosAndMechanical && (table.isBios(entry) || table.isMechanical(entry)))
+            return false;
+    }
+    if (m_options.availableOnly && !GameFilter::isAvailable(table, entry, m_romSets))
+        return false;
+    if (m_options.favouritesOnly && !m_favourites.contains(gameIndex().name(entry)))
+        return false;
+    return m_words.isEmpty() || GameFilter::matches(gameIndex().searchText(entry), m_words);
+}
+
+bool GameListProxy::lessThan(int leftRow, int rightRow) const
+{
+    if (m_sortColumn == static_cast<int>(GameListModel::Column::Roms)) {
+        // The marks change with every check, so they are read, not ranked once.
+        const int a = leftRow + 1;
+        const int b = rightRow + 1;
+        const int count = m_session.games().count();
+        if (a > count || b > count)
+            return a < b;
+        const auto markA = m_session.games().romCheck(a);
+        const auto markB = m_session.games().romCheck(b);
+        return markA != markB ? markA < markB : a < b;
+    }
+    const std::vector<int> &ranks = gameIndex().ranks(m_sortColumn);
+    const size_t a = size_t(leftRow) + 1;
+    const size_t b = size_t(rightRow) + 1;
+    if (a >= ranks.size() || b >= ranks.size())
+        return a < b;
+    return ranks[a] < ranks[b];
+}
+
+QVariant GameListProxy::data(const QModelIndex &index, int role) const
+{
+    if (role == Qt::DecorationRole && index.column() == 0) {
+        const int entry = entryAt(index);
+        if (entry > 0)
+            return decoration(entry);
+    }
+    return QAbstractProxyModel::data(index, role);
+}
+
+QIcon GameListProxy::decoration(int entry) const
+{
+    const QString &setting = m_session.folders().icons;
+    if (setting != m_iconFolder) {
+        m_iconFolder = setting;
+        m_iconFolderExists = !setting.isEmpty() && QFileInfo(setting).isDir();
+        m_icons.clear();
+    }
+    const QString folder = m_iconFolderExists ? setting : QString();
+    const PlayHistory &history = m_session.history();
+    if (folder.isEmpty() && history.favourites().isEmpty())
+        return {};
+    const QString name = m_session.games().gameName(entry);
+    const auto cached = m_icons.constFind(name);
+    if (cached != m_icons.cend())
+        return *cached;
+
+    // Only rows being drawn get here, so a list of 40,000 games loads the icons
+    // of the few dozen on screen.
+    QPixmap picture;
+    if (!folder.isEmpty()) {
+        for (const QString &suffix : {QStringLiteral(".ico"), QStringLiteral(".png")}) {
+            const QString path = folder + u'/' + name + suffix;
+            if (QFileInfo(path).isFile() && picture.load(path))
+                break;
+        }
+    }
+    QIcon icon;
+    if (history.isFavourite(name))
+        icon = QIcon(starOver(picture));
+    else if (!picture.isNull())
+        icon = QIcon(picture.scaled(IconSize, IconSize, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    else
+        icon = blankIcon(); // keeps every title in line with those that have an icon
+    if (m_icons.size() >= IconCacheLimit)
+        m_icons.clear();
+    m_icons.insert(name, icon);
+    return icon;
+}

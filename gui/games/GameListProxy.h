@@ -1,0 +1,106 @@
+#pragma once
+
+#include "core/catalogue/GameFilter.h"
+
+#include <QHash>
+#include <QIcon>
+#include <QSet>
+#include <QAbstractProxyModel>
+
+#include <optional>
+#include <vector>
+
+class GameListModel;
+class Session;
+
+// The game list as the Games window shows it: searched, filtered and sorted.
+// It only asks the table (through the row's entry number) and keeps per-catalogue
+// keys, so a keystroke or a sort never reads the records' text again. The
+// title's decoration is the game's icon and, for a favourite, a star.
+// While nothing hides or orders rows it passes the list through as it is, so
+// a catalogue of 40,000 games costs no row map at all; otherwise it keeps one
+// array of the rows shown and one of where each row is.
+class GameListProxy final : public QAbstractProxyModel
+{
+public:
+    GameListProxy(GameListModel *source, Session &session, QObject *parent = nullptr);
+
+    // The table entry (from 1) a row of this model shows; 0 for none.
+    int entryAt(const QModelIndex &index) const;
+    // The row (column 0) that shows this table entry; invalid while it is filtered out.
+    QModelIndex indexOfEntry(int entry) const;
+
+    // The search box's text; filters at once.
+    void setSearch(const QString &text);
+    QString search() const { return m_searchText; }
+    // The filters; those that need today's emulator's machine data only apply
+    // while the loaded catalogue has it. Refilters (listing the ROM folder once
+    // when "Available only" is on).
+    void setOptions(const GameFilter::Options &options);
+    const GameFilter::Options &options() const { return m_options; }
+    // Filters again with the same settings: the ROM folder or the favourites changed.
+    void refilter();
+    // Whether anything hides rows.
+    bool isFiltering() const;
+    // A favourite was added or removed: redraws its mark (and refilters when
+    // only favourites are shown).
+    void favouriteChanged(int entry);
+
+    // Built at the first ask, dropped when the catalogue changes.
+    const GameFilter::Index &gameIndex() const;
+
+    // Sorts by a column of the list (ties keep catalogue order); -1 gives
+    // back the catalogue's order.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    int sortColumn() const { return m_sortColumn; }
+    Qt::SortOrder sortOrder() const { return m_sortOrder; }
+
+    QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
+    QModelIndex parent(const QModelIndex &child) const override;
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    bool hasChildren(const QModelIndex &parent = {}) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    QModelIndex mapToSource(const QModelIndex &proxyIndex) const override;
+    QModelIndex mapFromSource(const QModelIndex &sourceIndex) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+private:
+    bool acceptsEntry(int entry) const;
+    bool lessThan(int leftRow, int rightRow) const;
+    // Works out the rows shown from the source, the filters and the order.
+    void build();
+    // Rebuilds the rows and carries the selection and the current row over
+    // to where their games now are.
+    void rearrange();
+    void forwardDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles);
+    void catalogueChanging();
+    void reloadRomSets();
+    QIcon decoration(int entry) const;
+
+    GameListModel *m_source;
+    Session &m_session;
+    // Source rows in the order shown, and each source row's place (-1: hidden);
+    // both empty while the list passes through unchanged.
+    bool m_passThrough = true;
+    std::vector<int> m_rows;
+    std::vector<int> m_places;
+    int m_sortColumn = -1;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    QString m_searchText;
+    QStringList m_words;
+    GameFilter::Options m_options;
+    // The filters in force for this filtering pass.
+    bool m_machineFilters = false;
+    QSet<QString> m_romSets;
+    // The favourites as of this filtering pass: asking the history for each
+    // of 40,000 rows would look up the config folder 40,000 times.
+    QSet<QString> m_favourites;
+    mutable std::optional<GameFilter::Index> m_index;
+
+    // Icons of the rows drawn so far, by game name, for one icon folder.
+    mutable QString m_iconFolder;
+    mutable bool m_iconFolderExists = false;
+    mutable QHash<QString, QIcon> m_icons;
+};

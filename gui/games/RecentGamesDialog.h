@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QDialog>
+
+class GameListProxy;
+class QPushButton;
+class QTreeWidget;
+class Session;
+
+// The games played last, newest first, with when and how often; Play (or a
+// double click, or Enter) starts the chosen one as Let's Play does.
+class RecentGamesDialog final : public QDialog
+{
+    Q_OBJECT
+public:
+    // list: the Games window's list, which finds each game by its name.
+    RecentGamesDialog(Session &session, const GameListProxy *list, QWidget *parent);
+
+    void refresh();
+
+public slots:
+    void playChosenGame();
+
+signals:
+    // A game of the list in hand, by its entry, is to start.
+    void playRequested(int entry);
+
+private:
+    Session &m_session;
+    const GameListProxy *m_list;
+    QTreeWidget *m_recentList;
+    QPushButton *m_playButton;
+    QPushButton *m_closeButton;
+};

@@ -1,0 +1,124 @@
+// Reading and replacing files without a window: the limits of a read, a
+// replace that fails at any step, and a batch replaced while an earlier one is
+// still being read.
+#include "Fixtures.h"
+
+#include "core/Session.h"
+#include "core/files/Platform.h"
+#include "core/files/SafeFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QScopeGuard>
+#include <QTest>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace {
+
+} // namespace
+
+class TestSafeFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // ---- Reading: only regular files under the reader's limit ----
+
+    void readRegularLimits_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<qint64>("limit");
+        QTest::addColumn<int>("number");
+        QTest::newRow("empty file") << QByteArray() << qint64(10) << 0;
+        QTest::newRow("exactly the limit") << QByteArray(10, 'x') << qint64(10) << 0;
+        QTest::newRow("one byte over") << QByteArray(11, 'x') << qint64(10) << 75;
+        QTest::newRow("missing file") << QByteArray("missing") << qint64(10) << 53;
+        QTest::newRow("missing folder") << QByteArray("no folder") << qint64(10) << 76;
+    }
+    void readRegularLimits()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(qint64, limit);
+        QFETCH(int, number);
+        ScratchHome box;
+        QString path = box.path("file");
+        if (content == "missing")
+            path = box.path("nothing");
+        else if (content == "no folder")
+            path = box.path("nowhere/file");
+        else
+            writeFile(path, content);
+        const SafeFile::Read read = SafeFile::readRegular(path, limit);
+        QCOMPARE(read.number, number);
+        QCOMPARE(read.problem.isEmpty(), number == 0);
+        if (number == 0)
+            QCOMPARE(read.bytes, content);
+        else
+            QVERIFY(read.bytes.isEmpty());
+
+        // Mapping gives the same bytes and refuses the same files.
+        const SafeFile::Mapped mapped = SafeFile::mapRegular(path, limit);
+        QCOMPARE(mapped.number, number);
+        QCOMPARE(mapped.problem, read.problem);
+        if (number == 0)
+            QCOMPARE(mapped.file->bytes(), QByteArrayView(content));
+    }
+
+    // ---- Writing: the whole new file, or the old one untouched ----
+
+    void replaceKeepsTheOldFileWhenAStepFails_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<int>("error");
+        QTest::newRow("write: disk full") << int(SafeFile::Step::Write) << ENOSPC;
+        QTest::newRow("fsync: I/O error") << int(SafeFile::Step::Sync) << EIO;
+        QTest::newRow("close: quota") << int(SafeFile::Step::Close) << EDQUOT;
+        QTest::newRow("rename: read-only") << int(SafeFile::Step::Rename) << EROFS;
+        QTest::newRow("no failure") << int(SafeFile::Step::None) << 0;
+    }
+    void replaceKeepsTheOldFileWhenAStepFails()
+    {
+        QFETCH(int, step);
+        QFETCH(int, error);
+        ScratchHome box;
+        const QString folder = box.path("f");
+        QDir().mkpath(folder);
+        const QString path = folder + "/file";
+        writeFile(path, "old");
+        ::chmod(native(path).constData(), 0644);
+        SafeFile::failNextReplaceForTesting(SafeFile::Step(step), error);
+        const QString reason = SafeFile::replace(path, "new and longer", 0600);
+        SafeFile::failNextReplaceForTesting(SafeFile::Step::None, 0);
+        if (error) {
+            QCOMPARE(reason, QString::fromLocal8Bit(std::strerror(error)));
+            QCOMPARE(readFile(path), QByteArray("old"));
+            QCOMPARE(permissions(path), 0644);
+        } else {
+            QVERIFY(reason.isEmpty());
+            QCOMPARE(readFile(path), QByteArray("new and longer"));
+            QCOMPARE(permissions(path), 0600);
+        }
+        QCOMPARE(namesBesides(folder, {"file"}), QStringList());
+    }
+
+    void batchIsReplacedByRenameWhileAnEarlierIsOpen()
+    {
+        // An interpreter still reading the earlier batch keeps reading it whole.
+        ScratchHome box;
+        Session session;
+        Platform::setInterpreterForTesting(QStringLiteral("/bin/true"));
+        auto restore = qScopeGuard([] { Platform::setInterpreterForTesting({}); });
+        QVERIFY(!session.runBatch(QStringLiteral("first batch")));
+        QFile earlier(Platform::batchFile());
+        QVERIFY(earlier.open(QIODevice::ReadOnly));
+        QVERIFY(!session.runBatch(QStringLiteral("second")));
+        QCOMPARE(earlier.readAll(), QByteArray("first batch\r\n"));
+        QCOMPARE(readFile(Platform::batchFile()), QByteArray("second\r\n"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSafeFile)
+#include "tst_safefile.moc"

@@ -1,0 +1,676 @@
+// Finding and choosing a game: the highlighted row is the selected game,
+// play from the list, search, sort, filters, favourites and recently played,
+// icons, a growing window and what is remembered between runs.
+#include "Sandbox.h"
+
+#include "core/Session.h"
+#include "core/catalogue/CatalogueStore.h"
+#include "core/catalogue/GameFilter.h"
+#include "core/catalogue/GameTable.h"
+#include "core/files/Platform.h"
+#include "core/settings/Folders.h"
+#include "core/settings/PlayHistory.h"
+#include "core/settings/ViewState.h"
+#include "gui/Layout.h"
+#include "gui/MainWindow.h"
+#include "gui/games/GameListProxy.h"
+#include "gui/games/GamesWindow.h"
+#include "gui/games/RecentGamesDialog.h"
+
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <QDir>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTreeView>
+#include <QTreeWidget>
+
+namespace {
+
+const QList<FixtureGame> Arcade{
+    {"astro", "1980", "Sega", "Astro Fighter"},
+    {"galaga", "1981", "Namco", "Galaga"},
+    {"pacman", "1980", "Midway", "Pac-Man"},
+    {"mspacman", "1981", "Midway", "Ms. Pac-Man"},
+    {"pengo", "1982", "Sega", "Pengo"},
+    {"zaxxon", "1982", "Sega", "Zaxxon"},
+    {"dkong", "1981", "Nintendo", "Donkey Kong"},
+    {"qix", "198?", "Taito", "Qix"},
+};
+
+// The Games window's controls, by their object names.
+QTreeView *gameList(GamesWindow *g)
+{
+    return child<QTreeView>(g, QStringLiteral("gameList"));
+}
+QPushButton *playButton(GamesWindow *g)
+{
+    return child<QPushButton>(g, QStringLiteral("playButton"));
+}
+QLineEdit *searchBox(GamesWindow *g)
+{
+    return child<QLineEdit>(g, QStringLiteral("searchBox"));
+}
+QLabel *gameCount(GamesWindow *g)
+{
+    return child<QLabel>(g, QStringLiteral("gameCount"));
+}
+QLabel *snapshot(GamesWindow *g)
+{
+    return child<QLabel>(g, QStringLiteral("snapshot"));
+}
+QAction *action(GamesWindow *g, const QString &name)
+{
+    return child<QAction>(g, name);
+}
+QMdiArea *workspace(Sandbox &box)
+{
+    return qobject_cast<QMdiArea *>(box.mainWindow()->centralWidget());
+}
+
+// Loads these games into a shown main window and lets the list settle.
+GamesWindow *loadGamesWindow(Sandbox &box, const QList<FixtureGame> &games = Arcade)
+{
+    const QString emu = box.emulatorFolder(games);
+    Folders folders = box.session().folders();
+    folders.emulator = emu;
+    folders.roms = QStringLiteral("/roms");
+    folders.samples = QStringLiteral("/samples");
+    box.session().setFolders(folders);
+    box.mainWindow()->show();
+    box.mainWindow()->loadGameList();
+    QCoreApplication::processEvents();
+    return box.existingGames();
+}
+
+// What today's emulator says of a game beyond its columns.
+struct Traits {
+    QString cloneOf;
+    MachineInfo::Status status = MachineInfo::Status::Good;
+    bool bios = false;
+    bool mechanical = false;
+};
+
+// The same games as today's emulator's catalogue, the first ones with these traits.
+GamesWindow *loadCurrentGames(Sandbox &box, const QList<FixtureGame> &games = Arcade,
+                              const QList<Traits> &traits = {})
+{
+    box.session().setFolder(Folders::Emulator, box.path("emu"));
+    box.mainWindow()->show();
+    CatalogueStore::Catalogue catalogue;
+    catalogue.program = box.session().emulatorProgram();
+    for (const FixtureGame &g : games) {
+        MachineInfo machine;
+        machine.name = g.name;
+        machine.description = g.title;
+        machine.year = g.year;
+        machine.manufacturer = g.maker;
+        if (catalogue.machines.size() < size_t(traits.size())) {
+            const Traits &t = traits[qsizetype(catalogue.machines.size())];
+            machine.cloneOf = t.cloneOf;
+            machine.status = t.status;
+            machine.isBios = t.bios;
+            machine.isMechanical = t.mechanical;
+        }
+        catalogue.machines.push_back(machine);
+    }
+    box.games()->showPlaced();
+    box.session().installCatalogue(
+        std::move(*CatalogueStore::deserialize(CatalogueStore::serialize(catalogue)).catalogue));
+    QCoreApplication::processEvents();
+    return box.existingGames();
+}
+
+// The game name the launch line starts, from the text after the emulator.
+QString launchedName(Sandbox &box)
+{
+    const QString prefix = box.session().folders().emulator + QStringLiteral("/mame ");
+    const QString &line = box.session().launchCommand();
+    if (!line.startsWith(prefix))
+        return QStringLiteral("<no launch line: %1>").arg(line);
+    return line.mid(prefix.size()).section(u' ', 0, 0);
+}
+
+QString shownTitle(GamesWindow *g, int row)
+{
+    return gameList(g)->model()->index(row, 0).data().toString();
+}
+
+QString highlightedTitle(GamesWindow *g)
+{
+    return gameList(g)->currentIndex().siblingAtColumn(0).data().toString();
+}
+
+QString titleOf(const QString &name)
+{
+    for (const FixtureGame &game : Arcade) {
+        if (game.name == name)
+            return game.title;
+    }
+    return {};
+}
+
+QStringList shownNames(Sandbox &box, GamesWindow *g)
+{
+    QTreeView *list = gameList(g);
+    QStringList names;
+    for (int row = 0; row < list->model()->rowCount(); ++row)
+        names << box.session().games().gameName(g->proxy()->entryAt(list->model()->index(row, 0)));
+    return names;
+}
+
+void clickRow(GamesWindow *g, int row, bool twice = false)
+{
+    QTreeView *list = gameList(g);
+    const QModelIndex index = list->model()->index(row, 0);
+    list->scrollTo(index);
+    const QPoint at = list->visualRect(index).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    if (twice)
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+}
+
+// The history files as a new start of the program reads them; their
+// problems go where the program's boxes go.
+PlayHistory historyOnDisk(Sandbox &box)
+{
+    return PlayHistory(box.configDir(), [&box](const QString &text) { box.messages << text; });
+}
+
+// Let's Play writes the batch file but starts nothing.
+void noInterpreter()
+{
+    Platform::setInterpreterForTesting(QStringLiteral("/bin/true"));
+}
+
+QString batchLine()
+{
+    return QString::fromLocal8Bit(readFile(Platform::batchFile())).trimmed();
+}
+
+} // namespace
+
+class TestBrowse : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // The highlight moves by keyboard; Let's Play starts the highlighted game.
+    void keysMoveTheSelection_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("typed first letter") << "p" << "pacman";
+        QTest::newRow("typed first letters") << "pe" << "pengo";
+        QTest::newRow("arrow down") << "<down>" << "galaga";
+        QTest::newRow("arrow down twice, up once") << "<down><down><up>" << "galaga";
+        QTest::newRow("end") << "<end>" << "qix";
+        QTest::newRow("page down") << "<pgdown>" << "qix";
+    }
+    void keysMoveTheSelection()
+    {
+        QFETCH(QString, keys);
+        QFETCH(QString, expected);
+        Sandbox box;
+        noInterpreter();
+        GamesWindow *g = loadGamesWindow(box);
+        clickRow(g, 0);
+        QCOMPARE(launchedName(box), QStringLiteral("astro"));
+
+        gameList(g)->setFocus();
+        for (QString rest = keys; !rest.isEmpty();) {
+            static const QList<QPair<QString, Qt::Key>> named{{"<down>", Qt::Key_Down}, {"<up>", Qt::Key_Up},
+                                                              {"<end>", Qt::Key_End}, {"<pgdown>", Qt::Key_PageDown}};
+            bool found = false;
+            for (const auto &[text, key] : named) {
+                if (rest.startsWith(text)) {
+                    QTest::keyClick(gameList(g), key);
+                    rest.remove(0, text.size());
+                    found = true;
+                }
+            }
+            if (!found) {
+                QTest::keyClicks(gameList(g), rest.left(1));
+                rest.remove(0, 1);
+            }
+        }
+        QCOMPARE(highlightedTitle(g), titleOf(expected));
+        QCOMPARE(launchedName(box), expected);
+        QVERIFY(playButton(g)->isEnabled());
+        playButton(g)->click();
+        QVERIFY(batchLine().startsWith(box.session().folders().emulator + "/mame " + expected));
+        QVERIFY(box.messages.isEmpty());
+    }
+
+    // Whatever the sort and the search, a row selects and starts the game it shows.
+    void rowsStartTheGamesTheyShow_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("clicks"); // header clicks: 2 sorts descending
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QStringList>("shown");
+        const QStringList byTitle{"astro", "dkong", "galaga", "mspacman", "pacman", "pengo", "qix", "zaxxon"};
+        QStringList byTitleDown = byTitle;
+        std::reverse(byTitleDown.begin(), byTitleDown.end());
+        QTest::newRow("title, click") << "" << 0 << 1 << "click" << 3 << byTitle;
+        QTest::newRow("title reversed, double click") << "" << 0 << 2 << "double click" << 1 << byTitleDown;
+        QTest::newRow("year, enter") << "" << 1 << 1 << "enter" << 7
+                                     << QStringList{"astro", "pacman", "galaga", "mspacman", "dkong", "pengo",
+                                                    "zaxxon", "qix"};
+        QTest::newRow("maker reversed, searched, arrow")
+            << "sega" << 2 << 2 << "down" << 1 << QStringList{"zaxxon", "pengo", "astro"};
+        QTest::newRow("searched 'pac', by title, double click")
+            << "pac" << 0 << 1 << "double click" << 1 << QStringList{"mspacman", "pacman"};
+        QTest::newRow("catalogue order, searched, click")
+            << "198" << -1 << 0 << "click" << 2
+            << QStringList{"astro", "galaga", "pacman", "mspacman", "pengo", "zaxxon", "dkong", "qix"};
+    }
+    void rowsStartTheGamesTheyShow()
+    {
+        QFETCH(QString, search);
+        QFETCH(int, column);
+        QFETCH(int, clicks);
+        QFETCH(QString, how);
+        QFETCH(int, row);
+        QFETCH(QStringList, shown);
+        Sandbox box;
+        noInterpreter();
+        GamesWindow *g = loadGamesWindow(box);
+        QAbstractItemModelTester tester(gameList(g)->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        searchBox(g)->setText(search);
+        QHeaderView *header = gameList(g)->header();
+        for (int i = 0; i < clicks; ++i)
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                              QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
+        QCOMPARE(shownNames(box, g), shown);
+
+        const QString expected = shown.at(row);
+        if (how == "down") {
+            clickRow(g, row - 1);
+            QTest::keyClick(gameList(g), Qt::Key_Down);
+        } else if (how == "enter") {
+            clickRow(g, row);
+            QTest::keyClick(gameList(g), Qt::Key_Return);
+        } else {
+            clickRow(g, row, how == "double click");
+        }
+        QCOMPARE(highlightedTitle(g), titleOf(expected));
+        QCOMPARE(shownTitle(g, row), titleOf(expected));
+        QCOMPARE(box.session().launchCommand(), box.session().folders().emulator + "/mame " + fixedWidth(expected, 8)
+                                                    + " -rp /roms -sp /samples -afs -notb -nodd -nosl -noswitchres "
+                                                      "-noswitchbpp -hws -mouse -joy");
+        const bool plays = how == "double click" || how == "enter";
+        QCOMPARE(QFile::exists(Platform::batchFile()), plays);
+        if (plays)
+            QCOMPARE(batchLine(), box.session().launchCommand());
+    }
+
+    void singleClickOnlySelects()
+    {
+        Sandbox box;
+        noInterpreter();
+        GamesWindow *g = loadGamesWindow(box);
+        clickRow(g, 2);
+        QCOMPARE(launchedName(box), QStringLiteral("pacman"));
+        QVERIFY(!QFile::exists(Platform::batchFile()));
+        QCOMPARE(box.session().history().recent().size(), 0);
+    }
+
+    void searchMatchesEveryWordInSomeField_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("empty: everything") << "" << QStringList{"astro", "galaga", "pacman", "mspacman", "pengo",
+                                                                 "zaxxon", "dkong", "qix"};
+        QTest::newRow("title, any case") << "GALAGA" << QStringList{"galaga"};
+        QTest::newRow("inside a title") << "man" << QStringList{"pacman", "mspacman"};
+        QTest::newRow("name") << "mspac" << QStringList{"mspacman"};
+        QTest::newRow("maker") << "midway" << QStringList{"pacman", "mspacman"};
+        QTest::newRow("year") << "1982" << QStringList{"pengo", "zaxxon"};
+        QTest::newRow("two words, two fields") << "sega 1982" << QStringList{"pengo", "zaxxon"};
+        QTest::newRow("words in any order") << "1980 pac" << QStringList{"pacman"};
+        QTest::newRow("every word must match") << "sega namco" << QStringList{};
+        QTest::newRow("extra spaces and tabs") << "  ms. \t pac  " << QStringList{"mspacman"};
+        QTest::newRow("no match across fields") << "kongnintendo" << QStringList{};
+        QTest::newRow("unsure year") << "198?" << QStringList{"qix"};
+        QTest::newRow("punctuation") << "pac-" << QStringList{"pacman", "mspacman"};
+    }
+    void searchMatchesEveryWordInSomeField()
+    {
+        QFETCH(QString, query);
+        QFETCH(QStringList, shown);
+        Sandbox box;
+        GamesWindow *g = loadGamesWindow(box);
+        searchBox(g)->setText(query);
+        QCOMPARE(shownNames(box, g), shown);
+        QCOMPARE(gameCount(g)->text(), query.trimmed().isEmpty()
+                                          ? QStringLiteral(" 8")
+                                          : QStringLiteral("%1 of 8").arg(shown.size()));
+    }
+
+    void searchBoxKeys()
+    {
+        Sandbox box;
+        GamesWindow *g = loadGamesWindow(box);
+        QLineEdit *search = searchBox(g);
+        gameList(g)->setFocus();
+        action(g, "findAction")->trigger(); // Ctrl+F
+        QVERIFY(search->hasFocus());
+        QTest::keyClicks(search, "sega");
+        QCOMPARE(gameCount(g)->text(), QStringLiteral("3 of 8"));
+        QTest::keyClick(search, Qt::Key_Escape);
+        QVERIFY(search->text().isEmpty());
+        QCOMPARE(gameCount(g)->text(), QStringLiteral(" 8"));
+        // Down goes on to the list, to the first game found.
+        QTest::keyClicks(search, "zax");
+        QTest::keyClick(search, Qt::Key_Down);
+        QVERIFY(gameList(g)->hasFocus());
+        QCOMPARE(launchedName(box), QStringLiteral("zaxxon"));
+    }
+
+    // A search that hides the selected game leaves nothing highlighted and
+    // nothing to start; clearing it brings the game back under the highlight.
+    void hiddenSelectionCannotStart()
+    {
+        Sandbox box;
+        GamesWindow *g = loadGamesWindow(box);
+        clickRow(g, 4); // pengo
+        searchBox(g)->setText("namco");
+        QVERIFY(!gameList(g)->currentIndex().isValid());
+        QVERIFY(!playButton(g)->isEnabled());
+        searchBox(g)->clear();
+        QCOMPARE(highlightedTitle(g), QStringLiteral("Pengo"));
+        QVERIFY(playButton(g)->isEnabled());
+        QCOMPARE(launchedName(box), QStringLiteral("pengo"));
+    }
+
+    void availableRomSets_data()
+    {
+        QTest::addColumn<QStringList>("files"); // in the ROM folder; a trailing / makes a folder
+        QTest::addColumn<QString>("cloneOf");
+        QTest::addColumn<bool>("available");
+        QTest::newRow("zip") << QStringList{"pacman.zip"} << "" << true;
+        QTest::newRow("7z") << QStringList{"pacman.7z"} << "" << true;
+        QTest::newRow("upper-case suffix") << QStringList{"pacman.ZIP"} << "" << true;
+        QTest::newRow("folder") << QStringList{"pacman/"} << "" << true;
+        QTest::newRow("parent's zip for a clone") << QStringList{"puckman.zip"} << "puckman" << true;
+        QTest::newRow("parent's folder for a clone") << QStringList{"puckman/"} << "puckman" << true;
+        QTest::newRow("parent's zip, not a clone") << QStringList{"puckman.zip"} << "" << false;
+        QTest::newRow("other archive") << QStringList{"pacman.rar"} << "" << false;
+        QTest::newRow("no suffix") << QStringList{"pacman"} << "" << false;
+        QTest::newRow("longer name") << QStringList{"pacmanf.zip"} << "" << false;
+        QTest::newRow("case differs") << QStringList{"PacMan.zip"} << "" << false;
+        QTest::newRow("empty folder") << QStringList{} << "" << false;
+    }
+    void availableRomSets()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(QString, cloneOf);
+        QFETCH(bool, available);
+        Sandbox box;
+        const QString roms = box.path("my roms");
+        QDir().mkpath(roms);
+        for (const QString &file : files) {
+            if (file.endsWith(u'/'))
+                QDir().mkpath(roms + u'/' + file);
+            else
+                writeFile(roms + u'/' + file, "PK");
+        }
+        // Through the window: "Available only" shows the game exactly then.
+        GamesWindow *g = loadCurrentGames(
+            box, {{"pacman", "1980", "Midway", "Pac-Man"}, {"zzz", "1990", "X", "Absent"}}, {{cloneOf}});
+        QCOMPARE(GameFilter::isAvailable(box.session().games(), 1, GameFilter::romSetsIn(roms)), available);
+        box.session().setFolder(Folders::Roms, roms);
+        action(g, "availableOnlyAction")->trigger();
+        QCOMPARE(shownNames(box, g), available ? QStringList{"pacman"} : QStringList{});
+        QCOMPARE(gameCount(g)->text(), QStringLiteral("%1 of 2").arg(available ? 1 : 0));
+    }
+
+    void romSetsOfAMissingFolderAreNone()
+    {
+        Sandbox box;
+        QVERIFY(GameFilter::romSetsIn(box.path("missing")).isEmpty());
+        QVERIFY(GameFilter::romSetsIn(QString()).isEmpty());
+    }
+
+    void machineFilters_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<bool>("current");
+        QTest::addColumn<QStringList>("shown");
+        const QStringList all{"astro", "galaga", "pacman", "mspacman", "pengo", "zaxxon", "dkong", "qix"};
+        QTest::newRow("hide clones") << "hideClonesAction" << true
+                                     << QStringList{"astro", "galaga", "pacman", "pengo", "zaxxon", "dkong", "qix"};
+        QTest::newRow("working only") << "workingOnlyAction" << true
+                                      << QStringList{"astro", "galaga", "pacman", "mspacman", "dkong"};
+        QTest::newRow("hide BIOS and mechanical") << "hideBiosAction" << true
+                                                  << QStringList{"astro", "galaga", "pacman", "mspacman", "qix"};
+        QTest::newRow("hide clones, old catalogue") << "hideClonesAction" << false << all;
+        QTest::newRow("working only, old catalogue") << "workingOnlyAction" << false << all;
+    }
+    void machineFilters()
+    {
+        QFETCH(QString, filter);
+        QFETCH(bool, current);
+        QFETCH(QStringList, shown);
+        Sandbox box;
+        using S = MachineInfo::Status;
+        const QList<Traits> traits{{{}, S::Good},           {{}, S::Imperfect},          {{}, S::Good},
+                                   {"pacman", S::Good},     {{}, S::Preliminary, true},  {{}, S::Unknown, false, true},
+                                   {{}, S::Imperfect, true, true}, {{}, S::Preliminary}};
+        GamesWindow *g = current ? loadCurrentGames(box, Arcade, traits) : loadGamesWindow(box);
+        auto *action = g->findChild<QAction *>(filter);
+        QVERIFY(action);
+        QCOMPARE(action->isEnabled(), current);
+        action->setChecked(true); // a remembered choice stays, though it cannot apply
+        QCOMPARE(shownNames(box, g), shown);
+    }
+
+    void favouritesMarkFilterAndSurviveARestart()
+    {
+        Sandbox box;
+        GamesWindow *g = loadGamesWindow(box);
+        clickRow(g, 2); // pacman
+        QVERIFY(action(g, "favouriteAction")->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_D));
+        action(g, "favouriteAction")->trigger();
+        clickRow(g, 6); // dkong
+        action(g, "favouriteAction")->trigger();
+        QVERIFY(action(g, "favouriteAction")->isChecked());
+        // The mark: a decoration on favourites' titles.
+        const QIcon mark = gameList(g)->model()->index(2, 0).data(Qt::DecorationRole).value<QIcon>();
+        QVERIFY(!mark.isNull());
+        QCOMPARE(mark.pixmap(16).toImage().pixelColor(8, 8).alpha(), 255);
+        const QIcon none = gameList(g)->model()->index(1, 0).data(Qt::DecorationRole).value<QIcon>();
+        QCOMPARE(none.pixmap(16).toImage().pixelColor(8, 8).alpha(), 0);
+
+        action(g, "favouritesOnlyAction")->trigger();
+        QCOMPARE(shownNames(box, g), (QStringList{"pacman", "dkong"}));
+        // Unmarking while only favourites are shown hides the game at once.
+        action(g, "favouriteAction")->trigger();
+        QCOMPARE(shownNames(box, g), QStringList{"pacman"});
+        QCOMPARE(gameCount(g)->text(), QStringLiteral("1 of 8"));
+
+        // A restart: the same file, read afresh; the filter is remembered too.
+        const PlayHistory again = historyOnDisk(box);
+        QCOMPARE(again.favourites(), QSet<QString>{"pacman"});
+        box.restart();
+        g = loadGamesWindow(box);
+        QVERIFY(action(g, "favouritesOnlyAction")->isChecked());
+        QCOMPARE(shownNames(box, g), QStringList{"pacman"});
+        QVERIFY(box.messages.isEmpty());
+        QVERIFY(!QFile::exists(Platform::settingsFile()));
+    }
+
+    void recentlyPlayedNewestFirstWithCounts()
+    {
+        Sandbox box;
+        noInterpreter();
+        GamesWindow *g = loadGamesWindow(box);
+        clickRow(g, 2);
+        playButton(g)->click();
+        clickRow(g, 0, true); // astro, by double click
+        clickRow(g, 2);
+        QTest::keyClick(gameList(g), Qt::Key_Enter);
+        QCOMPARE(box.session().games().gameName(box.session().selectedEntry()), QStringLiteral("pacman"));
+
+        const QList<PlayHistory::Play> plays = historyOnDisk(box).recent();
+        QCOMPARE(plays.size(), 2);
+        QCOMPARE(plays[0].name, QStringLiteral("pacman"));
+        QCOMPARE(plays[0].count, 2);
+        QCOMPARE(plays[1].name, QStringLiteral("astro"));
+        QCOMPARE(plays[1].count, 1);
+
+        // The dialog lists them and starts the chosen one, even when a search hides it.
+        searchBox(g)->setText("galaga");
+        g->showRecentGames();
+        RecentGamesDialog *recent = g->recentGamesDialog();
+        QTreeWidget *played = child<QTreeWidget>(recent, QStringLiteral("recentList"));
+        QCOMPARE(played->topLevelItemCount(), 2);
+        QCOMPARE(played->topLevelItem(0)->text(0), QStringLiteral("Pac-Man"));
+        QCOMPARE(played->topLevelItem(0)->text(2), QStringLiteral("2"));
+        played->setCurrentItem(played->topLevelItem(1));
+        child<QPushButton>(recent, QStringLiteral("playButton"))->click();
+        QCOMPARE(launchedName(box), QStringLiteral("astro"));
+        QCOMPARE(highlightedTitle(g), QStringLiteral("Astro Fighter"));
+        QCOMPARE(batchLine(), box.session().launchCommand());
+        QCOMPARE(box.session().history().recent().first().name, QStringLiteral("astro"));
+    }
+
+    void sortFiltersAndLastGameAreRemembered()
+    {
+        Sandbox box;
+        GamesWindow *g = loadGamesWindow(box);
+        // At first start the catalogue's order is kept.
+        QCOMPARE(shownNames(box, g).first(), QStringLiteral("astro"));
+        QCOMPARE(g->proxy()->sortColumn(), -1);
+        g->sortBy(1, Qt::DescendingOrder);
+        action(g, "availableOnlyAction")->trigger();
+        action(g, "availableOnlyAction")->trigger();
+        action(g, "hideClonesAction")->setChecked(true);
+        clickRow(g, 3);
+        const QString chosen = launchedName(box);
+        // A new start: no game chosen, no launch line.
+        box.restart();
+        QVERIFY(QFile::exists(ViewState::file()));
+        QVERIFY(box.session().launchCommand().isEmpty());
+        g = loadGamesWindow(box);
+        QCOMPARE(g->proxy()->sortColumn(), 1);
+        QCOMPARE(g->proxy()->sortOrder(), Qt::DescendingOrder);
+        QCOMPARE(gameList(g)->header()->sortIndicatorSection(), 1);
+        QVERIFY(!action(g, "availableOnlyAction")->isChecked());
+        QVERIFY(action(g, "hideClonesAction")->isChecked());
+        QCOMPARE(launchedName(box), chosen);
+        QCOMPARE(gameList(g)->currentIndex().row(), 3);
+        QVERIFY(playButton(g)->isEnabled());
+        QVERIFY(!QFile::exists(Platform::settingsFile()));
+    }
+
+    // A reloaded catalogue has other games under the old row numbers.
+    void reloadHighlightsTheLastGameByName_data()
+    {
+        QTest::addColumn<QList<FixtureGame>>("reloaded");
+        QTest::addColumn<QString>("highlighted"); // empty: nothing
+        QTest::newRow("moved down a row") << QList<FixtureGame>{{"aaa", "1979", "X", "Aaa"}, Arcade[0], Arcade[1],
+                                                               Arcade[2]}
+                                          << "Galaga";
+        QTest::newRow("gone") << QList<FixtureGame>{Arcade[0], Arcade[2], Arcade[3]} << "";
+    }
+    void reloadHighlightsTheLastGameByName()
+    {
+        QFETCH(QList<FixtureGame>, reloaded);
+        QFETCH(QString, highlighted);
+        Sandbox box;
+        GamesWindow *g = loadGamesWindow(box);
+        clickRow(g, 1); // galaga
+        writeCatalogue(box.session().folders().emulator, reloaded);
+        box.mainWindow()->loadGameList();
+        QCoreApplication::processEvents();
+        QCOMPARE(playButton(g)->isEnabled(), !highlighted.isEmpty());
+        if (highlighted.isEmpty()) {
+            QVERIFY(!gameList(g)->currentIndex().isValid());
+        } else {
+            QCOMPARE(highlightedTitle(g), highlighted);
+            QCOMPARE(launchedName(box), QStringLiteral("galaga"));
+            QCOMPARE(box.session().selectedEntry(), 3);
+        }
+    }
+
+    void iconsFromTheIconFolder()
+    {
+        Sandbox box;
+        const QString icons = box.path("icons");
+        QDir().mkpath(icons);
+        QImage red(32, 32, QImage::Format_ARGB32);
+        red.fill(Qt::red);
+        QVERIFY(red.save(icons + "/galaga.png"));
+        QVERIFY(red.save(icons + "/pacman.ico"));
+        GamesWindow *g = loadGamesWindow(box);
+        auto colourAt = [g](int row) {
+            const QIcon icon = gameList(g)->model()->index(row, 0).data(Qt::DecorationRole).value<QIcon>();
+            return icon.isNull() ? QColor() : icon.pixmap(16).toImage().pixelColor(8, 8);
+        };
+        QCOMPARE(colourAt(1), QColor()); // no icon folder set
+        box.session().setFolder(Folders::Icons, box.path("missing"));
+        QCOMPARE(colourAt(1), QColor()); // nor one that is not there
+        box.session().setFolder(Folders::Icons, icons);
+        QCOMPARE(colourAt(1), QColor(Qt::red));
+        QCOMPARE(colourAt(2), QColor(Qt::red));
+        QCOMPARE(colourAt(0).alpha(), 0); // none: a blank keeps the titles in line
+        QCOMPARE(gameList(g)->model()->index(1, 1).data(Qt::DecorationRole), QVariant());
+    }
+
+    void windowGrowsWithTheMainWindow()
+    {
+        Sandbox box;
+        GamesWindow *g = loadGamesWindow(box);
+        const QRect list = gameList(g)->geometry();
+        const QRect picture = snapshot(g)->geometry();
+        const QRect play = playButton(g)->geometry();
+        // At the default size the classic layout stands.
+        QCOMPARE(picture, Layout::rect(120, 3960, 4695, 3975));
+        QCOMPARE(play, Layout::rect(6960, 5160, 1695, 975));
+        QCOMPARE(workspace(box)->viewport()->size(), Layout::size(11055, 8685));
+
+        box.mainWindow()->resize(1200, 900);
+        QCoreApplication::processEvents();
+        const QSize area = workspace(box)->viewport()->size();
+        QCOMPARE(g->subWindow()->size(), area);
+        const QSize growth = area - Layout::size(11055, 8685);
+        QVERIFY(growth.width() > 0 && growth.height() > 0);
+        QCOMPARE(gameList(g)->geometry().size(), list.size() + growth);
+        QCOMPARE(snapshot(g)->size(), picture.size());
+        QCOMPARE(snapshot(g)->geometry().top(), picture.top() + growth.height());
+        QCOMPARE(playButton(g)->geometry(), play.translated(growth.width(), growth.height()));
+
+        box.mainWindow()->resize(300, 200);
+        QCoreApplication::processEvents();
+        QCOMPARE(g->subWindow()->size(), Layout::size(12000, 8600));
+        QCOMPARE(snapshot(g)->geometry(), picture);
+        QCOMPARE(gameList(g)->geometry(), list);
+    }
+
+    void mainWindowFitsTheScreenAndKeepsItsSize()
+    {
+        Sandbox box;
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        QDir().mkpath(box.configDir());
+        ViewState::openForWriting()->setValue("window/size", available.size() + QSize(500, 500));
+        MainWindow *main = box.mainWindow();
+        QVERIFY(main->width() <= available.width() && main->height() <= available.height());
+        box.closeWindows();
+
+        ViewState::openForWriting()->setValue("window/size", QSize(640, 480));
+        QCOMPARE(box.mainWindow()->size(), QSize(640, 480));
+    }
+};
+
+QTEST_MAIN(TestBrowse)
+#include "tst_browse.moc"

@@ -1,0 +1,343 @@
+// Today's emulator from the user's side: refresh, the stored list, game starts
+// and what a failure shows, through the stand-in speaking the current dialect
+// and small emulator scripts that misbehave.
+#include "Sandbox.h"
+
+#include "core/Session.h"
+#include "core/catalogue/CatalogueStore.h"
+#include "core/emulator/RefreshJob.h"
+#include "core/files/Platform.h"
+#include "core/settings/Folders.h"
+#include "core/settings/SettingsFile.h"
+#include "gui/DirectoriesWindow.h"
+#include "gui/MainWindow.h"
+#include "gui/games/GameListModel.h"
+#include "gui/games/GamesWindow.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QTest>
+
+namespace {
+
+const QList<FixtureGame> games = {
+    {"puckman", "1980", "Namco", "Puck Man (Japan set 1)"},
+    {"pacman", "1980", "Namco (Midway license)", "Pac-Man (Midway)"},
+    {"pong", "1972", "Atari", "Pong (Rev E) [TTL]"},
+    {"sfiii3nr1", "1999", "Capcom", "Street Fighter III 3rd Strike: Fight for the Future (Japan 990608, NO CD)"},
+};
+const QHash<QString, QString> flags = {{"pacman", "clone=puckman,missing"}, {"pong", "norom"}};
+
+// An emulator made of a shell script: it answers the version and usage as
+// today's emulator does, and -listxml runs listBody.
+void scriptEmulator(const QString &folder, const QByteArray &listBody)
+{
+    QDir().mkpath(folder);
+    writeFile(folder + "/mame", "#!/bin/sh\ncase \"$1\" in\n"
+                                "-version) printf '0.251 (script)' ;;\n"
+                                "-showusage) echo '-rompath   roms'; echo '-mouse   mouse' ;;\n"
+                                "-listxml) " + listBody + " ;;\n"
+                                "*) echo \"Error: unknown option: $1\" >&2; exit 6 ;;\nesac\n");
+    QFile::setPermissions(folder + "/mame", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// The stand-in speaking today's dialect in the folder "emu", chosen and refreshed.
+QString refreshedStandin(Sandbox &box)
+{
+    return box.refreshedCurrentStandin(games, flags);
+}
+
+// Starts a refresh whose emulator writes the list's first tag and then hangs;
+// returns its process id once the progress window is up (empty on a time-out).
+QByteArray startSlowRefresh(Sandbox &box, const QString &emu)
+{
+    const QString pidFile = box.path("pid");
+    scriptEmulator(emu, "echo $$ > '" + pidFile.toUtf8() + "'; printf '<mame>'; exec sleep 60");
+    box.chooseEmulator(emu);
+    box.directories()->updateGameList();
+    if (!waitForFile(pidFile))
+        return {};
+    if (!QTest::qWaitFor([&box] { return box.mainWindow()->findChild<QWidget *>("refreshProgress") != nullptr; }))
+        return {};
+    return readFile(pidFile).trimmed();
+}
+
+} // namespace
+
+class TestCurrent : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void refreshLoadsAtOnceAndGamesStartWithTodaysOptions()
+    {
+        Sandbox box;
+        const QString emu = box.path("my emu");
+        QDir().mkpath(emu);
+        installCurrentStandin(emu, games, flags);
+        box.chooseEmulator(emu);
+        const QString roms = box.path("my roms");
+        box.session().setFolder(Folders::Roms, roms);
+        box.updateGameList();
+
+        QCOMPARE(box.messages, QStringList());
+        // Loaded at once, without OK, and nothing written into the emulator's folder.
+        QCOMPARE(box.session().gameCount(), 4);
+        QVERIFY(box.session().hasCurrentCatalogue());
+        GamesWindow *g = box.existingGames();
+        QVERIFY(g);
+        QCOMPARE(g->model()->rowCount(), 4);
+        QCOMPARE(child<QLabel>(g, "gameCount")->text(), QStringLiteral(" 4"));
+        QVERIFY(!QFile::exists(emu + "/games.txt") && !QFile::exists(emu + "/gamedet.txt"));
+        QVERIFY(CatalogueStore::exists(emu + "/mame"));
+        const QModelIndex title = g->model()->index(3, 0);
+        QCOMPARE(title.data().toString(), games[3].title); // whole, not cut at a field width
+        QCOMPARE(box.session().games().cloneOf(box.entryOf("pacman")), u"puckman");
+
+        g->selectEntry(box.entryOf("sfiii3nr1"));
+        QCOMPARE(box.session().launchCommand(),
+                 Platform::shellQuote(emu + "/mame") + " sfiii3nr1 -rompath " + Platform::shellQuote(roms)
+                     + " -autoframeskip -noswitchres -mouse -joystick");
+        g->selectEntry(box.entryOf("pong"));
+        g->playSelectedGame();
+        QVERIFY(waitForFile(emu + "/mame-standin.log"));
+        QCOMPARE(readFile(emu + "/mame-standin.log"),
+                 "pong\t-rompath\t" + roms.toUtf8() + "\t-autoframeskip\t-noswitchres\t-mouse\t-joystick\n");
+        // A game that ran shows nothing once it has ended.
+        QTRY_COMPARE_WITH_TIMEOUT(box.session().runner().pendingRuns(), 0, 10000);
+        QCOMPARE(box.messages, QStringList());
+    }
+
+    void aFailedStartShowsTheEmulatorsWords()
+    {
+        Sandbox box;
+        const QString emu = refreshedStandin(box);
+        GamesWindow *g = box.existingGames();
+        g->selectEntry(box.entryOf("pacman"));
+        g->playSelectedGame();
+        QTRY_COMPARE_WITH_TIMEOUT(box.messages.size(), 1, 10000);
+        QVERIFY2(box.messages[0].contains("Fatal error: Required files are missing, the machine cannot be run.")
+                     && box.messages[0].contains("pacman.1 NOT FOUND") && box.messages[0].contains("status 2"),
+                 qPrintable(box.messages[0]));
+        // Nothing of the run is left behind in the config folder.
+        QCOMPARE(QDir(box.configDir()).entryList({"qnrun-*"}, QDir::Files), QStringList());
+    }
+
+    void howARunEndsDecidesTheBox_data()
+    {
+        QTest::addColumn<QString>("batch");
+        QTest::addColumn<QString>("box"); // empty: no box
+        QTest::newRow("ran well") << "true" << "";
+        QTest::newRow("ended by the user (terminate)") << "exit 143" << "";
+        QTest::newRow("killed") << "exit 137" << "";
+        QTest::newRow("crashed") << "exit 139" << "status 139";
+        QTest::newRow("failed with words") << "echo 'Error: unknown option: -notb' >&2; exit 6"
+                                           << "Error: unknown option: -notb";
+        QTest::newRow("not found") << "/no/such/mame pong" << "status 127";
+    }
+
+    void howARunEndsDecidesTheBox()
+    {
+        QFETCH(QString, batch);
+        QFETCH(QString, box);
+        Sandbox sandbox;
+        sandbox.runBatch(batch);
+        QTRY_COMPARE_WITH_TIMEOUT(sandbox.session().runner().pendingRuns(), 0, 10000);
+        QCOMPARE(sandbox.messages.size(), box.isEmpty() ? 0 : 1);
+        if (!box.isEmpty())
+            QVERIFY2(sandbox.messages[0].contains(box), qPrintable(sandbox.messages[0]));
+    }
+
+    void aFailedRefreshKeepsTheList_data()
+    {
+        QTest::addColumn<QByteArray>("listBody");
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("non-zero exit")
+            << QByteArray("printf '<mame><machine name=\"a\"/>'; echo 'Fatal error: out of memory' >&2; exit 3")
+            << "ended with status 3" << "Fatal error: out of memory";
+        QTest::newRow("malformed XML") << QByteArray("printf '<mame><machine name=\"a\"></mame>'")
+                                       << "malformed" << "";
+        QTest::newRow("killed mid-way")
+            << QByteArray("printf '<mame><machine name=\"a\">'; echo 'Segmentation fault' >&2; kill -9 $$")
+            << "stopped before it had listed every game" << "Segmentation fault";
+        QTest::newRow("truncated with a good exit") << QByteArray("printf '<mame><machine name=\"a\">'")
+                                                    << "ends early" << "";
+        QTest::newRow("no games") << QByteArray("printf '<mame></mame>'") << "listed no games" << "";
+    }
+
+    void aFailedRefreshKeepsTheList()
+    {
+        QFETCH(QByteArray, listBody);
+        QFETCH(QString, cause);
+        QFETCH(QString, words);
+        Sandbox box;
+        const QString emu = refreshedStandin(box);
+        const QByteArray stored = readFile(CatalogueStore::pathFor(emu + "/mame"));
+
+        scriptEmulator(emu, listBody);
+        box.updateGameList();
+        QCOMPARE(box.messages.size(), 1);
+        const QString &text = box.messages[0];
+        QVERIFY2(text.startsWith("The game list could not be updated: ") && text.contains(cause)
+                     && text.contains(words) && text.endsWith("The previous game list is kept."),
+                 qPrintable(text));
+        QCOMPARE(readFile(CatalogueStore::pathFor(emu + "/mame")), stored);
+        QCOMPARE(box.session().gameCount(), 4);
+        QCOMPARE(box.existingGames()->model()->rowCount(), 4);
+    }
+
+    void cancelEndsTheEmulator()
+    {
+        Sandbox box;
+        const QString emu = box.path("emu");
+        const QByteArray pid = startSlowRefresh(box, emu);
+        QVERIFY(!pid.isEmpty());
+        DirectoriesWindow *c = box.directories();
+        c->refreshJob()->cancel();
+        QTRY_VERIFY(!c->refreshJob());
+        // Ended and reaped: no process, not even a zombie.
+        QTRY_VERIFY(!QFile::exists("/proc/" + pid));
+        QCOMPARE(box.messages.size(), 1);
+        QVERIFY(box.messages[0].contains("cancelled"));
+        QVERIFY(!CatalogueStore::exists(emu + "/mame"));
+    }
+
+    void closingTheDirectoriesWindowEndsTheRefresh()
+    {
+        Sandbox box;
+        const QString emu = box.path("emu");
+        const QByteArray pid = startSlowRefresh(box, emu);
+        QVERIFY(!pid.isEmpty());
+        box.directories()->subWindow()->close(); // its close box
+        QTRY_VERIFY(!box.mainWindow()->directoriesWindow());
+        QTRY_VERIFY(!QFile::exists("/proc/" + pid));
+        QVERIFY(!box.mainWindow()->findChild<QWidget *>("refreshProgress"));
+        QCOMPARE(box.messages, QStringList());
+    }
+
+    void startUpLoadsTheStoredListAndSaysWhenTheEmulatorChanged()
+    {
+        Sandbox box;
+        const QString emu = refreshedStandin(box);
+        QVERIFY(Platform::ensureConfigDir(nullptr));
+        QVERIFY(SettingsFile::write(Platform::settingsFile(), box.session().folders()).isEmpty());
+
+        for (bool changed : {false, true}) {
+            box.restart();
+            if (changed) // a new emulator build: another size
+                writeFile(emu + "/mame", readFile(emu + "/mame") + "more");
+            box.mainWindow()->start();
+            QCOMPARE(box.messages, QStringList());
+            QCOMPARE(box.session().gameCount(), 4);
+            QVERIFY(box.session().hasCurrentCatalogue());
+            GamesWindow *g = box.existingGames();
+            QVERIFY(g);
+            QCOMPARE(child<QLabel>(g, "emulatorChangedNote")->isVisibleTo(g), changed);
+        }
+    }
+
+    void aDamagedStoredListIsReportedAndNothingIsLost()
+    {
+        Sandbox box;
+        const QString emu = box.emulatorFolder(generatedGames(5));
+        box.session().setFolder(Folders::Emulator, emu);
+        QVERIFY(box.mainWindow()->loadGameList()); // the old lists: 5 games
+        QVERIFY(CatalogueStore::ensureCacheDir(nullptr));
+        const QString stored = CatalogueStore::pathFor(emu + "/mame");
+        writeFile(stored, "QNCAT\x01\r\n garbage");
+        QVERIFY(!box.mainWindow()->loadGameList());
+        QCOMPARE(box.messages.size(), 1);
+        QVERIFY2(box.messages[0].contains("cannot be read") && box.messages[0].contains("Update Game List"),
+                 qPrintable(box.messages[0]));
+        QCOMPARE(box.session().gameCount(), 5);
+        QCOMPARE(readFile(stored), QByteArray("QNCAT\x01\r\n garbage"));
+    }
+
+    void snapshotsWhereTodaysEmulatorSavesThem()
+    {
+        Sandbox box;
+        const QString emu = refreshedStandin(box);
+        const QString snaps = box.path("snap");
+        QDir().mkpath(snaps + "/pong");
+        QDir().mkpath(snaps + "/puckman");
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QVERIFY(image.save(snaps + "/pong/0000.png"));
+        QVERIFY(image.save(snaps + "/puckman.png"));
+        QVERIFY(image.save(snaps + "/puckman/0000.png"));
+        box.session().setFolder(Folders::Snapshots, snaps);
+        GamesWindow *g = box.existingGames();
+        const QLineEdit *shown = child<QLineEdit>(g, "snapshotPath");
+        g->selectEntry(box.entryOf("pong"));
+        QCOMPARE(shown->text(), snaps + "/pong/0000.png");
+        g->selectEntry(box.entryOf("puckman")); // <name>.png comes first
+        QCOMPARE(shown->text(), snaps + "/puckman.png");
+        g->selectEntry(box.entryOf("pacman"));
+        QCOMPARE(shown->text(), snaps + "/pacman.png"); // neither: the placeholder
+    }
+
+    void oldRefreshThatFailsKeepsTheListsAndSaysWhy_data()
+    {
+        QTest::addColumn<QByteArray>("listBody");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("emulator fails") << QByteArray("echo 'Error: cannot open the driver list' >&2; exit 3")
+                                        << "Error: cannot open the driver list";
+        QTest::newRow("emulator writes nothing") << QByteArray("exit 0") << "empty list";
+    }
+
+    void oldRefreshThatFailsKeepsTheListsAndSaysWhy()
+    {
+        QFETCH(QByteArray, listBody);
+        QFETCH(QString, words);
+        Sandbox box;
+        const QString emu = box.emulatorFolder(generatedGames(3));
+        const QByteArray gamesBefore = readFile(emu + "/games.txt");
+        // An old emulator: no version answer, and its list commands run listBody.
+        writeFile(emu + "/mame", "#!/bin/sh\ncase \"$1\" in\n-listfull|-listgames) " + listBody
+                                     + " ;;\n*) exit 2 ;;\nesac\n");
+        QFile::setPermissions(emu + "/mame", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        box.chooseEmulator(emu);
+        box.directories()->updateGameList();
+        QTRY_COMPARE_WITH_TIMEOUT(box.messages.size(), 1, 15000);
+        QVERIFY2(box.messages[0].startsWith("The game list could not be updated") && box.messages[0].contains(words),
+                 qPrintable(box.messages[0]));
+        QCOMPARE(readFile(emu + "/games.txt"), gamesBefore);
+        box.directories()->loadGameList();
+        QCOMPARE(box.session().gameCount(), 3);
+    }
+
+    void startUpRemovesWhatEndedRunsOfEarlierSessionsLeft()
+    {
+        Sandbox box;
+        QVERIFY(Platform::ensureConfigDir(nullptr));
+        const QString dir = box.configDir();
+        for (const char *name : {"qnrun-1-1.status", "qnrun-1-1.err", "qnrun-1-2.err"})
+            writeFile(dir + "/" + name, "2\n");
+        box.mainWindow()->start();
+        // A run still going (no status yet) keeps its error output.
+        QCOMPARE(QDir(dir).entryList({"qnrun-*"}, QDir::Files), QStringList{"qnrun-1-2.err"});
+    }
+
+    void firstRunOffersTheEmulatorOnThePath()
+    {
+        Sandbox box;
+        const QString bin = box.path("bin");
+        QDir().mkpath(bin);
+        installStandin(bin, games);
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", bin.toLocal8Bit() + ":" + path);
+        box.mainWindow()->start();
+        qputenv("PATH", path);
+        QCOMPARE(child<QLineEdit>(box.directories(), "emulatorFolderEdit")->text(), bin);
+        QCOMPARE(box.session().folders().emulator, bin);
+        QVERIFY(!QFile::exists(Platform::settingsFile())); // stored only by Save
+    }
+};
+
+QTEST_MAIN(TestCurrent)
+#include "tst_current.moc"

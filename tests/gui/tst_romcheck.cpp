@@ -1,0 +1,292 @@
+// Check ROMs from the user's side, through the stand-in and small emulator
+// scripts. The reading of the emulator's -verifyroms output is tested in the
+// core's tst_romverdicts.
+#include "Sandbox.h"
+
+#include "core/Session.h"
+#include "core/catalogue/CatalogueStore.h"
+#include "core/catalogue/MachineTable.h"
+#include "core/emulator/RomCheckJob.h"
+#include "core/settings/Folders.h"
+#include "gui/MainWindow.h"
+#include "gui/games/GameListModel.h"
+#include "gui/games/GameListProxy.h"
+#include "gui/games/GamesWindow.h"
+#include "gui/games/RomCheckRunner.h"
+
+#include <QAccessible>
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QMenu>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeView>
+
+using Result = MachineInfo::RomCheck;
+
+namespace {
+
+const QList<FixtureGame> games = {
+    {"puckman", "1980", "Namco", "Puck Man (Japan set 1)"},
+    {"pacman", "1980", "Namco (Midway license)", "Pac-Man (Midway)"},
+    {"galaga", "1981", "Namco", "Galaga (Namco rev. B)"},
+    {"dkong", "1981", "Nintendo", "Donkey Kong (US set 1)"},
+    {"pong", "1972", "Atari", "Pong (Rev E) [TTL]"},
+};
+// One of each: good, a good clone, bad, missing, and a machine with no ROMs.
+const QHash<QString, QString> flags = {
+    {"pacman", "clone=puckman"}, {"galaga", "bad"}, {"dkong", "missing"}, {"pong", "norom"}};
+const QHash<QString, QString> marks = {
+    {"puckman", "good"}, {"pacman", "good"}, {"galaga", "incomplete"}, {"dkong", "missing"}, {"pong", "good"}};
+
+// Today's emulator with these games, refreshed and shown.
+QString currentEmulator(Sandbox &box)
+{
+    box.mainWindow()->show(); // buttons take clicks only when shown
+    return box.refreshedCurrentStandin(games, flags);
+}
+
+QPushButton *checkRomsButton(Sandbox &box)
+{
+    return child<QPushButton>(box.existingGames(), "checkRomsButton");
+}
+
+RomCheckRunner *romCheck(Sandbox &box)
+{
+    return box.mainWindow()->romCheckRunner();
+}
+
+// Check ROMs as a person clicks it, then wait until the check has ended.
+void checkRoms(Sandbox &box)
+{
+    QPushButton *button = checkRomsButton(box);
+    QTRY_VERIFY(button->isEnabled()); // the window follows a new list once it is loaded
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!romCheck(box)->job(), 20000);
+}
+
+// What the list's ROMs column shows, by game name.
+QHash<QString, QString> shownMarks(Sandbox &box)
+{
+    QHash<QString, QString> shown;
+    const GameListModel *model = box.existingGames()->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        shown.insert(box.session().games().gameName(row + 1),
+                     model->index(row, int(GameListModel::Column::Roms)).data().toString());
+    return shown;
+}
+
+QHash<QString, Result> storedMarks(const QString &program)
+{
+    QHash<QString, Result> stored;
+    const CatalogueStore::Loaded loaded = CatalogueStore::load(program);
+    if (loaded.catalogue) {
+        const MachineTable &machines = loaded.catalogue->machines;
+        for (int i = 0; i < machines.count(); ++i)
+            stored.insert(machines.name(i).toString(), machines.romCheck(i));
+    }
+    return stored;
+}
+
+// The emulator turned into a script that answers -verifyroms with body;
+// the catalogue already loaded stays.
+void verifyScript(const QString &folder, const QByteArray &body)
+{
+    writeFile(folder + "/mame", "#!/bin/sh\ncase \"$1\" in\n-verifyroms) " + body
+                                    + " ;;\n*) echo \"Error: unknown option: $1\" >&2; exit 6 ;;\nesac\n");
+    QFile::setPermissions(folder + "/mame", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+} // namespace
+
+class TestRomCheck : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void aCheckMarksEveryGameAndTheMarksSurviveARestart()
+    {
+        Sandbox box;
+        const QString emu = currentEmulator(box);
+        GamesWindow *g = box.existingGames();
+        QCOMPARE(g->model()->headerData(3, Qt::Horizontal).toString(), QStringLiteral("ROMs"));
+        for (const QString &mark : shownMarks(box))
+            QCOMPARE(mark, QString()); // unchecked
+        // Sorted by the ROMs column before the check: the new marks reorder it.
+        g->sortBy(3, Qt::AscendingOrder);
+
+        checkRoms(box);
+        QCOMPARE(box.messages, QStringList());
+        QCOMPARE(shownMarks(box), marks);
+        QCOMPARE(storedMarks(emu + "/mame"),
+                 (QHash<QString, Result>{{"puckman", Result::Good}, {"pacman", Result::Good},
+                                         {"galaga", Result::Incomplete}, {"dkong", Result::Missing},
+                                         {"pong", Result::Good}}));
+        QVERIFY(!box.mainWindow()->findChild<QProgressDialog *>("romCheckProgress"));
+
+        // Good first, missing last.
+        QCOMPARE(g->proxy()->index(0, 3).data().toString(), QStringLiteral("good"));
+        QCOMPARE(g->proxy()->index(4, 3).data().toString(), QStringLiteral("missing"));
+
+        // A person reads the mark through the accessibility interface too.
+        const int galaga = g->proxy()->indexOfEntry(box.entryOf("galaga")).row();
+        QAccessibleInterface *list = QAccessible::queryAccessibleInterface(child<QTreeView>(g, "gameList"));
+        QVERIFY(list && list->tableInterface());
+        QAccessibleInterface *cell = list->tableInterface()->cellAt(galaga, 3);
+        QVERIFY(cell);
+        QCOMPARE(cell->text(QAccessible::Name), QStringLiteral("incomplete"));
+
+        // A new start loads the marks with the stored list.
+        box.restart();
+        box.chooseEmulator(emu);
+        QVERIFY(box.mainWindow()->loadGameList());
+        QCOMPARE(shownMarks(box), marks);
+    }
+
+    void theRomFolderGoesToTheEmulatorAsOneArgument()
+    {
+        Sandbox box;
+        const QString emu = currentEmulator(box);
+        const QString roms = box.path("my 'roms'; $x");
+        QDir().mkpath(roms);
+        box.session().setFolder(Folders::Roms, roms);
+        const QString args = box.path("args");
+        verifyScript(emu, "printf '%s\\n' \"$@\" > '" + args.toUtf8()
+                              + "'; echo 'romset puckman is good'; echo '1 romsets found, 1 were OK.'");
+        checkRoms(box);
+        QCOMPARE(box.messages, QStringList());
+        QCOMPARE(readFile(args), "-verifyroms\n-rompath\n" + roms.toUtf8() + "\n");
+        QCOMPARE(shownMarks(box).value("puckman"), QStringLiteral("good"));
+        QCOMPARE(shownMarks(box).value("galaga"), QStringLiteral("missing"));
+    }
+
+    void aCheckThatFailsKeepsTheMarks_data()
+    {
+        QTest::addColumn<QByteArray>("body"); // empty: the emulator is gone
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("cannot start") << QByteArray() << "could not be started" << "";
+        QTest::newRow("fails")
+            << QByteArray("echo 'romset galaga is good'; echo 'Fatal error: cannot open the ROM folder' >&2; exit 3")
+            << "ended with status 3" << "Fatal error: cannot open the ROM folder";
+        QTest::newRow("crashes")
+            << QByteArray("echo 'romset galaga is good'; echo 'Segmentation fault' >&2; kill -9 $$")
+            << "stopped before it had checked every set" << "Segmentation fault";
+        QTest::newRow("ends without its summary")
+            << QByteArray("echo 'romset galaga is good'") << "without finishing its check" << "";
+        QTest::newRow("knows no check")
+            << QByteArray("echo 'Error: unknown option: -verifyroms' >&2; exit 6") << "ended with status 6"
+            << "Error: unknown option: -verifyroms";
+    }
+
+    void aCheckThatFailsKeepsTheMarks()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, cause);
+        QFETCH(QString, words);
+        Sandbox box;
+        const QString emu = currentEmulator(box);
+        checkRoms(box);
+        const QByteArray stored = readFile(CatalogueStore::pathFor(emu + "/mame"));
+
+        if (body.isEmpty())
+            QVERIFY(QFile::remove(emu + "/mame"));
+        else
+            verifyScript(emu, body);
+        checkRoms(box);
+        QCOMPARE(box.messages.size(), 1);
+        const QString &text = box.messages[0];
+        QVERIFY2(text.startsWith("The ROMs could not be checked: ") && text.contains(cause) && text.contains(words)
+                     && text.endsWith("The previous marks are kept."),
+                 qPrintable(text));
+        QCOMPARE(shownMarks(box), marks);
+        QCOMPARE(readFile(CatalogueStore::pathFor(emu + "/mame")), stored);
+    }
+
+    void cancelEndsTheEmulator()
+    {
+        Sandbox box;
+        const QString emu = currentEmulator(box);
+        checkRoms(box);
+        const QString pidFile = box.path("pid");
+        // Reports one set, then hangs.
+        verifyScript(emu, "echo 'romset galaga is good'; echo $$ > '" + pidFile.toUtf8() + "'; exec sleep 60");
+        QTest::mouseClick(checkRomsButton(box), Qt::LeftButton);
+        QVERIFY(waitForFile(pidFile));
+        auto *progress = box.mainWindow()->findChild<QProgressDialog *>("romCheckProgress");
+        QVERIFY(progress);
+        QCOMPARE(progress->maximum(), 5);
+        QTRY_COMPARE(progress->labelText(), QStringLiteral("Sets checked so far: %1").arg(box.entryOf("galaga")));
+
+        QPushButton *cancel = progress->findChild<QPushButton *>();
+        QVERIFY(cancel && cancel->text() == QStringLiteral("Cancel"));
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        QTRY_VERIFY(!romCheck(box)->job());
+        const QByteArray pid = readFile(pidFile).trimmed();
+        QTRY_VERIFY(!QFile::exists("/proc/" + pid)); // ended and reaped
+        QCOMPARE(box.messages.size(), 1);
+        QVERIFY2(box.messages[0].contains("cancelled"), qPrintable(box.messages[0]));
+        QCOMPARE(shownMarks(box), marks); // galaga stays incomplete
+    }
+
+    void onlyTodaysEmulatorCanCheck()
+    {
+        Sandbox box;
+        const QString emu = box.emulatorFolder(games);
+        installStandin(emu, games);
+        MainWindow *window = box.mainWindow();
+        window->show();
+        box.chooseEmulator(emu);
+        QVERIFY(window->loadGameList()); // the old lists
+        GamesWindow *g = box.existingGames();
+        QPushButton *button = checkRomsButton(box);
+        QTreeView *list = child<QTreeView>(g, "gameList");
+        QAction *menu = child<QAction>(window, "checkRomsAction");
+        QTRY_VERIFY(!button->isEnabled());
+        QVERIFY(button->isVisibleTo(g));
+        QVERIFY(list->header()->isSectionHidden(3)); // nothing to show there
+        QVERIFY(!menu->isEnabled());
+        QCOMPARE(menu->text(), QStringLiteral("Check ROMs"));
+        QVERIFY(child<QMenu>(window, "gamesMenu")->actions().contains(menu));
+        QCOMPARE(button->accessibleName(), QStringLiteral("Check ROMs"));
+        QCOMPARE(button->text(), QStringLiteral("Check ROMs"));
+        romCheck(box)->start();
+        QVERIFY(!romCheck(box)->job());
+
+        installCurrentStandin(emu, games, flags);
+        box.updateGameList();
+        QTRY_VERIFY(button->isEnabled());
+        QVERIFY(menu->isEnabled());
+        // With it comes the ROMs column, inside the list's width.
+        QHeaderView *header = list->header();
+        QVERIFY(!header->isSectionHidden(3));
+        QVERIFY2(header->sectionPosition(3) + header->sectionSize(3) <= list->viewport()->width(),
+                 qPrintable(QString::number(header->sectionPosition(3) + header->sectionSize(3))));
+        menu->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!romCheck(box)->job(), 20000);
+        QCOMPARE(shownMarks(box), marks);
+    }
+
+    void aRomFolderThatIsNotThereIsSaidAndNothingRuns()
+    {
+        Sandbox box;
+        const QString emu = currentEmulator(box);
+        checkRoms(box);
+        const QString args = box.path("args");
+        verifyScript(emu, "echo run > '" + args.toUtf8() + "'");
+        box.session().setFolder(Folders::Roms, box.path("no such roms"));
+        QTest::mouseClick(checkRomsButton(box), Qt::LeftButton);
+        QVERIFY(!romCheck(box)->job());
+        QCOMPARE(box.messages.size(), 1);
+        QVERIFY2(box.messages[0].contains(box.path("no such roms")) && box.messages[0].contains("does not exist"),
+                 qPrintable(box.messages[0]));
+        QVERIFY(!QFile::exists(args));
+        QCOMPARE(shownMarks(box), marks);
+    }
+};
+
+QTEST_MAIN(TestRomCheck)
+#include "tst_romcheck.moc"
