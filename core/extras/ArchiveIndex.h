@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+#include <memory>
+
+struct zip;
+
+// One picture pack as an archive (<kind>.zip or <kind>.7z): its list of
+// members is read once, when it is opened, and single members are read on
+// demand. A zip's central directory gives each member's place, so reading
+// one costs one seek and its own bytes; a 7z holds its members in solid
+// blocks, so a member is found by reading on from the start.
+class ArchiveIndex
+{
+public:
+    ~ArchiveIndex();
+    ArchiveIndex(const ArchiveIndex &) = delete;
+    ArchiveIndex &operator=(const ArchiveIndex &) = delete;
+
+    // Opens <path>, a .zip or .7z file. Null, with the reason, when it cannot
+    // be read or is not an archive.
+    static std::unique_ptr<ArchiveIndex> open(const QString &path, QString *problem);
+    // The same for a zip held in memory (tests and fuzzing).
+    static std::unique_ptr<ArchiveIndex> openZip(const QByteArray &bytes, QString *problem);
+
+    int count() const { return int(m_members.size()); }
+    // Member names are matched without regard to case, as the packs' file
+    // systems of origin do; "pacman.png" and "PACMAN.PNG" are the same member.
+    bool contains(const QString &member) const;
+    // A member's bytes, at most limit of them: a larger member, or one that
+    // cannot be read whole, gives an empty array and the reason.
+    QByteArray read(const QString &member, qint64 limit, QString *problem) const;
+
+private:
+    enum class Kind { Zip, SevenZip };
+    struct Member {
+        qint64 index = -1; // the zip's own index, or the 7z member's position
+        qint64 size = 0;
+        QString name;      // as stored
+    };
+    ArchiveIndex(Kind kind, QString path);
+
+    void takeZip(zip *archive);
+    QByteArray readSevenZip(const Member &member, qint64 limit, QString *problem) const;
+
+    Kind m_kind;
+    QString m_path;
+    zip *m_zip = nullptr;
+    QByteArray m_zipBytes; // the archive itself, when it came from memory
+    QHash<QString, Member> m_members; // by case-folded name
+};

@@ -1,0 +1,225 @@
+// Picture packs and the texts of an extras folder, read without a window.
+#include "Fixtures.h"
+
+#include "core/extras/ArchiveIndex.h"
+#include "core/extras/MachineTexts.h"
+
+#include <QDir>
+#include <QTest>
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <zip.h>
+
+namespace {
+
+using Members = QList<QPair<QString, QByteArray>>;
+
+// A zip of these members, written by libzip as any packer would.
+QByteArray makeZip(const QString &path, const Members &members)
+{
+    int error = 0;
+    zip *archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    for (const auto &[name, bytes] : members) {
+        zip_source_t *source = zip_source_buffer(archive, bytes.constData(), zip_uint64_t(bytes.size()), 0);
+        zip_file_add(archive, name.toUtf8().constData(), source, ZIP_FL_OVERWRITE);
+    }
+    zip_close(archive);
+    return readFile(path);
+}
+
+void makeSevenZip(const QString &path, const Members &members)
+{
+    archive *a = archive_write_new();
+    archive_write_set_format_7zip(a);
+    archive_write_open_filename(a, QFile::encodeName(path).constData());
+    for (const auto &[name, bytes] : members) {
+        archive_entry *entry = archive_entry_new();
+        archive_entry_set_pathname(entry, name.toUtf8().constData());
+        archive_entry_set_size(entry, bytes.size());
+        archive_entry_set_filetype(entry, AE_IFREG);
+        archive_entry_set_perm(entry, 0644);
+        archive_write_header(a, entry);
+        archive_write_data(a, bytes.constData(), size_t(bytes.size()));
+        archive_entry_free(entry);
+    }
+    archive_write_close(a);
+    archive_write_free(a);
+}
+
+const Members PackMembers = {{"pacman.png", "PACMAN-PICTURE"},
+                             {"galaga.png", QByteArray(5000, 'g')},
+                             {"sub/", {}},
+                             {"Mixed.PNG", "mixed"}};
+
+} // namespace
+
+class TestExtras : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void packsGiveSingleMembers_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("zip") << "snap.zip";
+        QTest::newRow("7z") << "snap.7z";
+    }
+    void packsGiveSingleMembers()
+    {
+        QFETCH(QString, file);
+        ScratchHome box;
+        const QString path = box.path(file);
+        if (file.endsWith(".7z"))
+            makeSevenZip(path, PackMembers);
+        else
+            makeZip(path, PackMembers);
+        QString problem;
+        const auto pack = ArchiveIndex::open(path, &problem);
+        QVERIFY2(pack, qPrintable(problem));
+        QCOMPARE(pack->count(), 3); // the folder entry is no member
+        QVERIFY(pack->contains("pacman.png"));
+        QVERIFY(pack->contains("MIXED.png"));
+        QVERIFY(!pack->contains("qix.png"));
+        QCOMPARE(pack->read("pacman.png", 1 << 20, &problem), QByteArray("PACMAN-PICTURE"));
+        QCOMPARE(pack->read("mixed.png", 1 << 20, &problem), QByteArray("mixed"));
+
+        // Too large for the limit, or not there: nothing, and why.
+        problem.clear();
+        QVERIFY(pack->read("galaga.png", 4999, &problem).isEmpty());
+        QVERIFY(problem.contains("larger than 4999 bytes"));
+        problem.clear();
+        QVERIFY(pack->read("qix.png", 1 << 20, &problem).isEmpty());
+        QVERIFY(problem.contains("qix.png"));
+    }
+
+    void badPacksAreRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("not an archive") << "snap.zip" << QByteArray("just some text, no archive at all");
+        QTest::newRow("empty file") << "snap.zip" << QByteArray();
+        QTest::newRow("7z that is not one") << "snap.7z" << QByteArray("7z?");
+    }
+    void badPacksAreRefused()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        ScratchHome box;
+        writeFile(box.path(name), bytes);
+        QString problem;
+        QVERIFY(!ArchiveIndex::open(box.path(name), &problem));
+        QVERIFY(!problem.isEmpty());
+    }
+
+    void cutPackNeverCrashes()
+    {
+        // Every shorter copy of a real pack: refused when opened, or its
+        // members read whole or not at all.
+        ScratchHome box;
+        const QByteArray whole = makeZip(box.path("whole.zip"), PackMembers);
+        for (qsizetype size = 0; size < whole.size(); size += 7) {
+            QString problem;
+            const auto pack = ArchiveIndex::openZip(whole.first(size), &problem);
+            if (!pack)
+                continue;
+            const QByteArray got = pack->read("pacman.png", 1 << 20, &problem);
+            QVERIFY(got.isEmpty() || got == "PACMAN-PICTURE");
+        }
+    }
+
+    void folderOrFifoIsNoPack()
+    {
+        ScratchHome box;
+        QDir().mkpath(box.path("snap.zip"));
+        QString problem;
+        QVERIFY(!ArchiveIndex::open(box.path("snap.zip"), &problem));
+        QVERIFY(problem.contains("not a regular file"));
+    }
+
+    void historyXml()
+    {
+        const QByteArray xml = R"(<?xml version="1.0" encoding="UTF-8"?>
+<history version="2.50" date="2023-01-01">
+  <entry>
+    <systems><system name="pacman"/><system name="puckman"/></systems>
+    <text>Pac-Man &amp; friends.
+Second line.</text>
+  </entry>
+  <entry>
+    <software><item list="nes" name="smb"/></software>
+    <text>A cartridge.</text>
+  </entry>
+  <entry>
+    <systems><system name="galaga"/><system name="-verifyroms"/></systems>
+    <text>Galaga.</text>
+  </entry>
+</history>)";
+        QString problem;
+        const auto texts = MachineTexts::fromHistoryXml(xml, &problem);
+        QVERIFY2(texts, qPrintable(problem));
+        QCOMPARE(texts->text("pacman"), QStringLiteral("Pac-Man & friends.\nSecond line."));
+        QCOMPARE(texts->text("puckman"), texts->text("pacman"));
+        QCOMPARE(texts->text("galaga"), QStringLiteral("Galaga."));
+        QVERIFY(texts->text("smb").isEmpty()); // software, not a machine
+        QVERIFY(texts->text("-verifyroms").isEmpty());
+        QCOMPARE(texts->count(), 3);
+    }
+
+    void historyThatIsNotXml_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("text") << QByteArray("$info=pacman\n$bio\nnot xml\n$end\n");
+        QTest::newRow("cut short") << QByteArray("<history><entry><text>half");
+        QTest::newRow("empty") << QByteArray();
+    }
+    void historyThatIsNotXml()
+    {
+        QFETCH(QByteArray, bytes);
+        QString problem;
+        QVERIFY(!MachineTexts::fromHistoryXml(bytes, &problem));
+        QVERIFY(!problem.isEmpty());
+    }
+
+    void datFiles_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("section");
+        QTest::addColumn<QString>("machine");
+        QTest::addColumn<QString>("expected");
+        const QByteArray history = "# comment\r\n$info=pacman,puckman,\r\n$bio\r\n\r\nPac-Man history.\r\n\r\n$end\r\n"
+                                   "$nes=smb,\n$bio\nSoftware.\n$end\n"
+                                   "junk line\n$info=qix\n$bio\nQix.\n";
+        QTest::newRow("history.dat: a game") << history << QByteArray("$bio") << "pacman" << "Pac-Man history.";
+        QTest::newRow("history.dat: its clone") << history << QByteArray("$bio") << "puckman" << "Pac-Man history.";
+        QTest::newRow("history.dat: software is no machine") << history << QByteArray("$bio") << "smb" << "";
+        QTest::newRow("history.dat: an entry without $end") << history << QByteArray("$bio") << "qix" << "";
+        const QByteArray mameinfo = "$info=galaga\n$mame\nTODO: sound.\n\nLEVELS: 255\n$end\n$info=x\n$drv\nDriver.\n$end\n";
+        QTest::newRow("mameinfo.dat") << mameinfo << QByteArray("$mame") << "galaga" << "TODO: sound.\n\nLEVELS: 255";
+        QTest::newRow("mameinfo.dat: another section") << mameinfo << QByteArray("$mame") << "x" << "";
+    }
+    void datFiles()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, section);
+        QFETCH(QString, machine);
+        QFETCH(QString, expected);
+        QCOMPARE(MachineTexts::fromDat(bytes, section).text(machine), expected);
+    }
+
+    void catverCategories()
+    {
+        const QByteArray ini = ";; catver.ini\r\n[FOLDER_SETTINGS]\r\nRootFolderIcon mame\r\n"
+                               "[Category]\r\npacman=Maze / Collect\r\ngalaga=Shooter / Flying Vertical\r\n"
+                               "this line is junk\r\n=no name\r\nbad name=Oops\r\nqix=\r\n\r\n"
+                               "[VerAdded]\r\npacman=.30\r\n";
+        const Categories::Read read = Categories::parse(ini);
+        QCOMPARE(read.byName.size(), 2);
+        QCOMPARE(read.byName.value("pacman"), QStringLiteral("Maze / Collect"));
+        QCOMPARE(read.byName.value("galaga"), QStringLiteral("Shooter / Flying Vertical"));
+        QCOMPARE(read.junkLines, 4);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestExtras)
+#include "tst_extras.moc"
