@@ -2,9 +2,12 @@
 #include "Fixtures.h"
 
 #include "core/extras/ArchiveIndex.h"
+#include "core/extras/ExtrasFolder.h"
+#include "core/extras/PictureFinder.h"
 #include "core/extras/MachineTexts.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTest>
 
 #include <archive.h>
@@ -135,6 +138,69 @@ private slots:
         QString problem;
         QVERIFY(!ArchiveIndex::open(box.path("snap.zip"), &problem));
         QVERIFY(problem.contains("not a regular file"));
+    }
+
+    void extrasFolderIsKeptInItsOwnFile()
+    {
+        ScratchHome box;
+        QVERIFY(ExtrasFolder::read().folder.isEmpty());
+        QVERIFY(ExtrasFolder::read().problem.isEmpty());
+        const QString folder = box.path("my extras/it's here");
+        QCOMPARE(ExtrasFolder::write(folder), QString());
+        QCOMPARE(readFile(box.configDir() + "/extras.txt"), (folder + "\r\n").toUtf8());
+        QCOMPARE(ExtrasFolder::read().folder, folder);
+        QVERIFY(!ExtrasFolder::write("two\nlines").isEmpty());
+        QCOMPARE(ExtrasFolder::read().folder, folder);
+        QVERIFY(!QFileInfo::exists(box.configDir() + "/qnini.txt"));
+    }
+
+    void picturesAreFoundInFoldersAndPacks_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("parent");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("a file in the kind's folder") << "snap" << "pacman" << "" << QByteArray("snap-file");
+        QTest::newRow("a jpg file") << "flyers" << "pacman" << "" << QByteArray("flyer-jpg");
+        QTest::newRow("the file wins over the pack") << "titles" << "pacman" << "" << QByteArray("title-file");
+        QTest::newRow("a zip member") << "titles" << "galaga" << "" << QByteArray("title-zip");
+        QTest::newRow("a 7z member") << "cabinets" << "galaga" << "" << QByteArray("cabinet-7z");
+        QTest::newRow("a clone shows its parent's") << "titles" << "gallag" << "galaga" << QByteArray("title-zip");
+        QTest::newRow("its own comes first") << "titles" << "puckman" << "pacman" << QByteArray("puck-title");
+        QTest::newRow("none") << "marquees" << "pacman" << "" << QByteArray();
+    }
+    void picturesAreFoundInFoldersAndPacks()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, name);
+        QFETCH(QString, parent);
+        QFETCH(QByteArray, expected);
+        ScratchHome box;
+        const QString extras = box.path("extras");
+        for (const char *sub : {"snap", "flyers", "titles"})
+            QDir().mkpath(extras + "/" + sub);
+        writeFile(extras + "/snap/pacman.png", "snap-file");
+        writeFile(extras + "/flyers/pacman.jpg", "flyer-jpg");
+        writeFile(extras + "/titles/pacman.png", "title-file");
+        makeZip(extras + "/titles.zip", {{"galaga.png", "title-zip"}, {"pacman.png", "title-in-zip"},
+                                         {"puckman.png", "puck-title"}});
+        makeSevenZip(extras + "/cabinets.7z", {{"galaga.png", "cabinet-7z"}});
+        PictureFinder finder(extras);
+        const PictureFinder::Found found = finder.find(kind, name, parent);
+        QCOMPARE(found.bytes, expected);
+        QCOMPARE(finder.has(kind, name, parent), !expected.isEmpty());
+    }
+
+    void damagedPackGivesAReasonNotAPicture()
+    {
+        ScratchHome box;
+        const QString extras = box.path("extras");
+        QDir().mkpath(extras);
+        writeFile(extras + "/titles.zip", "PK\x03\x04 but nothing more");
+        PictureFinder finder(extras);
+        const PictureFinder::Found found = finder.find("titles", "pacman", "");
+        QVERIFY(found.bytes.isEmpty());
+        QVERIFY(found.problem.contains("titles.zip"));
     }
 
     void historyXml()
