@@ -146,6 +146,14 @@ PlayHistory &Session::history()
     return *m_history;
 }
 
+void Session::setExtrasFolder(const QString &folder)
+{
+    if (folder == m_extras.folder())
+        return;
+    m_extras.setFolder(folder);
+    emit extrasFolderChanged();
+}
+
 std::optional<RuntimeError> Session::runBatch(const QString &text, BatchRunner::Kind kind)
 {
     return m_runner->run(text, kind);

@@ -5,6 +5,7 @@
 #include "core/catalogue/GameTable.h"
 #include "core/catalogue/RomCheck.h"
 #include "core/emulator/BatchRunner.h"
+#include "core/extras/ExtrasLibrary.h"
 #include "core/settings/Folders.h"
 
 #include <QObject>
@@ -81,6 +82,10 @@ public:
     // Favourites and games played, read from the config folder at the first use.
     PlayHistory &history();
 
+    // The extras folder's pictures and texts; the folder is kept in extras.txt.
+    ExtrasLibrary &extras() { return m_extras; }
+    void setExtrasFolder(const QString &folder);
+
     // Writes the batch file and starts it (see BatchRunner).
     std::optional<RuntimeError> runBatch(const QString &text, BatchRunner::Kind kind = BatchRunner::Kind::Game);
     BatchRunner &runner() { return *m_runner; }
@@ -91,6 +96,7 @@ signals:
     void catalogueChanged();
     // The ROM check marks of the list in hand changed.
     void romChecksChanged();
+    void extrasFolderChanged();
     // Something went wrong that the user should hear of, in a sentence or
     // more: a history file that cannot be read or saved, a game or refresh
     // that the emulator ended with an error.
@@ -109,5 +115,6 @@ private:
     QString m_selectedName;
     QString m_launchCommand;
     std::unique_ptr<PlayHistory> m_history;
+    ExtrasLibrary m_extras;
     BatchRunner *m_runner;
 };

@@ -17,10 +17,6 @@
 
 #include <algorithm>
 
-namespace {
-std::function<QString(FolderPicker &)> pickerHook;
-}
-
 QMdiSubWindow *DirectoriesWindow::subWindow() const
 {
     return qobject_cast<QMdiSubWindow *>(parentWidget());
@@ -28,7 +24,7 @@ QMdiSubWindow *DirectoriesWindow::subWindow() const
 
 void DirectoriesWindow::setPickerHook(std::function<QString(FolderPicker &)> hook)
 {
-    pickerHook = std::move(hook);
+    FolderPicker::setHook(std::move(hook));
 }
 
 DirectoriesWindow::DirectoriesWindow(Session &session, QWidget *parent) : QWidget(parent), m_session(session)
@@ -241,7 +237,7 @@ void DirectoriesWindow::pickFolder(int position)
     if (!m_picker)
         m_picker = new FolderPicker(window());
     m_picker->startAt(rowBox(position)->text());
-    const QString picked = pickerHook ? pickerHook(*m_picker) : m_picker->choose();
+    const QString picked = m_picker->choose();
     if (picked.isEmpty())
         return;
     if (takeOver(position, picked, false))

@@ -181,8 +181,19 @@ void FolderPicker::folderChanged()
     m_okButton->setEnabled(true);
 }
 
+namespace {
+std::function<QString(FolderPicker &)> chooseHook;
+}
+
+void FolderPicker::setHook(std::function<QString(FolderPicker &)> hook)
+{
+    chooseHook = std::move(hook);
+}
+
 QString FolderPicker::choose()
 {
+    if (chooseHook)
+        return chooseHook(*this);
     // exec() would delete the picker (it deletes on close) before the answer
     // could be read; it goes all the same once the answer is taken.
     const bool deleteOnClose = testAttribute(Qt::WA_DeleteOnClose);

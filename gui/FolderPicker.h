@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QComboBox;
 class QLabel;
 class QListWidget;
@@ -16,6 +18,10 @@ class FolderPicker final : public QDialog
     Q_OBJECT
 public:
     explicit FolderPicker(QWidget *parent);
+
+    // Test seam: stands in for the modal run of every picker; it returns
+    // the folder chosen, empty for none.
+    static void setHook(std::function<QString(FolderPicker &picker)> hook);
 
     // Shows the picker modally; returns the folder chosen, empty for none.
     // The picker is gone afterwards, as after any modal run.

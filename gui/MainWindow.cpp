@@ -5,7 +5,9 @@
 #include "core/files/Platform.h"
 #include "core/settings/SettingsFile.h"
 #include "core/settings/ViewState.h"
+#include "core/extras/ExtrasFolder.h"
 #include "gui/DirectoriesWindow.h"
+#include "gui/ExtrasFolderDialog.h"
 #include "gui/Guard.h"
 #include "gui/Layout.h"
 #include "gui/MessageBox.h"
@@ -160,6 +162,7 @@ void MainWindow::buildMenus()
     addItem(options, "videoAction", QStringLiteral("&Video"), nullptr);
     addItem(options, "inputAction", QStringLiteral("&Input"), nullptr);
     addItem(options, "soundAction", QStringLiteral("&Sound"), nullptr);
+    addItem(options, "extrasFolderAction", QStringLiteral("Extras Folder..."), &MainWindow::showExtrasFolderDialog);
 
     QMenu *games = menuBar()->addMenu(QStringLiteral("&Games"));
     games->setObjectName(QStringLiteral("gamesMenu"));
@@ -177,6 +180,13 @@ void MainWindow::updateCommands()
 void MainWindow::start()
 {
     BatchRunner::removeLeftovers();
+    // The extras folder is Quarnel's own addition; a file that cannot be read
+    // costs its pictures and texts, never the start.
+    const ExtrasFolder::Read extras = ExtrasFolder::read();
+    m_session.setExtrasFolder(extras.folder);
+    if (!extras.problem.isEmpty())
+        MessageBox::show(QStringLiteral("The extras folder file %1 cannot be read: %2.")
+                             .arg(ExtrasFolder::file(), extras.problem));
 
     const QString settingsPath = Platform::settingsFile();
     if (!Platform::fileExists(settingsPath)) {
@@ -267,6 +277,12 @@ void MainWindow::quit()
 void MainWindow::showDirectoriesWindow()
 {
     ensureDirectoriesWindow()->showWindow();
+}
+
+void MainWindow::showExtrasFolderDialog()
+{
+    ExtrasFolderDialog dialog(m_session, this);
+    dialog.exec();
 }
 
 void MainWindow::checkRoms()

@@ -53,6 +53,7 @@ public slots:
     // Deletes a left-over batch file, then ends the program at once.
     void quit();
     void showDirectoriesWindow();
+    void showExtrasFolderDialog();
     void checkRoms();
 
 protected:

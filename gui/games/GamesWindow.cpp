@@ -3,6 +3,7 @@
 #include "core/Session.h"
 #include "core/files/Platform.h"
 #include "core/files/SafeFile.h"
+#include "core/extras/PictureFinder.h"
 #include "gui/Guard.h"
 #include "gui/Layout.h"
 #include "gui/LoadingNotice.h"
@@ -192,10 +193,7 @@ void GamesWindow::buildControls()
     m_closeButton->setFont(bigButton);
     Layout::place(m_closeButton, 6960, 6360, 1695, 975);
 
-    m_snapshot = new QLabel(this);
-    m_snapshot->setObjectName(QStringLiteral("snapshot"));
-    m_snapshot->setScaledContents(true);
-    Layout::place(m_snapshot, 120, 3960, 4695, 3975);
+    buildPictureArea();
 
     m_changedNote = new QLabel(QStringLiteral("The emulator has changed since this list was made. "
                                               "Update Game List brings it up to date."), this);
@@ -272,10 +270,19 @@ void GamesWindow::showSnapshot()
 
     const QString path = m_snapshotPath->text();
     const bool wanted = m_showSnapshots->isChecked();
-    if (Platform::fileExists(path) && wanted && showPicture(path))
-        return;
-    if (!wanted)
-        return; // the picture stays as it was
+    updatePictureKinds();
+    if (wanted && pictureKind() != PictureFinder::kinds().constFirst()) {
+        if (showExtrasPicture(pictureKind()))
+            return;
+    } else {
+        if (Platform::fileExists(path) && wanted && showPicture(path))
+            return;
+        if (!wanted)
+            return; // the picture stays as it was
+        // The extras folder's snapshots stand in where the snapshot folder has none.
+        if (showExtrasPicture(PictureFinder::kinds().constFirst()))
+            return;
+    }
 
     // No snapshot, or one that cannot be decoded: the placeholder, and when even
     // that fails, no picture at all.

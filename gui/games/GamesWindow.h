@@ -14,14 +14,18 @@ class GameListProxy;
 class LoadingNotice;
 class QAction;
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
 class QPushButton;
+class QTabWidget;
+class QTextBrowser;
 class QToolButton;
 class QTreeView;
+class QUrl;
 class RecentGamesDialog;
 class Session;
 
@@ -89,6 +93,18 @@ private:
     bool showPicture(const QString &path);
     void showSnapshotsToggled();
 
+    // The picture and details tabs, and the extras folder's part in them.
+    void buildPictureArea();
+    // Offers the picture kinds the chosen machine has.
+    void updatePictureKinds();
+    QString pictureKind() const;
+    // The chosen machine's picture of this kind from the extras folder.
+    bool showExtrasPicture(const QString &kind);
+    void showDetails();
+    void showLinkedMachine(const QUrl &link);
+    void setExtrasStatus(const QString &line);
+    void extrasFolderChanged();
+
     void catalogueChanged();
     void catalogueShown();
     void filtersChanged();
@@ -114,6 +130,11 @@ private:
     QLabel *m_totalLabel;
     QPushButton *m_closeButton;
     QLabel *m_snapshot;
+    QTabWidget *m_pictureTabs;
+    QComboBox *m_pictureKind;
+    QTextBrowser *m_details;
+    QLabel *m_extrasStatus;
+    bool m_detailsStale = true;
     QLabel *m_changedNote;
     QLineEdit *m_searchBox;
     QToolButton *m_filtersButton;

@@ -219,7 +219,7 @@ private slots:
                               "quitAction=Quit"}));
         QCOMPARE(items(child<QMenu>(w, "optionsMenu")),
                  (QStringList{"directoriesAction=&Directorys", "videoAction=&Video", "inputAction=&Input",
-                              "soundAction=&Sound"}));
+                              "soundAction=&Sound", "extrasFolderAction=Extras Folder..."}));
         // Check ROMs waits, disabled, for a list from today's emulator.
         QAction *checkRoms = child<QAction>(w, "checkRomsAction");
         QVERIFY(!checkRoms->isEnabled());

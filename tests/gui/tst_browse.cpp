@@ -27,6 +27,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QScreen>
+#include <QTabWidget>
 #include <QTest>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -632,7 +633,9 @@ private slots:
         Sandbox box;
         GamesWindow *g = loadGamesWindow(box);
         const QRect list = gameList(g)->geometry();
-        const QRect picture = snapshot(g)->geometry();
+        // The picture, with its details tab, in the snapshot's classic box.
+        QTabWidget *pictureArea = child<QTabWidget>(g, QStringLiteral("pictureTabs"));
+        const QRect picture = pictureArea->geometry();
         const QRect play = playButton(g)->geometry();
         // At the default size the classic layout stands.
         QCOMPARE(picture, Layout::rect(120, 3960, 4695, 3975));
@@ -646,14 +649,14 @@ private slots:
         const QSize growth = area - Layout::size(11055, 8685);
         QVERIFY(growth.width() > 0 && growth.height() > 0);
         QCOMPARE(gameList(g)->geometry().size(), list.size() + growth);
-        QCOMPARE(snapshot(g)->size(), picture.size());
-        QCOMPARE(snapshot(g)->geometry().top(), picture.top() + growth.height());
+        QCOMPARE(pictureArea->size(), picture.size());
+        QCOMPARE(pictureArea->geometry().top(), picture.top() + growth.height());
         QCOMPARE(playButton(g)->geometry(), play.translated(growth.width(), growth.height()));
 
         box.mainWindow()->resize(300, 200);
         QCoreApplication::processEvents();
         QCOMPARE(g->subWindow()->size(), Layout::size(12000, 8600));
-        QCOMPARE(snapshot(g)->geometry(), picture);
+        QCOMPARE(pictureArea->geometry(), picture);
         QCOMPARE(gameList(g)->geometry(), list);
     }
 

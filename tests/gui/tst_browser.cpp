@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 #include <QTreeView>
 
@@ -106,7 +107,7 @@ private slots:
         QCOMPARE(gameList(g)->geometry(), Layout::rect(120, 525, 10455, 3330));
         QCOMPARE(searchBox->geometry().top(), Layout::px(120));
         QCOMPARE(searchBox->accessibleName(), QStringLiteral("Search"));
-        QCOMPARE(snapshot(g)->geometry(), Layout::rect(120, 3960, 4695, 3975));
+        QCOMPARE(child<QTabWidget>(g, QStringLiteral("pictureTabs"))->geometry(), Layout::rect(120, 3960, 4695, 3975));
         QCOMPARE(playButton(g)->geometry(), Layout::rect(6960, 5160, 1695, 975));
         QCOMPARE(gameList(g)->header()->sectionSize(0), Layout::px(6612));
         QVERIFY(!gameList(g)->isSortingEnabled());

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "core/extras/MachineTexts.h"
+#include "core/extras/PictureFinder.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// What the extras folder holds about machines: pictures of each kind, the
+// history and emulator notes, and the categories. Pictures are looked up as
+// they are asked for; each text file is read once, at its first use.
+class ExtrasLibrary
+{
+public:
+    // Text files larger than this are not read.
+    static constexpr qint64 TextLimit = qint64(256) << 20;
+
+    const QString &folder() const { return m_pictures.folder(); }
+    void setFolder(const QString &folder);
+
+    PictureFinder &pictures() { return m_pictures; }
+
+    // The machine's history: history.xml (or history.dat), in the folder or
+    // its "dats" folder. Empty when there is none.
+    QString history(const QString &name);
+    // The machine's entry in mameinfo.dat.
+    QString emulatorNotes(const QString &name);
+    // The machine's category from catver.ini, empty when none.
+    QString category(const QString &name);
+    // Every category catver.ini names, sorted.
+    QStringList categories();
+
+    // What could not be read, one line each, since the last call.
+    QStringList takeProblems();
+
+private:
+    // The first of these files that exists in the folder or in its dats folder.
+    QString textFile(const QStringList &names) const;
+    QByteArray readText(const QString &path);
+    void loadHistory();
+    void loadNotes();
+    void loadCategories();
+
+    PictureFinder m_pictures;
+    std::optional<MachineTexts> m_history;
+    std::optional<MachineTexts> m_notes;
+    std::optional<Categories::Read> m_categories;
+    QStringList m_problems;
+};
