@@ -53,25 +53,37 @@ struct ListXmlReader::Parser {
     }
 
     // Where the latest event ended: everything fed after it is held by expat
-    // until the entry it belongs to is whole.
-    void sawEvent() { lastEvent = qint64(XML_GetCurrentByteIndex(xml)) + XML_GetCurrentByteCount(xml); }
+    // until the entry it belongs to is whole. An entry past the limit stops
+    // the reading whether it came whole or in pieces (see feed()).
+    bool sawEvent()
+    {
+        if (!owner->m_error.isEmpty())
+            return false;
+        const qint64 end = qint64(XML_GetCurrentByteIndex(xml)) + XML_GetCurrentByteCount(xml);
+        if (end - lastEvent > ListXmlReader::MaxEntryBytes) {
+            owner->failEntryTooLong();
+            XML_StopParser(xml, XML_FALSE);
+            return false;
+        }
+        lastEvent = end;
+        return true;
+    }
     ~Parser() { XML_ParserFree(xml); }
 
     static void start(void *self, const XML_Char *name, const XML_Char **attributes)
     {
-        static_cast<Parser *>(self)->sawEvent();
-        static_cast<Parser *>(self)->startElement(name, attributes);
+        if (static_cast<Parser *>(self)->sawEvent())
+            static_cast<Parser *>(self)->startElement(name, attributes);
     }
     static void end(void *self, const XML_Char *name)
     {
-        static_cast<Parser *>(self)->sawEvent();
-        static_cast<Parser *>(self)->endElement(name);
+        if (static_cast<Parser *>(self)->sawEvent())
+            static_cast<Parser *>(self)->endElement(name);
     }
     static void characters(void *self, const XML_Char *data, int length)
     {
         auto *parser = static_cast<Parser *>(self);
-        parser->sawEvent();
-        if (parser->field == Field::None)
+        if (!parser->sawEvent() || parser->field == Field::None)
             return;
         const size_t room = ListXmlReader::MaxDescription * 4 - std::min<size_t>(parser->chars.size(), ListXmlReader::MaxDescription * 4);
         parser->chars.append(data, std::min(room, static_cast<size_t>(length)));
@@ -172,8 +184,8 @@ struct ListXmlReader::Parser {
             return;
         }
         if (owner->m_machines.size() == size_t(ListXmlReader::MaxMachines)) {
-            owner->fail(QStringLiteral("the emulator listed more than %L1 machines, the most Quarnel reads")
-                            .arg(ListXmlReader::MaxMachines));
+            static_assert(ListXmlReader::MaxMachines == 200000, "the message names the limit");
+            owner->fail(QStringLiteral("the emulator listed more than 200,000 machines, the most Quarnel reads"));
             XML_StopParser(xml, XML_FALSE);
             return;
         }
@@ -206,6 +218,11 @@ void ListXmlReader::fail(const QString &what)
         m_error = what;
 }
 
+void ListXmlReader::failEntryTooLong()
+{
+    fail(QStringLiteral("an entry of the list XML is longer than %1 MiB, the most Quarnel reads").arg(MaxEntryBytes >> 20));
+}
+
 bool ListXmlReader::feed(const char *data, qsizetype size)
 {
     if (!m_error.isEmpty())
@@ -225,8 +242,7 @@ bool ListXmlReader::feed(const char *data, qsizetype size)
         data += chunk;
         size -= chunk;
         if (m_parser->fed - m_parser->lastEvent > MaxEntryBytes) {
-            fail(QStringLiteral("an entry of the list XML is longer than %1 MiB, the most Quarnel reads")
-                     .arg(MaxEntryBytes >> 20));
+            failEntryTooLong();
             return false;
         }
     }

@@ -49,6 +49,7 @@ private:
     friend struct Parser;
 
     void fail(const QString &what);
+    void failEntryTooLong();
 
     std::unique_ptr<Parser> m_parser;
     std::vector<MachineInfo> m_machines;

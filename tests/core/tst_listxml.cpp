@@ -192,6 +192,10 @@ private slots:
         QTest::newRow("an attribute without end")
             << QByteArray("<mame><machine name=\"a\" sourcefile=\"" + QByteArray(3 << 20, 'f')) << -1
             << "longer than 1 MiB" << 0;
+        QTest::newRow("a whole tag just over 1 MiB")
+            << QByteArray("<mame><machine name=\"a\" sourcefile=\"" + QByteArray((1 << 20) + 1, 'f')
+                          + "\"/><machine name=\"b\"/></mame>")
+            << -1 << "longer than 1 MiB" << 0;
         QByteArray many("<mame>");
         for (int i = 0; i < ListXmlReader::MaxMachines; ++i)
             many += "<machine name=\"m" + QByteArray::number(i) + "\"/>";
