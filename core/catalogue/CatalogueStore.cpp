@@ -430,15 +430,15 @@ QString save(const QString &program, QByteArrayView bytes)
 Loaded load(const QString &program)
 {
     const QString path = pathFor(program);
-    // Read, not mapped: the list is served from these bytes for as long as it
-    // is shown, and a mapped file cut short or written over in place (by a
+    // Copied, not mapped: the list is served from these bytes for as long as
+    // it is shown, and a mapped file cut short or written over in place (by a
     // copy, another Quarnel, another user) would end the program at the next
-    // scroll. One read of a few MiB is cheap; checking them is the same either way.
-    const SafeFile::Read read = SafeFile::readRegular(path, SafeFile::ListLimit);
-    if (!read.ok())
-        return damaged(read.problem);
-    const QByteArray &bytes = read.bytes;
-    Loaded loaded = deserialize(bytes);
+    // scroll.
+    const SafeFile::Mapped copied = SafeFile::copyRegular(path, SafeFile::ListLimit);
+    if (!copied.ok())
+        return damaged(copied.problem);
+    const QByteArrayView bytes = copied.file->bytes();
+    Loaded loaded = parse(copied.file, bytes);
     if (loaded.catalogue && loaded.catalogue->program != program)
         return damaged(QStringLiteral("it belongs to another emulator (%1)").arg(loaded.catalogue->program));
     // A list kept in the earlier layout is stored again in today's, so that

@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QTest>
+#include <QTreeView>
 
 #include <signal.h>
 
@@ -323,6 +324,25 @@ private slots:
             QVERIFY(g);
             QCOMPARE(child<QLabel>(g, "emulatorChangedNote")->isVisibleTo(g), changed);
         }
+    }
+
+    void aStoredListChangedWhileShownKeepsShowing()
+    {
+        // Cut short in place, as truncate or a copy over it leaves the file,
+        // while the list shows: scrolling it reads nothing from the file.
+        Sandbox box;
+        box.mainWindow()->show();
+        const QString emu = refreshedStandin(box);
+        QVERIFY(box.mainWindow()->loadGameList()); // from the stored file, as at start-up
+        QVERIFY(QFile::resize(CatalogueStore::pathFor(emu + "/mame"), 0));
+        auto *list = child<QTreeView>(box.existingGames(), "gameList");
+        list->scrollToBottom();
+        list->grab();
+        const GameListModel *model = box.existingGames()->model();
+        QCOMPARE(model->rowCount(), games.size());
+        for (int row = 0; row < model->rowCount(); ++row)
+            QVERIFY(!model->index(row, 0).data().toString().isEmpty());
+        QCOMPARE(box.messages, QStringList());
     }
 
     void aDamagedStoredListIsReportedAndNothingIsLost()
