@@ -92,9 +92,14 @@ void DirectoriesWindow::refreshFinished()
         break;
     }
     // Stored either way; shown only while it is still the configured emulator's.
-    if (job->catalogue().program != m_session.emulatorProgram())
-        return;
-    // The new list is there at once; OK and Play Game load it from the store too.
-    emit gamesWindowRequested();
-    m_session.installCatalogue(std::move(job->catalogue()));
+    if (job->catalogue().program == m_session.emulatorProgram()) {
+        // The new list is there at once; OK and Play Game load it from the store too.
+        emit gamesWindowRequested();
+        m_session.installCatalogue(std::move(job->catalogue()));
+    }
+    if (const int leftOut = job->leftOut(); leftOut == 1)
+        MessageBox::show(QStringLiteral("1 machine with a name the emulator cannot be given was left out."));
+    else if (leftOut > 1)
+        MessageBox::show(QStringLiteral("%1 machines with names the emulator cannot be given were left out.")
+                             .arg(leftOut));
 }

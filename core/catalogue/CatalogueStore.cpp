@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
 #include <sys/stat.h>
 
@@ -23,6 +24,13 @@ constexpr quint32 FormatVersion = 3;
 constexpr quint32 PreviousFormat = 2;
 constexpr int TextsPerRecord = MachineTable::TextsPerRecord;
 constexpr int RecordBytes = MachineTable::RecordBytes;
+// The header's limits, kept by the writer and checked by the reader before it
+// allocates or loops: a path as long as the system takes, and far more
+// options, each far longer, than any emulator has.
+constexpr int MaxProgram = 4096;
+constexpr int MaxVersion = 256;
+constexpr int MaxOptions = 4096;
+constexpr int MaxOption = 64;
 
 class Writer
 {
@@ -92,11 +100,15 @@ public:
         m_pos += 8;
         return true;
     }
-    bool text(QString *value)
+    bool text(QString *value, quint32 maxSize)
     {
         quint32 size = 0;
         if (!u32(&size) || !has(qint64(size) * 2))
             return false;
+        if (size > maxSize) {
+            m_overLimit = true;
+            return false;
+        }
         if (size == 0) {
             value->clear();
             return true;
@@ -120,6 +132,8 @@ public:
         return true;
     }
     bool atEnd() const { return m_pos == m_bytes.size(); }
+    // A text was longer than the writer ever writes.
+    bool overLimit() const { return m_overLimit; }
     qsizetype position() const { return m_pos; }
 
 private:
@@ -127,6 +141,7 @@ private:
 
     QByteArrayView m_bytes;
     qsizetype m_pos = 0;
+    bool m_overLimit = false;
 };
 
 Loaded damaged(const QString &what)
@@ -189,6 +204,7 @@ QByteArray serialize(const Catalogue &catalogue)
     // Years, makers and source files repeat thousands of times: each distinct
     // text is stored once, and every record that has it points at it.
     QHash<QString, quint32> index;
+    // Each text within what a load accepts; the longer ones have no real use.
     QList<QString> texts;
     qsizetype charCount = 0;
     auto id = [&](const QString &value) {
@@ -203,34 +219,44 @@ QByteArray serialize(const Catalogue &catalogue)
     };
     id(QString());
 
+    const size_t count = std::min<size_t>(catalogue.machines.size(), MachineTable::MaxMachines);
     std::vector<quint32> refs;
-    refs.reserve(catalogue.machines.size() * TextsPerRecord);
-    for (const MachineInfo &m : catalogue.machines) {
+    refs.reserve(count * TextsPerRecord);
+    for (size_t i = 0; i < count; ++i) {
+        const MachineInfo &m = catalogue.machines[i];
+        int field = 0;
         for (const QString *text : {&m.name, &m.description, &m.year, &m.manufacturer, &m.cloneOf, &m.romOf,
                                     &m.sourceFile, &m.sampleOf})
-            refs.push_back(id(*text));
+            refs.push_back(id(text->left(MachineTable::MaxText[field++])));
+    }
+    QStringList options;
+    for (const QString &option : catalogue.options) {
+        if (options.size() == MaxOptions)
+            break;
+        if (option.size() <= MaxOption)
+            options.append(option);
     }
 
     Writer out;
     out.raw(Magic, sizeof Magic);
     out.u32(FormatVersion);
-    out.text(catalogue.program);
+    out.text(catalogue.program.left(MaxProgram));
     out.i64(catalogue.stamp.size);
     out.i64(catalogue.stamp.modified);
-    out.text(catalogue.version);
-    out.u32(static_cast<quint32>(catalogue.options.size()));
-    for (const QString &option : catalogue.options)
+    out.text(catalogue.version.left(MaxVersion));
+    out.u32(static_cast<quint32>(options.size()));
+    for (const QString &option : options)
         out.text(option);
 
     out.u32(static_cast<quint32>(texts.size()));
     out.u32(static_cast<quint32>(charCount));
-    out.u32(static_cast<quint32>(catalogue.machines.size()));
+    out.u32(static_cast<quint32>(count));
     quint32 offset = 0;
     for (const QString &text : texts) {
         out.u32(offset);
         offset += quint32(text.size()) + 1;
     }
-    for (size_t i = 0; i < catalogue.machines.size(); ++i) {
+    for (size_t i = 0; i < count; ++i) {
         const MachineInfo &m = catalogue.machines[i];
         for (int k = 0; k < TextsPerRecord; ++k)
             out.u32(refs[i * TextsPerRecord + static_cast<size_t>(k)]);
@@ -248,6 +274,11 @@ QByteArray serialize(const Catalogue &catalogue)
 
 namespace {
 
+Loaded headerProblem(const Reader &in)
+{
+    return damaged(in.overLimit() ? QStringLiteral("its header is damaged") : QStringLiteral("its header is cut short"));
+}
+
 // The header both formats share, up to the texts.
 Loaded readHeader(Reader &in, quint32 *format)
 {
@@ -259,13 +290,15 @@ Loaded readHeader(Reader &in, quint32 *format)
 
     Stored stored;
     quint32 optionCount = 0;
-    if (!in.text(&stored.program) || !in.i64(&stored.stamp.size) || !in.i64(&stored.stamp.modified)
-        || !in.text(&stored.version) || !in.u32(&optionCount))
-        return damaged(QStringLiteral("its header is cut short"));
+    if (!in.text(&stored.program, MaxProgram) || !in.i64(&stored.stamp.size) || !in.i64(&stored.stamp.modified)
+        || !in.text(&stored.version, MaxVersion) || !in.u32(&optionCount))
+        return headerProblem(in);
+    if (optionCount > MaxOptions)
+        return damaged(QStringLiteral("its header is damaged"));
     for (quint32 i = 0; i < optionCount; ++i) {
         QString option;
-        if (!in.text(&option))
-            return damaged(QStringLiteral("its header is cut short"));
+        if (!in.text(&option, MaxOption))
+            return headerProblem(in);
         stored.options.append(option);
     }
     return Loaded{std::move(stored), {}};
@@ -277,7 +310,8 @@ std::optional<QByteArray> upgradePrevious(QByteArrayView bytes, Reader in, QStri
 {
     const qsizetype headerEnd = in.position();
     quint32 textCount = 0;
-    if (!in.u32(&textCount) || textCount == 0 || textCount > quint32(bytes.size() / 4)) {
+    if (!in.u32(&textCount) || textCount == 0 || textCount > quint32(bytes.size() / 4)
+        || textCount > quint32(MachineTable::MaxMachines) * TextsPerRecord + 1) {
         *problem = QStringLiteral("its string table is damaged");
         return std::nullopt;
     }
@@ -287,7 +321,7 @@ std::optional<QByteArray> upgradePrevious(QByteArrayView bytes, Reader in, QStri
     for (quint32 i = 0; i < textCount; ++i) {
         quint32 size = 0;
         const char *data = nullptr;
-        if (!in.u32(&size) || !in.raw(qsizetype(size) * 2, &data)) {
+        if (!in.u32(&size) || size > quint32(MachineTable::MaxTextAny) || !in.raw(qsizetype(size) * 2, &data)) {
             *problem = QStringLiteral("its string table is cut short");
             return std::nullopt;
         }
@@ -298,7 +332,8 @@ std::optional<QByteArray> upgradePrevious(QByteArrayView bytes, Reader in, QStri
     }
     quint32 count = 0;
     const char *records = nullptr;
-    if (!in.u32(&count) || !in.raw(qsizetype(count) * RecordBytes, &records) || !in.atEnd()) {
+    if (!in.u32(&count) || count > quint32(MachineTable::MaxMachines)
+        || !in.raw(qsizetype(count) * RecordBytes, &records) || !in.atEnd()) {
         *problem = QStringLiteral("its game records are cut short or followed by stray bytes");
         return std::nullopt;
     }
@@ -336,7 +371,10 @@ Loaded parse(std::shared_ptr<const void> owner, QByteArrayView bytes)
     const char *offsets = nullptr;
     const char *records = nullptr;
     const char *texts = nullptr;
-    if (!in.u32(&textCount) || !in.u32(&charCount) || !in.u32(&count) || !in.raw(qsizetype(textCount) * 4, &offsets)
+    const bool counted = in.u32(&textCount) && in.u32(&charCount) && in.u32(&count);
+    if (counted && count > quint32(MachineTable::MaxMachines))
+        return damaged(QStringLiteral("its tables have impossible sizes"));
+    if (!counted || !in.raw(qsizetype(textCount) * 4, &offsets)
         || !in.raw(qsizetype(count) * RecordBytes, &records) || !in.raw(qsizetype(charCount) * 2, &texts)
         || !in.atEnd())
         return damaged(QStringLiteral("its game records are cut short or followed by stray bytes"));
@@ -392,17 +430,19 @@ QString save(const QString &program, QByteArrayView bytes)
 Loaded load(const QString &program)
 {
     const QString path = pathFor(program);
-    // Mapped, not read: the file's pages are the file system's cached ones,
-    // where a copy would be fresh memory, first touched page by page.
-    const SafeFile::Mapped mapped = SafeFile::mapRegular(path, SafeFile::ListLimit);
-    if (!mapped.ok())
-        return damaged(mapped.problem);
-    const QByteArrayView bytes = mapped.file->bytes();
-    Loaded loaded = parse(mapped.file, bytes);
+    // Copied, not mapped: the list is served from these bytes for as long as
+    // it is shown, and a mapped file cut short or written over in place (by a
+    // copy, another Quarnel, another user) would end the program at the next
+    // scroll.
+    const SafeFile::Mapped copied = SafeFile::copyRegular(path, SafeFile::ListLimit);
+    if (!copied.ok())
+        return damaged(copied.problem);
+    const QByteArrayView bytes = copied.file->bytes();
+    Loaded loaded = parse(copied.file, bytes);
     if (loaded.catalogue && loaded.catalogue->program != program)
         return damaged(QStringLiteral("it belongs to another emulator (%1)").arg(loaded.catalogue->program));
     // A list kept in the earlier layout is stored again in today's, so that
-    // the next start maps it instead of rewriting it in memory. Should that
+    // the next start reads it as it is instead of rewriting it in memory. Should that
     // fail, the earlier file stays and is read as it is.
     quint32 format = 0;
     if (loaded.catalogue && bytes.size() >= qsizetype(sizeof Magic) + 4)

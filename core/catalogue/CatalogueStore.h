@@ -13,8 +13,8 @@
 // The catalogue of today's emulator, kept per emulator program in Quarnel's
 // cache folder ($XDG_CACHE_HOME/quarnel), never in the emulator's folder. It is
 // built for loading: a header, fixed records, and one block of distinct texts
-// they point into, laid out as they are used in memory, so a load maps the
-// file and checks it, and parses and copies nothing.
+// they point into, laid out as they are used in memory, so a load reads the
+// file into memory of its own and checks it, and parses nothing.
 namespace CatalogueStore {
 
 // What the emulator program was when the catalogue was made; a different size

@@ -2,7 +2,6 @@
 
 #include <expat.h>
 
-#include <climits>
 #include <cstring>
 #include <string>
 
@@ -18,9 +17,16 @@ bool yes(const char *value)
     return is(value, "yes");
 }
 
-QString text(const char *utf8)
+QString text(const char *utf8, int maxLength)
 {
-    return QString::fromUtf8(utf8);
+    return QString::fromUtf8(utf8).left(maxLength);
+}
+
+// Another machine's name, or nothing: a longer one names no machine kept.
+QString reference(const char *utf8)
+{
+    const QString name = QString::fromUtf8(utf8);
+    return name.size() <= ListXmlReader::MaxName ? name : QString();
 }
 
 MachineInfo::Status driverStatus(const char *value)
@@ -45,20 +51,39 @@ struct ListXmlReader::Parser {
         XML_SetElementHandler(xml, &Parser::start, &Parser::end);
         XML_SetCharacterDataHandler(xml, &Parser::characters);
     }
+
+    // Where the latest event ended: everything fed after it is held by expat
+    // until the entry it belongs to is whole. An entry past the limit stops
+    // the reading whether it came whole or in pieces (see feed()).
+    bool sawEvent()
+    {
+        if (!owner->m_error.isEmpty())
+            return false;
+        const qint64 end = qint64(XML_GetCurrentByteIndex(xml)) + XML_GetCurrentByteCount(xml);
+        if (end - lastEvent > ListXmlReader::MaxEntryBytes) {
+            owner->failEntryTooLong();
+            XML_StopParser(xml, XML_FALSE);
+            return false;
+        }
+        lastEvent = end;
+        return true;
+    }
     ~Parser() { XML_ParserFree(xml); }
 
     static void start(void *self, const XML_Char *name, const XML_Char **attributes)
     {
-        static_cast<Parser *>(self)->startElement(name, attributes);
+        if (static_cast<Parser *>(self)->sawEvent())
+            static_cast<Parser *>(self)->startElement(name, attributes);
     }
     static void end(void *self, const XML_Char *name)
     {
-        static_cast<Parser *>(self)->endElement(name);
+        if (static_cast<Parser *>(self)->sawEvent())
+            static_cast<Parser *>(self)->endElement(name);
     }
     static void characters(void *self, const XML_Char *data, int length)
     {
         auto *parser = static_cast<Parser *>(self);
-        if (parser->field == Field::None)
+        if (!parser->sawEvent() || parser->field == Field::None)
             return;
         const size_t room = ListXmlReader::MaxDescription * 4 - std::min<size_t>(parser->chars.size(), ListXmlReader::MaxDescription * 4);
         parser->chars.append(data, std::min(room, static_cast<size_t>(length)));
@@ -70,7 +95,7 @@ struct ListXmlReader::Parser {
         if (depth == 1) {
             for (const char **a = attributes; *a; a += 2) {
                 if (is(a[0], "build"))
-                    owner->m_build = text(a[1]);
+                    owner->m_build = text(a[1], 256);
             }
             return;
         }
@@ -84,15 +109,15 @@ struct ListXmlReader::Parser {
                 const char *key = a[0];
                 const char *value = a[1];
                 if (is(key, "name"))
-                    machine.name = text(value);
+                    machine.name = QString::fromUtf8(value);
                 else if (is(key, "cloneof"))
-                    machine.cloneOf = text(value);
+                    machine.cloneOf = reference(value);
                 else if (is(key, "romof"))
-                    machine.romOf = text(value);
+                    machine.romOf = reference(value);
                 else if (is(key, "sampleof"))
-                    machine.sampleOf = text(value);
+                    machine.sampleOf = reference(value);
                 else if (is(key, "sourcefile"))
-                    machine.sourceFile = text(value);
+                    machine.sourceFile = text(value, MachineTable::MaxSourceFile);
                 else if (is(key, "isbios"))
                     machine.isBios = yes(value);
                 else if (is(key, "ismechanical"))
@@ -133,8 +158,8 @@ struct ListXmlReader::Parser {
             QString value = QString::fromUtf8(chars.data(), static_cast<qsizetype>(chars.size()));
             switch (field) {
             case Field::Description: machine.description = value.left(ListXmlReader::MaxDescription); break;
-            case Field::Year: machine.year = value.left(16); break;
-            case Field::Manufacturer: machine.manufacturer = value.left(256); break;
+            case Field::Year: machine.year = value.left(MachineTable::MaxYear); break;
+            case Field::Manufacturer: machine.manufacturer = value.left(MachineTable::MaxManufacturer); break;
             case Field::None: break;
             }
             field = Field::None;
@@ -151,8 +176,17 @@ struct ListXmlReader::Parser {
     {
         if (!keep)
             return;
-        if (machine.name.isEmpty() || machine.name.size() > ListXmlReader::MaxName) {
+        // The name is given to the emulator as an argument and written to
+        // Quarnel's own line-based files: one that could be read as an option
+        // or as more than one word is left out.
+        if (!MachineTable::isPlainName(machine.name)) {
             ++owner->m_skipped;
+            return;
+        }
+        if (owner->m_machines.size() == size_t(ListXmlReader::MaxMachines)) {
+            static_assert(ListXmlReader::MaxMachines == 200000, "the message names the limit");
+            owner->fail(QStringLiteral("the emulator listed more than 200,000 machines, the most Quarnel reads"));
+            XML_StopParser(xml, XML_FALSE);
             return;
         }
         // A machine without a description still needs a title to be found by.
@@ -170,6 +204,8 @@ struct ListXmlReader::Parser {
     MachineInfo machine;
     std::string chars;
     bool sawRoot = false;
+    qint64 fed = 0;       // bytes given to expat so far
+    qint64 lastEvent = 0; // where the latest event ended
 };
 
 ListXmlReader::ListXmlReader() : m_parser(std::make_unique<Parser>(this)) {}
@@ -182,12 +218,21 @@ void ListXmlReader::fail(const QString &what)
         m_error = what;
 }
 
+void ListXmlReader::failEntryTooLong()
+{
+    fail(QStringLiteral("an entry of the list XML is longer than %1 MiB, the most Quarnel reads").arg(MaxEntryBytes >> 20));
+}
+
 bool ListXmlReader::feed(const char *data, qsizetype size)
 {
     if (!m_error.isEmpty())
         return false;
+    // In pieces, so that an entry without end is caught before expat has
+    // held much more of it than the limit.
+    constexpr qsizetype Piece = 64 * 1024;
     while (size > 0) {
-        const int chunk = static_cast<int>(std::min<qsizetype>(size, INT_MAX / 2));
+        const int chunk = static_cast<int>(std::min<qsizetype>(size, Piece));
+        m_parser->fed += chunk;
         if (XML_Parse(m_parser->xml, data, chunk, XML_FALSE) != XML_STATUS_OK) {
             fail(QStringLiteral("the list XML is malformed at line %1: %2")
                      .arg(XML_GetCurrentLineNumber(m_parser->xml))
@@ -196,6 +241,10 @@ bool ListXmlReader::feed(const char *data, qsizetype size)
         }
         data += chunk;
         size -= chunk;
+        if (m_parser->fed - m_parser->lastEvent > MaxEntryBytes) {
+            failEntryTooLong();
+            return false;
+        }
     }
     return true;
 }

@@ -15,8 +15,14 @@ class ListXmlReader
 {
 public:
     // Longest description kept; a longer one is cut (nothing real comes near).
-    static constexpr int MaxDescription = 1024;
-    static constexpr int MaxName = 16;
+    // Each text is kept up to what the store keeps of it.
+    static constexpr int MaxDescription = MachineTable::MaxDescription;
+    static constexpr int MaxName = MachineTable::MaxName;
+    // More machines than this, or one entry (a tag with its attributes, the
+    // document type) longer than this, stop the reading: the emulator is not
+    // giving a list, and what it gives must not fill the memory.
+    static constexpr int MaxMachines = MachineTable::MaxMachines;
+    static constexpr qint64 MaxEntryBytes = qint64(1) << 20;
 
     ListXmlReader();
     ~ListXmlReader();
@@ -29,7 +35,8 @@ public:
     bool finish();
 
     int machineCount() const { return static_cast<int>(m_machines.size()); }
-    // Entries left out because their name is empty or longer than MaxName.
+    // Entries left out because their name is not one the emulator can be
+    // given as it is (MachineTable::isPlainName).
     int skippedCount() const { return m_skipped; }
     // The root element's build attribute ("0.251 (unknown)"), when given.
     const QString &build() const { return m_build; }
@@ -42,6 +49,7 @@ private:
     friend struct Parser;
 
     void fail(const QString &what);
+    void failEntryTooLong();
 
     std::unique_ptr<Parser> m_parser;
     std::vector<MachineInfo> m_machines;

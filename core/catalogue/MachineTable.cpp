@@ -13,6 +13,18 @@ quint32 u32At(const uchar *at)
 
 } // namespace
 
+bool MachineTable::isPlainName(QStringView name)
+{
+    if (name.isEmpty() || name.size() > MaxName)
+        return false;
+    for (QChar c : name) {
+        const char16_t u = c.unicode();
+        if (!((u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') || u == u'_'))
+            return false;
+    }
+    return true;
+}
+
 QStringView MachineTable::text(int machine, int field) const
 {
     const quint32 id = u32At(record(machine) + 4 * field);
@@ -64,7 +76,8 @@ QString MachineTable::adopt(std::shared_ptr<const void> owner, QByteArrayView of
     const qsizetype charCount = texts.size() / 2;
     const qsizetype count = records.size() / RecordBytes;
     if (offsets.size() % 4 || texts.size() % 2 || records.size() % RecordBytes || textCount == 0
-        || charCount == 0 || charCount > std::numeric_limits<quint32>::max() || count > std::numeric_limits<int>::max())
+        || charCount == 0 || count > MaxMachines || textCount > count * TextsPerRecord + 1
+        || charCount > textCount * (MaxTextAny + 1))
         return QStringLiteral("its tables have impossible sizes");
 
     MachineTable adopted;
@@ -98,7 +111,8 @@ QString MachineTable::adopt(std::shared_ptr<const void> owner, QByteArrayView of
     for (qsizetype id = 0; id < textCount; ++id) {
         const quint32 start = u32At(adopted.m_offsets + 4 * id);
         const quint64 end = id + 1 < textCount ? u32At(adopted.m_offsets + 4 * id + 4) : quint64(charCount);
-        if (end <= start || end > quint64(charCount) || chars[end - 1] != u'\0')
+        if (end <= start || end > quint64(charCount) || end - start - 1 > quint64(MaxTextAny)
+            || chars[end - 1] != u'\0')
             return QStringLiteral("its text table is damaged");
     }
 
@@ -111,8 +125,12 @@ QString MachineTable::adopt(std::shared_ptr<const void> owner, QByteArrayView of
         if (r[StatusByte] > quint8(Status::Preliminary) || r[RomCheckByte] > quint8(RomCheck::Missing)
             || r[FlagsByte] > (BiosFlag | MechanicalFlag | NeedsFilesFlag))
             return QStringLiteral("game %1 has a damaged record").arg(i + 1);
-        const qsizetype nameLength = adopted.name(i).size();
-        if (nameLength == 0 || nameLength > 16)
+        for (int field = 1; field < TextsPerRecord; ++field) {
+            if (adopted.text(i, field).size() > MaxText[field])
+                return QStringLiteral("game %1 has a damaged record").arg(i + 1);
+        }
+        // The name goes to the emulator as its argument.
+        if (!isPlainName(adopted.name(i)))
             return QStringLiteral("game %1 has no valid name").arg(i + 1);
     }
     *table = std::move(adopted);

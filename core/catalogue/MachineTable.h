@@ -75,6 +75,23 @@ public:
     static constexpr quint8 MechanicalFlag = 2;
     static constexpr quint8 NeedsFilesFlag = 4;
 
+    // The most a catalogue holds, as a refresh reads it, the store writes it
+    // and a load accepts it: machines, and characters of each text in record
+    // order. The clone, ROM and sample references are machine names. With
+    // these a full catalogue stays well under the 1 GiB a load reads.
+    static constexpr int MaxMachines = 200000;
+    static constexpr int MaxName = 16;
+    static constexpr int MaxDescription = 1024;
+    static constexpr int MaxYear = 16;
+    static constexpr int MaxManufacturer = 256;
+    static constexpr int MaxSourceFile = 256;
+    static constexpr int MaxText[TextsPerRecord] = {MaxName, MaxDescription, MaxYear, MaxManufacturer,
+                                                    MaxName, MaxName, MaxSourceFile, MaxName};
+    static constexpr int MaxTextAny = MaxDescription;
+    // A name the emulator can be given as it is: short, lower case and plain,
+    // as every machine's name in today's emulator is.
+    static bool isPlainName(QStringView name);
+
     // Checks every text and record, then serves them in place from the bytes,
     // which owner keeps alive. texts is the NUL-ended UTF-16 block (little
     // endian), offsets the first character of each text within it, records the

@@ -1,12 +1,16 @@
 #include "core/emulator/RefreshJob.h"
 
 #include "core/catalogue/ListXmlReader.h"
+#include "core/emulator/ProcessGroup.h"
 
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
-#include <signal.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace {
@@ -29,8 +33,7 @@ RefreshJob::RefreshJob(const QString &program, QObject *parent)
     m_timeout->setSingleShot(true);
     connect(m_timeout, &QTimer::timeout, this, [this] {
         m_timedOut = true;
-        if (m_process)
-            m_process->kill();
+        ProcessGroup::kill(m_process);
     });
 }
 
@@ -38,7 +41,7 @@ RefreshJob::~RefreshJob()
 {
     if (m_process) {
         m_process->disconnect(this);
-        m_process->kill();
+        ProcessGroup::kill(m_process);
         m_process->waitForFinished(1000);
     }
     stopListReader();
@@ -58,8 +61,7 @@ void RefreshJob::cancel()
     if (m_outcome != Outcome::Running)
         return;
     m_cancelled = true;
-    if (m_process)
-        m_process->kill();
+    ProcessGroup::kill(m_process);
 }
 
 void RefreshJob::run(Step step, const QStringList &arguments, int timeoutMs)
@@ -79,7 +81,7 @@ void RefreshJob::run(Step step, const QStringList &arguments, int timeoutMs)
     connect(m_process, &QProcess::readyReadStandardOutput, this, [this] {
         m_output += m_process->readAllStandardOutput();
         if (m_output.size() > MaxAnswerBytes)
-            m_process->kill();
+            ProcessGroup::kill(m_process);
     });
     connect(m_process, &QProcess::readyReadStandardError, this, [this] {
         m_errors += m_process->readAllStandardError();
@@ -101,6 +103,8 @@ void RefreshJob::run(Step step, const QStringList &arguments, int timeoutMs)
         m_timeout->start(timeoutMs);
     if (step == Step::List && !startListReader())
         return end(Outcome::Failed, QStringLiteral("no pipe for the emulator's list could be made"));
+    if (step != Step::List)
+        ProcessGroup::startAlone(m_process);
     m_process->start(QIODevice::ReadOnly);
     if (m_listPipeWrite >= 0) {
         // Only the emulator holds the writing end now: its exit ends the stream.
@@ -114,27 +118,63 @@ bool RefreshJob::startListReader()
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
         return false;
+    const int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wake < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return false;
+    }
     ::fcntl(fds[0], F_SETPIPE_SZ, ListPipeBytes); // a smaller pipe only costs speed
+    // Our end only: the emulator writes as it always does.
+    ::fcntl(fds[0], F_SETFL, ::fcntl(fds[0], F_GETFL) | O_NONBLOCK);
     m_listPipeWrite = fds[1];
+    m_listWake = wake;
     const int writeEnd = fds[1];
     m_process->setStandardOutputFile(QProcess::nullDevice());
-    m_process->setChildProcessModifier([writeEnd] { ::dup2(writeEnd, STDOUT_FILENO); });
+    ProcessGroup::startAlone(m_process, [writeEnd] { ::dup2(writeEnd, STDOUT_FILENO); });
 
     m_machinesRead = 0;
     m_listMalformed = false;
-    m_listThread = std::thread([this, readEnd = fds[0]] {
+    m_listStop = false;
+    m_listThread = std::thread([this, readEnd = fds[0], wake] {
         QByteArray buffer(ListPipeBytes, Qt::Uninitialized);
-        for (;;) {
-            const ssize_t n = ::read(readEnd, buffer.data(), static_cast<size_t>(buffer.size()));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
+        auto take = [&](size_t most) {
+            const ssize_t n = ::read(readEnd, buffer.data(), most);
             // After a fault the rest is drained unread, so the emulator never
             // blocks on a full pipe before it is ended.
-            if (!m_listMalformed && !m_reader->feed(buffer.constData(), n))
+            if (n > 0 && !m_listMalformed && !m_reader->feed(buffer.constData(), n))
                 m_listMalformed = true;
             m_machinesRead = m_reader->machineCount();
+            return n;
+        };
+        for (;;) {
+            if (m_listStop) {
+                // The emulator has ended, so all it wrote is in the pipe now.
+                // A process it left behind may hold the pipe open and write
+                // on: what came after is not the emulator's and is not waited for.
+                int left = 0;
+                if (::ioctl(readEnd, FIONREAD, &left) != 0)
+                    left = 0;
+                while (left > 0) {
+                    const ssize_t n = take(std::min<size_t>(size_t(left), size_t(buffer.size())));
+                    if (n < 0 && errno == EINTR)
+                        continue;
+                    if (n <= 0)
+                        break;
+                    left -= int(n);
+                }
+                break;
+            }
+            pollfd waiting[2] = {{readEnd, POLLIN, 0}, {wake, POLLIN, 0}};
+            if (::poll(waiting, 2, -1) < 0 && errno != EINTR)
+                break;
+            if (!(waiting[0].revents & (POLLIN | POLLHUP | POLLERR)))
+                continue;
+            const ssize_t n = take(size_t(buffer.size()));
+            if (n < 0 && (errno == EINTR || errno == EAGAIN))
+                continue;
+            if (n <= 0)
+                break; // the end of the stream: no one holds the pipe any more
         }
         ::close(readEnd);
     });
@@ -149,14 +189,24 @@ void RefreshJob::stopListReader()
         ::close(m_listPipeWrite);
         m_listPipeWrite = -1;
     }
-    if (m_listThread.joinable())
+    if (m_listThread.joinable()) {
+        // Called once the emulator has ended (or is being ended with its
+        // group): the reader takes what is in the pipe and stops.
+        m_listStop = true;
+        const quint64 one = 1;
+        [[maybe_unused]] const ssize_t written = ::write(m_listWake, &one, sizeof one);
         m_listThread.join();
+    }
+    if (m_listWake >= 0) {
+        ::close(m_listWake);
+        m_listWake = -1;
+    }
 }
 
 void RefreshJob::pollList()
 {
     if (m_listMalformed && m_process && m_process->state() != QProcess::NotRunning)
-        m_process->kill();
+        ProcessGroup::kill(m_process);
     const int machines = m_machinesRead;
     if (machines != m_reported) {
         m_reported = machines;
@@ -231,6 +281,7 @@ void RefreshJob::stepFinished(int exitCode, QProcess::ExitStatus status)
         return end(Outcome::Failed, QStringLiteral("the emulator listed no games"));
 
     m_catalogue.machines = m_reader->takeMachines();
+    m_leftOut = m_reader->skippedCount();
     m_reader.reset();
     const QByteArray bytes = CatalogueStore::serialize(m_catalogue);
     m_catalogue.machines = {};

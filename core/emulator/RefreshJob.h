@@ -30,7 +30,7 @@ public:
     ~RefreshJob() override;
 
     void start();
-    // Ends the emulator; the job then finishes as Cancelled.
+    // Ends the emulator and whatever it started; the job then finishes as Cancelled.
     void cancel();
 
     Outcome outcome() const { return m_outcome; }
@@ -39,6 +39,9 @@ public:
     const QString &emulatorWords() const { return m_words; }
     // The new catalogue (Done only); already stored.
     CatalogueStore::Stored &catalogue() { return m_stored; }
+    // Machines listed with a name the emulator cannot be given as it is, left
+    // out of the new catalogue (Done only).
+    int leftOut() const { return m_leftOut; }
 
 signals:
     // The emulator speaks today's dialect: its list is being read.
@@ -70,10 +73,13 @@ private:
     std::unique_ptr<ListXmlReader> m_reader;
     std::thread m_listThread;
     int m_listPipeWrite = -1;
+    int m_listWake = -1; // wakes the reader to stop
+    std::atomic<bool> m_listStop{false};
     std::atomic<int> m_machinesRead{0};
     std::atomic<bool> m_listMalformed{false};
     QTimer *m_listPoll = nullptr;
     int m_reported = 0;
+    int m_leftOut = 0;
     bool m_cancelled = false;
     bool m_timedOut = false;
     bool m_failedToStart = false;

@@ -1,5 +1,7 @@
 #include "core/emulator/RomCheckJob.h"
 
+#include "core/emulator/ProcessGroup.h"
+
 namespace {
 
 // The emulator's exit status when some set is bad or missing: the check itself ran.
@@ -16,7 +18,7 @@ RomCheckJob::~RomCheckJob()
 {
     if (m_process) {
         m_process->disconnect(this);
-        m_process->kill();
+        ProcessGroup::kill(m_process);
         m_process->waitForFinished(1000);
     }
 }
@@ -37,6 +39,7 @@ void RomCheckJob::start()
     m_process->setProgram(m_program);
     m_process->setArguments(arguments(m_romFolder));
     m_process->setStandardInputFile(QProcess::nullDevice());
+    ProcessGroup::startAlone(m_process);
     connect(m_process, &QProcess::readyReadStandardOutput, this, [this] {
         m_collector.feedOutput(m_process->readAllStandardOutput());
         const int count = static_cast<int>(m_collector.reported().size());
@@ -62,8 +65,7 @@ void RomCheckJob::cancel()
     if (m_outcome != Outcome::Running)
         return;
     m_cancelled = true;
-    if (m_process)
-        m_process->kill();
+    ProcessGroup::kill(m_process);
 }
 
 void RomCheckJob::processFinished(int exitCode, QProcess::ExitStatus status)

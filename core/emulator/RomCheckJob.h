@@ -25,7 +25,7 @@ public:
     static QStringList arguments(const QString &romFolder);
 
     void start();
-    // Ends the emulator; the job then finishes as Cancelled.
+    // Ends the emulator and whatever it started; the job then finishes as Cancelled.
     void cancel();
 
     const QString &program() const { return m_program; }

@@ -184,8 +184,8 @@ Read readRegular(const QString &path, qint64 maxBytes)
 
 MappedFile::~MappedFile()
 {
-    if (m_size > 0)
-        ::munmap(const_cast<char *>(m_data), size_t(m_size));
+    if (m_mapped > 0)
+        ::munmap(const_cast<char *>(m_data), size_t(m_mapped));
 }
 
 Mapped mapRegular(const QString &path, qint64 maxBytes)
@@ -212,6 +212,72 @@ Mapped mapRegular(const QString &path, qint64 maxBytes)
     }
     mapped.file = std::make_shared<const MappedFile>(bytes, bytes ? qsizetype(info.st_size) : 0);
     return mapped;
+}
+
+Mapped copyRegular(const QString &path, qint64 maxBytes)
+{
+    std::unique_ptr<Fd> fd;
+    struct stat info {};
+    Mapped copied;
+    if (Read opened = openRegular(path, maxBytes, &fd, &info); !opened.ok()) {
+        copied.number = opened.number;
+        copied.problem = opened.problem;
+        return copied;
+    }
+    const size_t size = size_t(info.st_size);
+    char *data = nullptr;
+    size_t mappedSize = size;
+    size_t done = 0;
+    if (size > 0) {
+        // Large ones in huge pages, which the kernel fills a few at a time:
+        // fresh small pages cost a fault each, far more than the copy, while
+        // a mapping of the file would share the cached pages. Without huge
+        // pages this is slower, never wrong.
+        constexpr size_t Huge = size_t(2) << 20;
+        const bool huge = size >= Huge / 2;
+        if (huge)
+            mappedSize = (size + Huge - 1) / Huge * Huge;
+        const size_t reserved = huge ? mappedSize + Huge : mappedSize;
+        void *memory = ::mmap(nullptr, reserved, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED) {
+            copied.number = RuntimeError::PathFileAccessError;
+            copied.problem = errnoText(errno);
+            return copied;
+        }
+        data = static_cast<char *>(memory);
+        if (huge) {
+            // Huge pages sit on 2 MiB boundaries: keep the aligned part only.
+            char *aligned = reinterpret_cast<char *>((quintptr(data) + Huge - 1) & ~quintptr(Huge - 1));
+            if (aligned > data)
+                ::munmap(data, size_t(aligned - data));
+            const size_t tail = size_t(data + reserved - (aligned + mappedSize));
+            if (tail > 0)
+                ::munmap(aligned + mappedSize, tail);
+            data = aligned;
+            ::madvise(data, mappedSize, MADV_HUGEPAGE);
+        }
+        // What the file holds now, up to the size it had: cut short since,
+        // it yields fewer bytes, which the reader then finds wanting.
+        while (done < size) {
+            const ssize_t n = ::read(fd->get(), data + done, size - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                const int error = errno;
+                ::munmap(data, mappedSize);
+                copied.number = RuntimeError::PathFileAccessError;
+                copied.problem = errnoText(error);
+                return copied;
+            }
+            if (n == 0)
+                break;
+            done += size_t(n);
+        }
+        ::mprotect(data, mappedSize, PROT_READ);
+    }
+    // The whole mapping is unmapped at the end; only the bytes read are served.
+    copied.file = std::make_shared<const MappedFile>(data, qsizetype(mappedSize), qsizetype(done));
+    return copied;
 }
 
 QString replace(const QString &path, QByteArrayView bytes, int mode)

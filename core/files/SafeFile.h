@@ -28,13 +28,16 @@ struct Read {
 Read readRegular(const QString &path, qint64 maxBytes);
 
 // A regular file's bytes, mapped read-only for as long as anyone holds them.
-// The file must only ever be replaced by renaming a new one over it (as
-// replace() does), never cut short in place: the bytes are the file's own.
+// Mapped from the file (mapRegular), the file must only ever be replaced by
+// renaming a new one over it (as replace() does), never cut short in place:
+// the bytes are the file's own. Copied (copyRegular), they are private.
 class MappedFile
 {
 public:
-    // Takes over a mapping made with mmap (none when size is 0).
-    MappedFile(const char *data, qsizetype size) : m_data(data), m_size(size) {}
+    // Takes over a mapping made with mmap (none when size is 0), of which the
+    // first used bytes are served.
+    MappedFile(const char *data, qsizetype size) : MappedFile(data, size, size) {}
+    MappedFile(const char *data, qsizetype size, qsizetype used) : m_data(data), m_mapped(size), m_size(used) {}
     ~MappedFile();
     MappedFile(const MappedFile &) = delete;
     MappedFile &operator=(const MappedFile &) = delete;
@@ -42,6 +45,7 @@ public:
 
 private:
     const char *m_data = nullptr;
+    qsizetype m_mapped = 0;
     qsizetype m_size = 0;
 };
 
@@ -55,6 +59,12 @@ struct Mapped {
 // As readRegular, with the same checks and failures, but the bytes are mapped
 // instead of copied.
 Mapped mapRegular(const QString &path, qint64 maxBytes);
+
+// As readRegular, into memory of this process's own that is made whole at
+// once: a read into fresh memory takes one page fault per page, which costs
+// more than the read itself on a virtual machine. Nothing done to the file
+// afterwards reaches the bytes.
+Mapped copyRegular(const QString &path, qint64 maxBytes);
 
 // Replaces path with exactly these bytes, or leaves it as it was: the bytes go
 // into a new file beside it, are flushed to the disk, and only then is the new

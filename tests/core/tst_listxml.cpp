@@ -36,6 +36,55 @@ const QByteArray sample =
     "\t\t<description>A box</description>\n\t</machine>\n"
     "</mame>\n";
 
+// A stored catalogue made by hand in today's layout, to hold what the writer
+// never writes.
+struct CraftedStore {
+    QString program = QStringLiteral("/usr/games/mame");
+    QString version = QStringLiteral("0.251");
+    QStringList options{QStringLiteral("rompath")};
+    qint64 optionCount = -1; // -1: as many as there are
+    QStringList texts{QString(), QStringLiteral("pong"), QStringLiteral("Pong")};
+    QList<QList<quint32>> records{{1, 2, 0, 0, 0, 0, 0, 0}};
+
+    QByteArray bytes() const
+    {
+        QByteArray out("QNCAT\x01\r\n", 8);
+        auto u32 = [&out](quint32 v) { out.append(reinterpret_cast<const char *>(&v), 4); };
+        auto text = [&](const QString &t) {
+            u32(quint32(t.size()));
+            out.append(reinterpret_cast<const char *>(t.utf16()), t.size() * 2);
+        };
+        u32(3);
+        text(program);
+        out.append(QByteArray(16, '\0'));
+        text(version);
+        u32(quint32(optionCount < 0 ? options.size() : optionCount));
+        for (const QString &option : options)
+            text(option);
+        quint32 chars = 0;
+        for (const QString &t : texts)
+            chars += quint32(t.size()) + 1;
+        u32(quint32(texts.size()));
+        u32(chars);
+        u32(quint32(records.size()));
+        quint32 offset = 0;
+        for (const QString &t : texts) {
+            u32(offset);
+            offset += quint32(t.size()) + 1;
+        }
+        for (const QList<quint32> &refs : records) {
+            for (quint32 ref : refs)
+                u32(ref);
+            out.append(QByteArray(4, '\0'));
+        }
+        for (const QString &t : texts) {
+            out.append(reinterpret_cast<const char *>(t.utf16()), t.size() * 2);
+            out.append(QByteArray(2, '\0'));
+        }
+        return out;
+    }
+};
+
 std::vector<MachineInfo> readWhole(const QByteArray &xml, ListXmlReader &reader)
 {
     if (!reader.feed(xml.constData(), xml.size()) || !reader.finish())
@@ -95,27 +144,64 @@ private slots:
         QTest::addColumn<QByteArray>("xml");
         QTest::addColumn<int>("machines");     // -1: the reader fails
         QTest::addColumn<QString>("errorPart");
+        QTest::addColumn<int>("leftOut");      // machines whose name the emulator cannot be given
 
-        QTest::newRow("cut off mid-way") << sample.left(sample.indexOf("pong")) << -1 << "ends early";
-        QTest::newRow("cut off before the root closes") << sample.left(sample.size() - 8) << -1 << "ends early";
-        QTest::newRow("empty output") << QByteArray() << -1 << "ends early";
-        QTest::newRow("invalid UTF-8") << QByteArray(sample).replace("Atari", "At\xff\xfe" "ari") << -1 << "malformed at line";
-        QTest::newRow("not XML") << QByteArray("Error: unknown option: -listxml\n") << -1 << "malformed";
+        QTest::newRow("cut off mid-way") << sample.left(sample.indexOf("pong")) << -1 << "ends early" << 0;
+        QTest::newRow("cut off before the root closes") << sample.left(sample.size() - 8) << -1 << "ends early" << 0;
+        QTest::newRow("empty output") << QByteArray() << -1 << "ends early" << 0;
+        QTest::newRow("invalid UTF-8") << QByteArray(sample).replace("Atari", "At\xff\xfe" "ari") << -1 << "malformed at line" << 0;
+        QTest::newRow("not XML") << QByteArray("Error: unknown option: -listxml\n") << -1 << "malformed" << 0;
         QTest::newRow("older game element")
             << QByteArray("<mame><game name=\"robby\"><description>Robby Roto</description>"
                           "<year>1981</year><manufacturer>Bally Midway</manufacturer></game></mame>")
-            << 1 << "";
+            << 1 << "" << 0;
         QTest::newRow("missing fields")
             << QByteArray("<mame><machine name=\"bare\"/><machine><description>No name</description></machine></mame>")
-            << 1 << "";
+            << 1 << "" << 1;
         QTest::newRow("name over 16 characters")
             << QByteArray("<mame><machine name=\"abcdefghijklmnopq\"><description>x</description></machine>"
                           "<machine name=\"abcdefghijklmnop\"><description>y</description></machine></mame>")
-            << 1 << "";
+            << 1 << "" << 1;
         QTest::newRow("10,000-character description")
             << (QByteArray("<mame><machine name=\"long\"><description>") + QByteArray(10000, 'd')
                 + "</description></machine></mame>")
-            << 1 << "";
+            << 1 << "" << 0;
+        QTest::newRow("3 MiB description, cut as it comes")
+            << (QByteArray("<mame><machine name=\"long\"><description>") + QByteArray(3 << 20, 'd')
+                + "</description></machine></mame>")
+            << 1 << "" << 0;
+        // A name goes to the emulator as an argument and into Quarnel's
+        // line-based files: only short, lower-case, plain names are taken.
+        QTest::newRow("a name read as an option")
+            << QByteArray("<mame><machine name=\"-verifyroms\"/><machine name=\"pong\"/></mame>") << 1 << "" << 1;
+        QTest::newRow("names with blanks and line ends")
+            << QByteArray("<mame><machine name=\"a b\"/><machine name=\"a&#9;b\"/><machine name=\"c&#13;&#10;d\"/>"
+                          "<machine name=\"x\ny\"/><machine name=\" pong\"/><machine name=\"pong\"/></mame>")
+            << 1 << "" << 5;
+        QTest::newRow("names in capitals, other letters, dots and slashes")
+            << QByteArray("<mame><machine name=\"PacMan\"/><machine name=\"p\xc3\xa4\"/><machine name=\"a.b\"/>"
+                          "<machine name=\"../x\"/><machine name=\"sf2_ce1\"/></mame>")
+            << 1 << "" << 4;
+        QTest::newRow("references and source file past what is kept")
+            << QByteArray("<mame><machine name=\"a\" cloneof=\"" + QByteArray(17, 'c') + "\" romof=\""
+                          + QByteArray(1000, 'r') + "\" sampleof=\"" + QByteArray(17, 's') + "\" sourcefile=\""
+                          + QByteArray(5000, 'f') + "\"><year>" + QByteArray(100, '1') + "</year><manufacturer>"
+                          + QByteArray(1000, 'm') + "</manufacturer></machine></mame>")
+            << 1 << "" << 0;
+        // An emulator that writes without end is stopped, never followed.
+        QTest::newRow("an attribute without end")
+            << QByteArray("<mame><machine name=\"a\" sourcefile=\"" + QByteArray(3 << 20, 'f')) << -1
+            << "longer than 1 MiB" << 0;
+        QTest::newRow("a whole tag just over 1 MiB")
+            << QByteArray("<mame><machine name=\"a\" sourcefile=\"" + QByteArray((1 << 20) + 1, 'f')
+                          + "\"/><machine name=\"b\"/></mame>")
+            << -1 << "longer than 1 MiB" << 0;
+        QByteArray many("<mame>");
+        for (int i = 0; i < ListXmlReader::MaxMachines; ++i)
+            many += "<machine name=\"m" + QByteArray::number(i) + "\"/>";
+        QTest::newRow("200,000 machines") << many + "</mame>" << ListXmlReader::MaxMachines << "" << 0;
+        QTest::newRow("more than 200,000 machines")
+            << many + "<machine name=\"more\"/></mame>" << -1 << "more than 200,000 machines" << 0;
     }
 
     void badInput()
@@ -123,6 +209,7 @@ private slots:
         QFETCH(QByteArray, xml);
         QFETCH(int, machines);
         QFETCH(QString, errorPart);
+        QFETCH(int, leftOut);
         ListXmlReader reader;
         const bool ok = reader.feed(xml.constData(), xml.size()) && reader.finish();
         if (machines < 0) {
@@ -136,6 +223,15 @@ private slots:
         QVERIFY(!got[0].description.isEmpty()); // a bare machine is titled by its name
         QVERIFY(got[0].description.size() <= ListXmlReader::MaxDescription);
         QVERIFY(got[0].name.size() <= ListXmlReader::MaxName);
+        QCOMPARE(reader.skippedCount(), leftOut);
+        // Every text within what the store keeps of it.
+        for (const MachineInfo &m : got) {
+            QVERIFY2(MachineTable::isPlainName(m.name), qPrintable(m.name));
+            int field = 0;
+            for (const QString *text : {&m.name, &m.description, &m.year, &m.manufacturer, &m.cloneOf, &m.romOf,
+                                        &m.sourceFile, &m.sampleOf})
+                QVERIFY(text->size() <= MachineTable::MaxText[field++]);
+        }
     }
 
     void storeRoundTrip()
@@ -285,6 +381,137 @@ private slots:
             QVERIFY(loaded.catalogue || !loaded.problem.isEmpty());
         }
         QVERIFY(!CatalogueStore::deserialize(good + "x").catalogue);
+    }
+
+    void overlongFieldsAreStoredWithinWhatALoadTakes()
+    {
+        // Three machines with a mebibyte in every field once made a store of
+        // more than a gigabyte that no load would take.
+        CatalogueStore::Catalogue catalogue;
+        catalogue.program = QStringLiteral("/usr/games/mame");
+        catalogue.version = QString(1000, u'v');
+        for (int i = 0; i < 5000; ++i)
+            catalogue.options.append(QStringLiteral("option%1").arg(i));
+        catalogue.options.append(QString(100, u'o'));
+        const QString huge(1 << 20, u'x');
+        for (const char *name : {"a", "b", "c"}) {
+            MachineInfo m;
+            m.name = QString::fromLatin1(name);
+            m.description = m.year = m.manufacturer = m.cloneOf = m.romOf = m.sourceFile = m.sampleOf = huge;
+            catalogue.machines.push_back(m);
+        }
+        const QByteArray bytes = CatalogueStore::serialize(catalogue);
+        QVERIFY2(bytes.size() < 100 * 1024, QByteArray::number(bytes.size()));
+        const CatalogueStore::Loaded loaded = CatalogueStore::deserialize(bytes);
+        QVERIFY2(loaded.catalogue, qPrintable(loaded.problem));
+        const MachineTable &back = loaded.catalogue->machines;
+        QCOMPARE(back.count(), 3);
+        QCOMPARE(back.description(2), QStringView(huge).left(MachineTable::MaxDescription));
+        QCOMPARE(back.year(2).size(), MachineTable::MaxYear);
+        QCOMPARE(back.manufacturer(2).size(), MachineTable::MaxManufacturer);
+        QCOMPARE(back.cloneOf(2).size(), MachineTable::MaxName);
+        QCOMPARE(back.sourceFile(2).size(), MachineTable::MaxSourceFile);
+        QVERIFY(loaded.catalogue->options.size() < catalogue.options.size());
+        QVERIFY(loaded.catalogue->options.startsWith(QStringLiteral("option0")));
+        QVERIFY(loaded.catalogue->version.size() < catalogue.version.size());
+    }
+
+    void hostileStoreIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("problem");
+        const CraftedStore good;
+        QVERIFY(CatalogueStore::deserialize(good.bytes()).catalogue);
+
+        CraftedStore s = good;
+        s.options = QStringList(5000, QString());
+        QTest::newRow("more options than any emulator has") << s.bytes() << "header is damaged";
+        s = good;
+        s.options.clear();
+        s.optionCount = 0x40000000;
+        QTest::newRow("a billion options announced") << s.bytes() << "header is damaged";
+        s = good;
+        s.program = QString(5000, u'p');
+        QTest::newRow("a program path longer than any") << s.bytes() << "header is damaged";
+        s = good;
+        s.version = QString(300, u'v');
+        QTest::newRow("a long version") << s.bytes() << "header is damaged";
+        s = good;
+        s.options = {QString(65, u'o')};
+        QTest::newRow("a long option") << s.bytes() << "header is damaged";
+        s = good;
+        s.texts.append(QString(MachineTable::MaxDescription + 1, u'd'));
+        s.records[0][1] = 3;
+        QTest::newRow("a text longer than any field") << s.bytes() << "text table is damaged";
+        s = good;
+        s.texts.append(QString(MachineTable::MaxYear + 1, u'1'));
+        s.records[0][2] = 3;
+        QTest::newRow("a year longer than its field") << s.bytes() << "damaged record";
+        s = good;
+        s.texts[1] = QStringLiteral("-verifyroms");
+        QTest::newRow("a name read as an option") << s.bytes() << "no valid name";
+        s = good;
+        s.texts[1] = QStringLiteral("c\r\nd");
+        QTest::newRow("a name with a line end") << s.bytes() << "no valid name";
+        s = good;
+        for (int i = 0; i < 20; ++i)
+            s.texts.append(QString::number(i));
+        QTest::newRow("more texts than the records can use") << s.bytes() << "impossible sizes";
+        s = good;
+        s.records = QList<QList<quint32>>(MachineTable::MaxMachines + 1, good.records[0]);
+        QTest::newRow("more machines than a list holds") << s.bytes() << "impossible sizes";
+    }
+
+    void hostileStoreIsRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, problem);
+        const CatalogueStore::Loaded loaded = CatalogueStore::deserialize(bytes);
+        QVERIFY(!loaded.catalogue);
+        QVERIFY2(loaded.problem.contains(problem), qPrintable(loaded.problem));
+    }
+
+    void aStoreChangedUnderTheShownListIsNotReadAgain_data()
+    {
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("cut short in place") << true;
+        QTest::newRow("copied over in place") << false;
+    }
+
+    void aStoreChangedUnderTheShownListIsNotReadAgain()
+    {
+        // The list is served from the loaded bytes while it is shown: a file
+        // changed under it (same inode, as cp and truncate leave it) must not
+        // reach it.
+        QFETCH(bool, cut);
+        ScratchHome box;
+        ListXmlReader reader;
+        CatalogueStore::Catalogue catalogue;
+        catalogue.program = box.path("emu/mame");
+        catalogue.machines = readWhole(sample, reader);
+        QVERIFY(CatalogueStore::save(catalogue).isEmpty());
+        const CatalogueStore::Loaded loaded = CatalogueStore::load(catalogue.program);
+        QVERIFY2(loaded.catalogue, qPrintable(loaded.problem));
+
+        QFile file(CatalogueStore::pathFor(catalogue.program));
+        const qint64 size = file.size();
+        QVERIFY(file.open(QIODevice::ReadWrite)); // not Truncate: the same file
+        if (cut) {
+            QVERIFY(file.resize(0));
+        } else {
+            QVERIFY(file.write(QByteArray(size, '\xff')) == size);
+            QVERIFY(file.resize(size * 2));
+        }
+        file.close();
+
+        const MachineTable &machines = loaded.catalogue->machines;
+        QCOMPARE(machines.count(), int(catalogue.machines.size()));
+        for (int i = 0; i < machines.count(); ++i) {
+            const MachineInfo got = machines.info(i);
+            QCOMPARE(got.name, catalogue.machines[size_t(i)].name);
+            QCOMPARE(got.description, catalogue.machines[size_t(i)].description);
+            QCOMPARE(got.sourceFile, catalogue.machines[size_t(i)].sourceFile);
+        }
     }
 
     void version_data()

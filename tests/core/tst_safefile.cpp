@@ -37,6 +37,13 @@ private slots:
         QTest::newRow("one byte over") << QByteArray(11, 'x') << qint64(10) << 75;
         QTest::newRow("missing file") << QByteArray("missing") << qint64(10) << 53;
         QTest::newRow("missing folder") << QByteArray("no folder") << qint64(10) << 76;
+        // Copied into huge pages past 1 MiB; around the 2 MiB page size.
+        QByteArray large;
+        for (int i = 0; large.size() < (5 << 20); ++i)
+            large += QByteArray::number(i) + ' ';
+        QTest::newRow("1 MiB less one") << large.left((1 << 20) - 1) << qint64(8 << 20) << 0;
+        QTest::newRow("2 MiB") << large.left(2 << 20) << qint64(8 << 20) << 0;
+        QTest::newRow("5 MiB and a bit") << large.left((5 << 20) + 3) << qint64(8 << 20) << 0;
     }
     void readRegularLimits()
     {
@@ -59,12 +66,21 @@ private slots:
         else
             QVERIFY(read.bytes.isEmpty());
 
-        // Mapping gives the same bytes and refuses the same files.
+        // Mapping and copying give the same bytes and refuse the same files.
         const SafeFile::Mapped mapped = SafeFile::mapRegular(path, limit);
         QCOMPARE(mapped.number, number);
         QCOMPARE(mapped.problem, read.problem);
         if (number == 0)
-            QCOMPARE(mapped.file->bytes(), QByteArrayView(content));
+            QVERIFY(mapped.file->bytes() == QByteArrayView(content));
+        const SafeFile::Mapped copied = SafeFile::copyRegular(path, limit);
+        QCOMPARE(copied.number, number);
+        QCOMPARE(copied.problem, read.problem);
+        if (number == 0) {
+            QVERIFY(copied.file->bytes() == QByteArrayView(content));
+            // The copy is its own: the file cut short in place does not reach it.
+            QVERIFY(QFile::resize(path, 0));
+            QVERIFY(copied.file->bytes() == QByteArrayView(content));
+        }
     }
 
     // ---- Writing: the whole new file, or the old one untouched ----

@@ -21,6 +21,9 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QTest>
+#include <QTreeView>
+
+#include <signal.h>
 
 namespace {
 
@@ -51,12 +54,14 @@ QString refreshedStandin(Sandbox &box)
     return box.refreshedCurrentStandin(games, flags);
 }
 
-// Starts a refresh whose emulator writes the list's first tag and then hangs;
-// returns its process id once the progress window is up (empty on a time-out).
-QByteArray startSlowRefresh(Sandbox &box, const QString &emu)
+// Starts a refresh whose emulator writes the list's first tag and then hangs,
+// itself or in a child it waits for; returns the id of the process that hangs
+// once the progress window is up (empty on a time-out).
+QByteArray startSlowRefresh(Sandbox &box, const QString &emu, bool inChild = false)
 {
     const QString pidFile = box.path("pid");
-    scriptEmulator(emu, "echo $$ > '" + pidFile.toUtf8() + "'; printf '<mame>'; exec sleep 60");
+    scriptEmulator(emu, inChild ? "printf '<mame>'; sh -c \"echo \\$\\$ > '" + pidFile.toUtf8() + "'; exec sleep 60\""
+                                : "echo $$ > '" + pidFile.toUtf8() + "'; printf '<mame>'; exec sleep 60");
     box.chooseEmulator(emu);
     box.directories()->updateGameList();
     if (!waitForFile(pidFile))
@@ -168,6 +173,14 @@ private slots:
         QTest::newRow("truncated with a good exit") << QByteArray("printf '<mame><machine name=\"a\">'")
                                                     << "ends early" << "";
         QTest::newRow("no games") << QByteArray("printf '<mame></mame>'") << "listed no games" << "";
+        // An emulator that writes without end is stopped at the limit, with
+        // whatever its script started.
+        QTest::newRow("machines without end")
+            << QByteArray("awk 'BEGIN { printf \"<mame>\"; for (i = 0; ; i++) printf \"<machine name=\\\"m%d\\\"/>\", i }'")
+            << "more than 200,000 machines" << "";
+        QTest::newRow("an attribute without end")
+            << QByteArray("printf '<mame><machine name=\"a\" sourcefile=\"'; yes f | tr -d '\\n'")
+            << "longer than 1 MiB" << "";
     }
 
     void aFailedRefreshKeepsTheList()
@@ -191,11 +204,21 @@ private slots:
         QCOMPARE(box.existingGames()->model()->rowCount(), 4);
     }
 
+    void cancelEndsTheEmulator_data()
+    {
+        QTest::addColumn<bool>("inChild");
+        QTest::newRow("the emulator hangs") << false;
+        // A wrapper script that runs the emulator without exec: the child
+        // holds the list's pipe, and must end with the wrapper.
+        QTest::newRow("a child of the emulator hangs") << true;
+    }
+
     void cancelEndsTheEmulator()
     {
+        QFETCH(bool, inChild);
         Sandbox box;
         const QString emu = box.path("emu");
-        const QByteArray pid = startSlowRefresh(box, emu);
+        const QByteArray pid = startSlowRefresh(box, emu, inChild);
         QVERIFY(!pid.isEmpty());
         DirectoriesWindow *c = box.directories();
         c->refreshJob()->cancel();
@@ -205,6 +228,68 @@ private slots:
         QCOMPARE(box.messages.size(), 1);
         QVERIFY(box.messages[0].contains("cancelled"));
         QVERIFY(!CatalogueStore::exists(emu + "/mame"));
+    }
+
+    void aChildLeftHoldingTheOutputDoesNotHoldTheRefresh()
+    {
+        // A wrapper that leaves a process behind at every call, holding the
+        // output it was given: the refresh ends when the emulator does.
+        Sandbox box;
+        const QString emu = box.path("emu");
+        const QString pids = box.path("pids");
+        QDir().mkpath(emu);
+        writeFile(emu + "/mame", "#!/bin/sh\nsleep 60 & echo $! >> '" + pids.toUtf8() + "'\ncase \"$1\" in\n"
+                                 "-version) printf '0.251 (script)' ;;\n"
+                                 "-showusage) echo '-rompath   roms' ;;\n"
+                                 "-listxml) printf '<mame><machine name=\"pong\"><description>Pong</description>"
+                                 "</machine></mame>' ;;\nesac\n");
+        QFile::setPermissions(emu + "/mame", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        box.chooseEmulator(emu);
+        box.updateGameList();
+        const QList<QByteArray> left = readFile(pids).trimmed().split('\n');
+        for (const QByteArray &pid : left)
+            ::kill(pid.toInt(), SIGKILL);
+        QCOMPARE(left.size(), 3); // -version, -showusage, -listxml
+        QCOMPARE(box.messages, QStringList());
+        QCOMPARE(box.session().gameCount(), 1);
+        QVERIFY(box.session().hasCurrentCatalogue());
+    }
+
+    void namesTheEmulatorCannotBeGivenAreLeftOutAndSaid_data()
+    {
+        QTest::addColumn<QByteArray>("names");
+        QTest::addColumn<int>("kept");
+        QTest::addColumn<QString>("box");
+        QTest::newRow("all plain") << QByteArray("pong puckman") << 2 << "";
+        QTest::newRow("one read as an option")
+            << QByteArray("pong -verifyroms") << 1
+            << "1 machine with a name the emulator cannot be given was left out.";
+        QTest::newRow("blanks and line ends")
+            << QByteArray("pong a&#32;b a&#9;b c&#13;&#10;d") << 1
+            << "3 machines with names the emulator cannot be given were left out.";
+    }
+
+    void namesTheEmulatorCannotBeGivenAreLeftOutAndSaid()
+    {
+        QFETCH(QByteArray, names);
+        QFETCH(int, kept);
+        QFETCH(QString, box);
+        Sandbox sandbox;
+        const QString emu = sandbox.path("emu");
+        QByteArray list = "<mame>";
+        for (const QByteArray &name : names.split(' '))
+            list += "<machine name=\"" + name + "\"><description>" + name + "</description></machine>";
+        writeFile(sandbox.path("list.xml"), list + "</mame>");
+        scriptEmulator(emu, "cat '" + sandbox.path("list.xml").toUtf8() + "'");
+        sandbox.chooseEmulator(emu);
+        sandbox.updateGameList();
+        QCOMPARE(sandbox.messages, box.isEmpty() ? QStringList() : QStringList{box});
+        QCOMPARE(sandbox.session().gameCount(), kept);
+        const CatalogueStore::Loaded stored = CatalogueStore::load(emu + "/mame");
+        QVERIFY(stored.catalogue);
+        QCOMPARE(stored.catalogue->machines.count(), kept);
+        for (int i = 0; i < kept; ++i)
+            QVERIFY(MachineTable::isPlainName(stored.catalogue->machines.name(i)));
     }
 
     void closingTheDirectoriesWindowEndsTheRefresh()
@@ -239,6 +324,25 @@ private slots:
             QVERIFY(g);
             QCOMPARE(child<QLabel>(g, "emulatorChangedNote")->isVisibleTo(g), changed);
         }
+    }
+
+    void aStoredListChangedWhileShownKeepsShowing()
+    {
+        // Cut short in place, as truncate or a copy over it leaves the file,
+        // while the list shows: scrolling it reads nothing from the file.
+        Sandbox box;
+        box.mainWindow()->show();
+        const QString emu = refreshedStandin(box);
+        QVERIFY(box.mainWindow()->loadGameList()); // from the stored file, as at start-up
+        QVERIFY(QFile::resize(CatalogueStore::pathFor(emu + "/mame"), 0));
+        auto *list = child<QTreeView>(box.existingGames(), "gameList");
+        list->scrollToBottom();
+        list->grab();
+        const GameListModel *model = box.existingGames()->model();
+        QCOMPARE(model->rowCount(), games.size());
+        for (int row = 0; row < model->rowCount(); ++row)
+            QVERIFY(!model->index(row, 0).data().toString().isEmpty());
+        QCOMPARE(box.messages, QStringList());
     }
 
     void aDamagedStoredListIsReportedAndNothingIsLost()

@@ -25,6 +25,8 @@
 #include <QTest>
 #include <QTreeView>
 
+#include <signal.h>
+
 using Result = MachineInfo::RomCheck;
 
 namespace {
@@ -206,14 +208,25 @@ private slots:
         QCOMPARE(readFile(CatalogueStore::pathFor(emu + "/mame")), stored);
     }
 
+    void cancelEndsTheEmulator_data()
+    {
+        QTest::addColumn<bool>("inChild");
+        QTest::newRow("the emulator hangs") << false;
+        // A wrapper script that runs the emulator without exec.
+        QTest::newRow("a child of the emulator hangs") << true;
+    }
+
     void cancelEndsTheEmulator()
     {
+        QFETCH(bool, inChild);
         Sandbox box;
         const QString emu = currentEmulator(box);
         checkRoms(box);
         const QString pidFile = box.path("pid");
         // Reports one set, then hangs.
-        verifyScript(emu, "echo 'romset galaga is good'; echo $$ > '" + pidFile.toUtf8() + "'; exec sleep 60");
+        verifyScript(emu, inChild ? "echo 'romset galaga is good'; sh -c \"echo \\$\\$ > '" + pidFile.toUtf8()
+                                        + "'; exec sleep 60\""
+                                  : "echo 'romset galaga is good'; echo $$ > '" + pidFile.toUtf8() + "'; exec sleep 60");
         QTest::mouseClick(checkRomsButton(box), Qt::LeftButton);
         QVERIFY(waitForFile(pidFile));
         auto *progress = box.mainWindow()->findChild<QProgressDialog *>("romCheckProgress");
@@ -230,6 +243,21 @@ private slots:
         QCOMPARE(box.messages.size(), 1);
         QVERIFY2(box.messages[0].contains("cancelled"), qPrintable(box.messages[0]));
         QCOMPARE(shownMarks(box), marks); // galaga stays incomplete
+    }
+
+    void aChildLeftHoldingTheOutputDoesNotHoldTheCheck()
+    {
+        Sandbox box;
+        const QString emu = currentEmulator(box);
+        // A wrapper that leaves a process holding the output, then runs the emulator.
+        QVERIFY(QFile::rename(emu + "/mame", emu + "/mame.real"));
+        const QString pidFile = box.path("pid");
+        writeFile(emu + "/mame", "#!/bin/sh\nsleep 60 & echo $! > '" + pidFile.toUtf8() + "'\nexec \"$0.real\" \"$@\"\n");
+        QFile::setPermissions(emu + "/mame", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        checkRoms(box);
+        ::kill(readFile(pidFile).trimmed().toInt(), SIGKILL);
+        QCOMPARE(box.messages, QStringList());
+        QCOMPARE(shownMarks(box), marks);
     }
 
     void onlyTodaysEmulatorCanCheck()
