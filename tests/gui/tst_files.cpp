@@ -15,6 +15,7 @@
 #include "gui/DirectoriesWindow.h"
 #include "gui/MainWindow.h"
 #include "gui/games/GameListModel.h"
+#include "gui/games/GameListProxy.h"
 #include "gui/games/GamesWindow.h"
 
 #include <QAction>
