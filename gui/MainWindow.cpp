@@ -50,7 +50,8 @@ MainWindow::MainWindow(Session &session)
     // The client area is what the layout gives; the menu bar comes on top. A
     // size the user chose wins, and neither may be larger than the screen.
     QSize size(Layout::px(11055), Layout::px(8685) + menuBar()->sizeHint().height());
-    const QSize saved = ViewState::open()->value(QStringLiteral("window/size")).toSize();
+    const std::unique_ptr<QSettings> state = ViewState::open();
+    const QSize saved = state ? state->value(QStringLiteral("window/size")).toSize() : QSize();
     if (saved.isValid() && saved.width() >= 200 && saved.height() >= 150)
         size = saved;
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
@@ -80,7 +81,8 @@ void MainWindow::saveWindowSize()
 {
     if (size() == m_openedSize || isMaximized() || isFullScreen())
         return;
-    ViewState::openForWriting()->setValue(QStringLiteral("window/size"), size());
+    if (const std::unique_ptr<QSettings> state = ViewState::openForWriting())
+        state->setValue(QStringLiteral("window/size"), size());
     m_openedSize = size();
 }
 
@@ -179,6 +181,13 @@ void MainWindow::updateCommands()
 
 void MainWindow::start()
 {
+    // Whoever else can write the config folder could have chosen the emulator
+    // program in qnini.txt: nothing is read from it until it is private.
+    if (QString problem; !Platform::checkConfigDir(&problem)) {
+        MessageBox::show(QStringLiteral("Your settings were not read: %1.").arg(problem));
+        showDirectoriesWindow();
+        return;
+    }
     BatchRunner::removeLeftovers();
     // The extras folder is Quarnel's own addition; a file that cannot be read
     // costs its pictures and texts, never the start.

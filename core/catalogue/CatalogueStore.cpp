@@ -1,5 +1,6 @@
 #include "core/catalogue/CatalogueStore.h"
 
+#include "core/files/Platform.h"
 #include "core/files/SafeFile.h"
 
 #include <QCryptographicHash>
@@ -156,25 +157,20 @@ QString cacheDir()
     return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/quarnel");
 }
 
+namespace {
+
+// Whoever can write the cache folder decides what the Games window lists.
+bool privateCacheDir(bool create, QString *problem)
+{
+    return Platform::ensurePrivateFolder(cacheDir(), create, QStringLiteral("could put a game list of their own into it"),
+                                         problem);
+}
+
+} // namespace
+
 bool ensureCacheDir(QString *problem)
 {
-    const QString dir = cacheDir();
-    if (QFileInfo(dir).isDir())
-        return true;
-    // Every folder made on the way is the user's alone.
-    const QByteArray native = QFile::encodeName(dir);
-    for (qsizetype slash = native.indexOf('/', 1); ; slash = native.indexOf('/', slash + 1)) {
-        const QByteArray part = slash < 0 ? native : native.left(slash);
-        if (::mkdir(part.constData(), 0700) != 0 && errno != EEXIST)
-            break;
-        if (slash < 0)
-            break;
-    }
-    if (QFileInfo(dir).isDir())
-        return true;
-    if (problem)
-        *problem = QStringLiteral("cannot create the folder %1").arg(dir);
-    return false;
+    return privateCacheDir(true, problem);
 }
 
 QString pathFor(const QString &program)
@@ -429,6 +425,8 @@ QString save(const QString &program, QByteArrayView bytes)
 
 Loaded load(const QString &program)
 {
+    if (QString problem; !privateCacheDir(false, &problem))
+        return damaged(problem);
     const QString path = pathFor(program);
     // Copied, not mapped: the list is served from these bytes for as long as
     // it is shown, and a mapped file cut short or written over in place (by a

@@ -52,7 +52,9 @@ struct Loaded {
 };
 
 QString cacheDir();
-// Creates the cache folder (mode 0700) when it is missing.
+// Creates the cache folder (mode 0700) when it is missing; one that others can
+// write, or another user's, by the config folder's rule (Platform::
+// ensurePrivateFolder). load() reads nothing from a folder that is refused.
 bool ensureCacheDir(QString *problem);
 // The file that holds the catalogue of this emulator program.
 QString pathFor(const QString &program);

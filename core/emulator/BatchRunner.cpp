@@ -11,7 +11,10 @@
 #include <QTimer>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <limits>
+#include <signal.h>
 
 namespace {
 
@@ -88,7 +91,8 @@ void BatchRunner::pollNow()
         m_timer->stop();
     for (const Run &run : ended) {
         const SafeFile::Read status = SafeFile::readRegular(run.files.status, 64);
-        const SafeFile::Read errors = SafeFile::readRegular(run.files.errors, 16 * 1024 * 1024);
+        // A flood of output must not hide the words before or after it.
+        const SafeFile::Read errors = SafeFile::readEnds(run.files.errors, 64 * 1024);
         QFile::remove(run.files.status);
         QFile::remove(run.files.errors);
         bool ok = false;
@@ -98,6 +102,23 @@ void BatchRunner::pollNow()
     }
 }
 
+namespace {
+
+// The pid in a run file's name ("qnrun-<pid>-<n>.status") still runs. A pid
+// reused by another program keeps the files until a later start; that costs
+// two small files, where a wrong guess would cost a live Quarnel its report.
+bool quarnelStillRuns(QStringView name)
+{
+    const QStringView rest = name.mid(6); // after "qnrun-"
+    bool ok = false;
+    const qint64 pid = rest.left(rest.indexOf(u'-')).toLongLong(&ok);
+    if (!ok || pid <= 0 || pid > std::numeric_limits<pid_t>::max())
+        return false;
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
+
+} // namespace
+
 void BatchRunner::removeLeftovers()
 {
     const QString own = QStringLiteral("qnrun-%1-").arg(QCoreApplication::applicationPid());
@@ -106,6 +127,9 @@ void BatchRunner::removeLeftovers()
     // at every start for a folder that is nearly always clean.
     for (const QString &status : dir.entryList(QDir::Files)) {
         if (!status.startsWith(u"qnrun-") || !status.endsWith(u".status") || status.startsWith(own))
+            continue;
+        // Another Quarnel still running reads its own runs' files.
+        if (quarnelStillRuns(status))
             continue;
         dir.remove(status);
         dir.remove(status.chopped(int(sizeof(".status") - 1)) + QStringLiteral(".err"));

@@ -42,7 +42,8 @@ public:
     void pollNow();
     int pendingRuns() const { return static_cast<int>(m_runs.size()); }
     // Removes what runs of earlier sessions left in the config folder once they
-    // ended (their status and error output): nobody is left to read it.
+    // ended (their status and error output), when the Quarnel that started
+    // them no longer runs: nobody is left to read it.
     static void removeLeftovers();
 
     // The text for a run that ended with this status and error output.

@@ -53,14 +53,14 @@ int makePrivatePath(const QByteArray &dir)
 
 } // namespace
 
-bool ensureConfigDir(QString *problem)
+bool ensurePrivateFolder(const QString &folder, bool create, const QString &risk, QString *problem)
 {
-    // The batch file in this folder is run as a program: whoever can write the
-    // folder can put commands into it.
-    const QString dir = QDir::cleanPath(QFileInfo(configDir()).absoluteFilePath());
+    const QString dir = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
     const QByteArray native = QFile::encodeName(dir);
     struct stat info {};
     if (::stat(native.constData(), &info) != 0) {
+        if (!create)
+            return true; // nothing there, nothing read from it
         if (const int error = makePrivatePath(native))
             return fail(problem, QStringLiteral("cannot create the folder %1 (%2)")
                                      .arg(dir, QString::fromLocal8Bit(std::strerror(error))));
@@ -68,14 +68,42 @@ bool ensureConfigDir(QString *problem)
     }
     if (!S_ISDIR(info.st_mode))
         return fail(problem, QStringLiteral("%1 is not a folder").arg(dir));
-    if ((info.st_mode & (S_IWGRP | S_IWOTH)) == 0)
-        return true;
-    if (info.st_uid == ::geteuid() && ::chmod(native.constData(), 0700) == 0)
-        return true;
-    return fail(problem, QStringLiteral("the folder %1 can be written by other users, who could put commands into "
-                                        "Quarnel's batch file, and it is not yours to tighten. Have its owner make "
-                                        "it private with \"chmod 700 %2\", or remove it, then try again")
-                             .arg(dir, shellQuote(dir)));
+    const bool ours = info.st_uid == ::geteuid();
+    if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        if (ours && ::chmod(native.constData(), 0700) == 0)
+            return true;
+        return fail(problem, QStringLiteral("the folder %1 can be written by other users, who %2, and it is not yours "
+                                            "to tighten. Have its owner make it private with \"chmod 700 %3\", or "
+                                            "remove it, then try again")
+                                 .arg(dir, risk, shellQuote(dir)));
+    }
+    // Root's folders are as safe as the system itself; another user's are not.
+    if (!ours && info.st_uid != 0)
+        return fail(problem, QStringLiteral("the folder %1 belongs to another user, who %2. Have its owner remove it, "
+                                            "or remove it yourself, then try again")
+                                 .arg(dir, risk));
+    return true;
+}
+
+namespace {
+
+// The batch file in the config folder is run as a program: whoever can write
+// the folder can put commands into it.
+QString configRisk()
+{
+    return QStringLiteral("could put commands into Quarnel's batch file");
+}
+
+} // namespace
+
+bool ensureConfigDir(QString *problem)
+{
+    return ensurePrivateFolder(configDir(), true, configRisk(), problem);
+}
+
+bool checkConfigDir(QString *problem)
+{
+    return ensurePrivateFolder(configDir(), false, configRisk(), problem);
 }
 
 QString settingsFile()

@@ -11,10 +11,17 @@ namespace Platform {
 // The per-user folder that holds qnini.txt and qnrun.bat:
 // $XDG_CONFIG_HOME/quarnel (by default ~/.config/quarnel).
 QString configDir();
-// Creates the folder, and any missing folder above it, with mode 0700. An
-// existing folder that others can write is made 0700 when it is ours, else
-// refused with a problem saying how to mend it.
+// Quarnel's own folders (config and cache) are private: a missing one is
+// created with mode 0700 (when create is set; else it is fine, as nothing can
+// be read from it), with any missing folder above it. An existing folder that
+// others can write is made 0700 when it is ours, else refused, and so is one
+// that belongs to another user (root's aside), with a problem that says who
+// could do what (risk: "could put ...") and how to mend it.
+bool ensurePrivateFolder(const QString &folder, bool create, const QString &risk, QString *problem);
+// The config folder by that rule, created when missing.
 bool ensureConfigDir(QString *problem);
+// The same, before anything is read from it: nothing is created.
+bool checkConfigDir(QString *problem);
 QString settingsFile();
 QString batchFile();
 

@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <cerrno>
 #include <cstring>
@@ -179,6 +180,47 @@ Read readRegular(const QString &path, qint64 maxBytes)
             return tooLarge(done + 1, maxBytes);
     }
     read.bytes.truncate(done);
+    return read;
+}
+
+Read readEnds(const QString &path, qint64 edge)
+{
+    std::unique_ptr<Fd> fd;
+    struct stat info {};
+    if (Read opened = openRegular(path, std::numeric_limits<qint64>::max(), &fd, &info); !opened.ok())
+        return opened;
+    Read read;
+    // Read at two offsets: the file may still grow or shrink meanwhile, which
+    // only makes a part shorter.
+    auto readAt = [&](qint64 offset) {
+        QByteArray bytes(qsizetype(edge), Qt::Uninitialized);
+        qsizetype done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::pread(fd->get(), bytes.data() + done, size_t(bytes.size() - done), off_t(offset + done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            done += n;
+        }
+        bytes.truncate(done);
+        return bytes;
+    };
+    if (info.st_size <= 2 * edge) {
+        read.bytes = readAt(0);
+        if (read.bytes.size() == edge)
+            read.bytes += readAt(edge);
+        return read;
+    }
+    // Whole lines, as a cut one would read as words of its own; but the head
+    // of one long line is still how the output began.
+    QByteArray head = readAt(0);
+    if (const qsizetype end = head.lastIndexOf('\n'); end >= 0)
+        head.truncate(end + 1);
+    QByteArray tail = readAt(info.st_size - edge);
+    const qsizetype start = tail.indexOf('\n');
+    tail = start >= 0 ? tail.mid(start + 1) : QByteArray();
+    read.bytes = head + '\n' + tail;
     return read;
 }
 

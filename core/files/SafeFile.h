@@ -27,6 +27,11 @@ struct Read {
 // is never opened.
 Read readRegular(const QString &path, qint64 maxBytes);
 
+// As readRegular, for a file of any size: a file over 2 * edge bytes gives
+// its first and its last edge bytes, whole lines of each, joined by a line
+// break; a smaller one is read whole.
+Read readEnds(const QString &path, qint64 edge);
+
 // A regular file's bytes, mapped read-only for as long as anyone holds them.
 // Mapped from the file (mapRegular), the file must only ever be replaced by
 // renaming a new one over it (as replace() does), never cut short in place:

@@ -3,18 +3,27 @@
 #include "core/files/Platform.h"
 #include "core/files/SafeFile.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <QThread>
 
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
 #include <memory>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 const QByteArray FavouritesHeader = "# Quarnel favourites 1";
 const QByteArray PlayedHeader = "# Quarnel games played 1";
 constexpr qint64 FileLimit = qint64(8) << 20;
+// A write holds the lock for one small read and one small write.
+constexpr int LockWaitMs = 3000;
 
 // The lines of one of our files, or why it is damaged: the first bad line's
 // number and what is wrong with it. Lines that can be read are kept either way.
@@ -74,10 +83,58 @@ QString keepAside(const QString &path)
     return QFile::rename(path, aside) ? aside : QString();
 }
 
+// Holds the lock file ".lock" in the folder while one Quarnel reads a file
+// again, changes it and writes it, so that another never does the same in
+// between. The wait is bounded: a Quarnel stopped while holding it must not
+// stop this one saving, which then goes on unlocked, as before there was a
+// lock. Closing the file releases it, also when Quarnel ends.
+class FolderLock
+{
+public:
+    explicit FolderLock(const QString &folder)
+    {
+        if (folder.isEmpty())
+            return;
+        const QByteArray path = QFile::encodeName(folder + QStringLiteral("/.lock"));
+        // Never through a link, never waiting on a FIFO.
+        m_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
+        struct stat info {};
+        if (m_fd < 0 || ::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode))
+            return;
+        const QDeadlineTimer deadline(LockWaitMs);
+        while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0 && (errno == EWOULDBLOCK || errno == EINTR)
+               && !deadline.hasExpired())
+            QThread::msleep(5);
+    }
+    ~FolderLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FolderLock(const FolderLock &) = delete;
+    FolderLock &operator=(const FolderLock &) = delete;
+
+private:
+    int m_fd = -1;
+};
+
+// One more play, or the plays kept from a damaged file, added to the history.
+void addPlay(QHash<QString, PlayHistory::Play> &plays, const PlayHistory::Play &more)
+{
+    PlayHistory::Play &play = plays[more.name];
+    play.name = more.name;
+    play.last = play.count > 0 ? std::max(play.last, more.last) : more.last;
+    play.count += more.count;
+}
+
 } // namespace
 
 PlayHistory::PlayHistory(const QString &folder, Reporter report) : m_folder(folder), m_report(std::move(report))
 {
+    // A config folder that others could have written is not read: start-up
+    // said why, and a save says it again.
+    if (m_folder == Platform::configDir() && !Platform::checkConfigDir(nullptr))
+        return;
     readFavourites();
     readPlayed();
 }
@@ -94,24 +151,29 @@ QString PlayHistory::playedFile() const
 
 namespace {
 
-// Reads one of our files. Returns false when there is nothing to read (no file
-// yet, or one that cannot be read, which has been reported).
-bool readOwnFile(const QString &path, const QByteArray &header, const QString &what, Lines &lines,
-                 bool &blocked, const PlayHistory::Reporter &report)
+// Reads one of our files: Missing when there is none yet, Unreadable (and
+// why) when it cannot be read.
+enum class FileRead { Missing, Read, Unreadable };
+FileRead readOwnFile(const QString &path, const QByteArray &header, Lines &lines, QString *problem)
 {
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
-        return false;
+        return FileRead::Missing;
     const SafeFile::Read read = SafeFile::readRegular(path, FileLimit);
     if (!read.ok()) {
-        blocked = true;
-        report(QStringLiteral("Your %1 file %2 cannot be read: %3. Your %1 start empty and are "
-                                       "not saved until the file is mended or removed.")
-                            .arg(what, path, read.problem));
-        return false;
+        *problem = read.problem;
+        return FileRead::Unreadable;
     }
     lines = splitLines(read.bytes, header);
-    return true;
+    return FileRead::Read;
+}
+
+void reportUnreadable(const QString &path, const QString &what, const QString &problem,
+                      const PlayHistory::Reporter &report)
+{
+    report(QStringLiteral("Your %1 file %2 cannot be read: %3. Your %1 start empty and are "
+                          "not saved until the file is mended or removed.")
+               .arg(what, path, problem));
 }
 
 void reportDamage(const QString &path, const QString &what, const Lines &lines, int kept,
@@ -130,30 +192,37 @@ void reportDamage(const QString &path, const QString &what, const Lines &lines, 
 
 } // namespace
 
-void PlayHistory::readFavourites()
+PlayHistory::Outcome PlayHistory::loadFavourites(QSet<QString> &names, QString *problem) const
 {
+    names.clear();
     Lines lines;
-    if (!readOwnFile(favouritesFile(), FavouritesHeader, QStringLiteral("favourites"), lines,
-                     m_favouritesState.blocked, m_report))
-        return;
+    switch (readOwnFile(favouritesFile(), FavouritesHeader, lines, problem)) {
+    case FileRead::Missing: return Outcome::Missing;
+    case FileRead::Unreadable: return Outcome::Unreadable;
+    case FileRead::Read: break;
+    }
     for (int i = 0; i < lines.lines.size(); ++i) {
         const QString &name = lines.lines[i];
         if (plausibleName(name))
-            m_favourites.insert(name);
+            names.insert(name);
         else
             lines.fail(i + 2, QStringLiteral("\"%1\" is not a game name").arg(name));
     }
-    if (lines.badLine) {
-        reportDamage(favouritesFile(), QStringLiteral("favourites"), lines, int(m_favourites.size()), m_report);
-        writeFavourites();
-    }
+    if (!lines.badLine)
+        return Outcome::Read;
+    reportDamage(favouritesFile(), QStringLiteral("favourites"), lines, int(names.size()), m_report);
+    return Outcome::Damaged;
 }
 
-void PlayHistory::readPlayed()
+PlayHistory::Outcome PlayHistory::loadPlayed(QHash<QString, Play> &plays, QString *problem) const
 {
+    plays.clear();
     Lines lines;
-    if (!readOwnFile(playedFile(), PlayedHeader, QStringLiteral("recently played"), lines, m_playedState.blocked, m_report))
-        return;
+    switch (readOwnFile(playedFile(), PlayedHeader, lines, problem)) {
+    case FileRead::Missing: return Outcome::Missing;
+    case FileRead::Unreadable: return Outcome::Unreadable;
+    case FileRead::Read: break;
+    }
     for (int i = 0; i < lines.lines.size(); ++i) {
         const QStringList fields = lines.lines[i].split(u'\t');
         Play play;
@@ -169,11 +238,47 @@ void PlayHistory::readPlayed()
             continue;
         }
         play.last = play.last.toUTC();
-        m_plays.insert(play.name, play);
+        plays.insert(play.name, play);
     }
-    if (lines.badLine) {
-        reportDamage(playedFile(), QStringLiteral("recently played"), lines, int(m_plays.size()), m_report);
+    if (!lines.badLine)
+        return Outcome::Read;
+    reportDamage(playedFile(), QStringLiteral("recently played"), lines, int(plays.size()), m_report);
+    return Outcome::Damaged;
+}
+
+void PlayHistory::readFavourites()
+{
+    QString problem;
+    switch (loadFavourites(m_favourites, &problem)) {
+    case Outcome::Unreadable:
+        m_favouritesState.blocked = true;
+        reportUnreadable(favouritesFile(), QStringLiteral("favourites"), problem, m_report);
+        break;
+    case Outcome::Damaged:
+        // What could be read is written back clean, beside anything written since.
+        for (const QString &name : std::as_const(m_favourites))
+            m_unsavedFavourites.insert(name, true);
+        writeFavourites();
+        break;
+    default:
+        break;
+    }
+}
+
+void PlayHistory::readPlayed()
+{
+    QString problem;
+    switch (loadPlayed(m_plays, &problem)) {
+    case Outcome::Unreadable:
+        m_playedState.blocked = true;
+        reportUnreadable(playedFile(), QStringLiteral("recently played"), problem, m_report);
+        break;
+    case Outcome::Damaged:
+        m_unsavedPlays = m_plays.values();
         writePlayed();
+        break;
+    default:
+        break;
     }
 }
 
@@ -185,6 +290,7 @@ void PlayHistory::setFavourite(const QString &name, bool favourite)
         m_favourites.insert(name);
     else
         m_favourites.remove(name);
+    m_unsavedFavourites.insert(name, favourite);
     writeFavourites();
 }
 
@@ -192,10 +298,9 @@ void PlayHistory::recordPlay(const QString &name, const QDateTime &when)
 {
     if (name.isEmpty())
         return;
-    Play &play = m_plays[name];
-    play.name = name;
-    play.last = when.toUTC();
-    ++play.count;
+    const Play play{name, when.toUTC(), 1};
+    addPlay(m_plays, play);
+    m_unsavedPlays.append(play);
     writePlayed();
 }
 
@@ -212,16 +317,49 @@ QList<PlayHistory::Play> PlayHistory::recent(int limit) const
 
 void PlayHistory::writeFavourites()
 {
+    if (m_favouritesState.blocked) {
+        m_unsavedFavourites.clear(); // kept in memory only, as the box said
+        return;
+    }
+    QString problem = writeProblem();
+    const FolderLock lock(problem.isEmpty() ? m_folder : QString());
+    if (problem.isEmpty()) {
+        QSet<QString> names;
+        if (loadFavourites(names, &problem) != Outcome::Unreadable) {
+            for (auto it = m_unsavedFavourites.cbegin(); it != m_unsavedFavourites.cend(); ++it) {
+                if (it.value())
+                    names.insert(it.key());
+                else
+                    names.remove(it.key());
+            }
+            m_favourites = names;
+        }
+    }
     QStringList names(m_favourites.cbegin(), m_favourites.cend());
     names.sort();
     QByteArray bytes = FavouritesHeader + '\n';
     for (const QString &name : std::as_const(names))
         bytes += name.toUtf8() + '\n';
-    write(favouritesFile(), bytes, m_favouritesState);
+    if (write(favouritesFile(), bytes, m_favouritesState, problem))
+        m_unsavedFavourites.clear();
 }
 
 void PlayHistory::writePlayed()
 {
+    if (m_playedState.blocked) {
+        m_unsavedPlays.clear();
+        return;
+    }
+    QString problem = writeProblem();
+    const FolderLock lock(problem.isEmpty() ? m_folder : QString());
+    if (problem.isEmpty()) {
+        QHash<QString, Play> plays;
+        if (loadPlayed(plays, &problem) != Outcome::Unreadable) {
+            for (const Play &play : std::as_const(m_unsavedPlays))
+                addPlay(plays, play);
+            m_plays = plays;
+        }
+    }
     // Every game ever played is kept, so that its count survives leaving the recent list.
     QList<Play> plays = recent(int(m_plays.size()));
     QByteArray bytes = PlayedHeader + '\n';
@@ -229,24 +367,30 @@ void PlayHistory::writePlayed()
         bytes += play.name.toUtf8() + '\t' + play.last.toString(Qt::ISODateWithMs).toUtf8() + '\t'
                  + QByteArray::number(play.count) + '\n';
     }
-    write(playedFile(), bytes, m_playedState);
+    if (write(playedFile(), bytes, m_playedState, problem))
+        m_unsavedPlays.clear();
 }
 
-void PlayHistory::write(const QString &path, const QByteArray &bytes, FileState &state)
+QString PlayHistory::writeProblem() const
 {
-    if (state.blocked)
-        return;
+    if (Platform::configDir() != m_folder)
+        return QStringLiteral("the config folder has changed");
     QString problem;
-    if (Platform::configDir() == m_folder && Platform::ensureConfigDir(&problem))
+    Platform::ensureConfigDir(&problem);
+    return problem;
+}
+
+bool PlayHistory::write(const QString &path, const QByteArray &bytes, FileState &state, QString problem)
+{
+    if (problem.isEmpty())
         problem = SafeFile::replace(path, bytes);
-    else if (problem.isEmpty())
-        problem = QStringLiteral("the config folder has changed");
     if (problem.isEmpty()) {
         state.reported = false;
-        return;
+        return true;
     }
     if (!state.reported)
         m_report(QStringLiteral("%1 could not be saved: %2. The change is kept until you quit.")
                             .arg(path, problem));
     state.reported = true;
+    return false;
 }

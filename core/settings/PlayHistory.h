@@ -12,6 +12,10 @@
 // the config folder (favourites.txt, played.txt), keyed by the name the
 // emulator knows each game by. A damaged file is reported, moved aside as
 // "<file>.damaged" and replaced by what could still be read from it.
+//
+// Two Quarnels may share the folder: each change is made to the file as it is
+// on disk at that moment, read again under a lock, never to a copy read at
+// start-up, so that neither writes over what the other added.
 class PlayHistory
 {
 public:
@@ -29,7 +33,9 @@ public:
 
     bool isFavourite(const QString &name) const { return m_favourites.contains(name); }
     const QSet<QString> &favourites() const { return m_favourites; }
-    // Both write their file at once; a failure is reported in a box.
+    // Both write their file at once, after reading it again (what another
+    // Quarnel wrote is kept, and shows here from then on); a failure is
+    // reported in a box, and the change is made again at the next write.
     void setFavourite(const QString &name, bool favourite);
     void recordPlay(const QString &name, const QDateTime &when = QDateTime::currentDateTimeUtc());
 
@@ -41,17 +47,25 @@ public:
     QString playedFile() const;
 
 private:
+    enum class Outcome { Missing, Read, Damaged, Unreadable };
+    // Read the file as it is now; damage is reported and the file kept aside.
+    Outcome loadFavourites(QSet<QString> &names, QString *problem) const;
+    Outcome loadPlayed(QHash<QString, Play> &plays, QString *problem) const;
     void readFavourites();
     void readPlayed();
+    // Applies the changes not yet written to the file read again under the
+    // lock, writes the result and keeps it as what is in memory.
     void writeFavourites();
     void writePlayed();
-    // A file that could not be read is never written over in this run; a
-    // failed write is reported once until a write succeeds again.
+    // A file that could not be read at start-up is never written over in this
+    // run; a failed write is reported once until a write succeeds again.
     struct FileState {
         bool blocked = false;
         bool reported = false;
     };
-    void write(const QString &path, const QByteArray &bytes, FileState &state);
+    // Empty when the file may be written (and read again before that).
+    QString writeProblem() const;
+    bool write(const QString &path, const QByteArray &bytes, FileState &state, QString problem);
 
     QString m_folder;
     Reporter m_report;
@@ -59,4 +73,7 @@ private:
     QHash<QString, Play> m_plays;
     FileState m_favouritesState;
     FileState m_playedState;
+    // Changes made in this run that are not in the files yet.
+    QHash<QString, bool> m_unsavedFavourites;
+    QList<Play> m_unsavedPlays;
 };

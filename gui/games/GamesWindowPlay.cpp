@@ -45,8 +45,11 @@ void GamesWindow::playSelectedGame()
     // while the batch file is written.
     const auto error = m_session.runBatch(m_session.launchCommand());
     loading->hide();
-    if (error)
+    // A game that never reached the interpreter was not played.
+    if (error) {
         MessageBox::showError(*error);
+        return;
+    }
 
     const int entry = m_session.selectedEntry();
     if (entry <= 0 || entry > m_session.gameCount())

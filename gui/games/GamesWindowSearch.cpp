@@ -263,7 +263,8 @@ void GamesWindow::catalogueShown()
 
 void GamesWindow::restoreLastGame()
 {
-    const QString name = ViewState::open()->value(LastGameKey).toString();
+    const std::unique_ptr<QSettings> state = ViewState::open();
+    const QString name = state ? state->value(LastGameKey).toString() : QString();
     const QString pending = m_unsaved.value(LastGameKey).toString();
     const QString wanted = pending.isEmpty() ? name : pending;
     if (wanted.isEmpty())
@@ -285,14 +286,15 @@ void GamesWindow::restoreLastGame()
 
 void GamesWindow::loadState()
 {
+    // No usable view.ini: every filter off, the catalogue's order.
     const std::unique_ptr<QSettings> state = ViewState::open();
     for (QAction *action : m_filtersMenu->actions()) {
         const QSignalBlocker quiet(action);
-        action->setChecked(state->value(action->data().toString(), false).toBool());
+        action->setChecked(state && state->value(action->data().toString(), false).toBool());
     }
     updateFilterAvailability();
     filtersChanged();
-    const int column = state->value(SortColumnKey, -1).toInt();
+    const int column = state ? state->value(SortColumnKey, -1).toInt() : -1;
     if (column >= 0)
         sortBy(column, state->value(SortOrderKey, 0).toInt() == 1 ? Qt::DescendingOrder : Qt::AscendingOrder);
     m_unsaved.clear(); // nothing has changed yet
@@ -312,7 +314,7 @@ void GamesWindow::saveState()
     if (m_unsaved.isEmpty())
         return;
     const std::unique_ptr<QSettings> state = ViewState::openForWriting();
-    for (auto it = m_unsaved.cbegin(); it != m_unsaved.cend(); ++it)
+    for (auto it = m_unsaved.cbegin(); state && it != m_unsaved.cend(); ++it)
         state->setValue(it.key(), it.value());
     m_unsaved.clear();
 }

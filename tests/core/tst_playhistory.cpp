@@ -3,11 +3,20 @@
 #include "Fixtures.h"
 
 #include "core/files/Platform.h"
+#include "core/files/SafeFile.h"
 #include "core/settings/PlayHistory.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSemaphore>
 #include <QTest>
+#include <QThread>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -15,6 +24,14 @@ namespace {
 PlayHistory::Reporter reporter(QStringList &reported)
 {
     return [&reported](const QString &text) { reported << text; };
+}
+
+const QDateTime Noon(QDate(2026, 1, 1), QTime(12, 0), Qt::UTC);
+
+// The history's lock file, opened as another Quarnel would open it.
+int openLock(const QString &folder)
+{
+    return ::open(native(folder + "/.lock").constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
 }
 
 } // namespace
@@ -93,6 +110,103 @@ private slots:
         const PlayHistory third(box.configDir(), reporter(reported));
         QCOMPARE(readFile(path + ".damaged"), content);
         QCOMPARE(readFile(path + ".damaged2"), QByteArray("garbage"));
+    }
+
+    // Two Quarnels on one config folder: each change is made to the file as it
+    // is on disk then, so neither loses what the other wrote.
+    void twoQuarnelsKeepEachOthersChanges()
+    {
+        ScratchHome box;
+        QStringList reported;
+        PlayHistory a(box.configDir(), reporter(reported));
+        PlayHistory b(box.configDir(), reporter(reported));
+        a.recordPlay("alpha", Noon);
+        b.recordPlay("bravo", Noon.addSecs(60));
+        a.recordPlay("echo", Noon.addSecs(120));
+        b.recordPlay("alpha", Noon.addSecs(180));
+        // What a wrote was the file as it then was: b's play is in a's memory too.
+        QCOMPARE(a.play("bravo").count, 1);
+
+        a.setFavourite("pacman", true);
+        b.setFavourite("galaga", true);
+        QCOMPARE(b.favourites(), (QSet<QString>{"pacman", "galaga"}));
+        b.setFavourite("pacman", false);
+        a.setFavourite("dkong", true);
+
+        const PlayHistory later(box.configDir(), reporter(reported));
+        QCOMPARE(reported, QStringList());
+        QCOMPARE(later.favourites(), (QSet<QString>{"galaga", "dkong"}));
+        QCOMPARE(later.recent().size(), 3);
+        QCOMPARE(later.play("alpha").count, 2);
+        QCOMPARE(later.play("alpha").last, Noon.addSecs(180));
+        QCOMPARE(later.play("bravo").count, 1);
+        QCOMPARE(later.play("echo").count, 1);
+        QCOMPARE(later.recent().first().name, QStringLiteral("alpha"));
+    }
+
+    // Another Quarnel's write under the lock is waited for, then kept.
+    void aWriteWaitsForTheLock()
+    {
+        ScratchHome box;
+        QVERIFY(Platform::ensureConfigDir(nullptr));
+        QStringList reported;
+        PlayHistory history(box.configDir(), reporter(reported));
+        QSemaphore locked;
+        std::thread other([&] {
+            const int fd = openLock(box.configDir());
+            ::flock(fd, LOCK_EX);
+            locked.release();
+            QThread::msleep(300);
+            writeFile(history.playedFile(), "# Quarnel games played 1\nbravo\t2026-01-01T11:00:00.000Z\t4\n");
+            ::close(fd);
+        });
+        locked.acquire();
+        history.recordPlay("alpha", Noon);
+        other.join();
+        const PlayHistory later(box.configDir(), reporter(reported));
+        QCOMPARE(reported, QStringList());
+        QCOMPARE(later.play("bravo").count, 4);
+        QCOMPARE(later.play("alpha").count, 1);
+    }
+
+    // A Quarnel stopped while it holds the lock delays a save, never stops it.
+    void aLockNeverReleasedDelaysTheSaveOnly()
+    {
+        ScratchHome box;
+        QVERIFY(Platform::ensureConfigDir(nullptr));
+        const int fd = openLock(box.configDir());
+        QVERIFY(fd >= 0 && ::flock(fd, LOCK_EX) == 0);
+        QStringList reported;
+        PlayHistory history(box.configDir(), reporter(reported));
+        history.setFavourite("pacman", true);
+        ::close(fd);
+        QCOMPARE(reported, QStringList());
+        QVERIFY(PlayHistory(box.configDir(), reporter(reported)).isFavourite("pacman"));
+    }
+
+    // A change that could not be saved is kept, and saved with the next one.
+    void aFailedSaveIsMadeWithTheNext()
+    {
+        ScratchHome box;
+        QStringList reported;
+        PlayHistory history(box.configDir(), reporter(reported));
+        history.recordPlay("alpha", Noon);
+        SafeFile::failNextReplaceForTesting(SafeFile::Step::Write, ENOSPC);
+        history.recordPlay("alpha", Noon.addSecs(60));
+        QCOMPARE(reported.size(), 1);
+        QVERIFY2(reported[0].contains("could not be saved"), qPrintable(reported[0]));
+        QCOMPARE(history.play("alpha").count, 2);
+        SafeFile::failNextReplaceForTesting(SafeFile::Step::Write, ENOSPC);
+        history.setFavourite("pacman", true);
+        QCOMPARE(reported.size(), 2);
+
+        history.recordPlay("bravo", Noon.addSecs(120));
+        history.setFavourite("galaga", true);
+        QCOMPARE(reported.size(), 2);
+        const PlayHistory later(box.configDir(), reporter(reported));
+        QCOMPARE(later.play("alpha").count, 2);
+        QCOMPARE(later.play("bravo").count, 1);
+        QCOMPARE(later.favourites(), (QSet<QString>{"pacman", "galaga"}));
     }
 
     void unreadableFileIsReportedAndLeftAlone()

@@ -83,6 +83,32 @@ private slots:
         }
     }
 
+    // A file of any size gives its first and last lines, whole.
+    void readEndsKeepsBothEnds_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QByteArray>("expected"); // with an edge of 8 bytes
+        QTest::newRow("empty") << QByteArray() << QByteArray();
+        QTest::newRow("twice the edge, whole") << QByteArray("0123456\nabcdefg\n") << QByteArray("0123456\nabcdefg\n");
+        QTest::newRow("longer: whole lines of both ends")
+            << QByteArray("first\nxxxxxxxxxxxxxxxxx\nyy\nlast\n") << QByteArray("first\n\nlast\n");
+        QTest::newRow("no line end in the head: its start kept")
+            << QByteArray("Error: cut off in a long line\nlast\n") << QByteArray("Error: c\nlast\n");
+        QTest::newRow("no line end in the tail: nothing of it")
+            << QByteArray("first\nxxxxxxxxxxxxxxxxxxxxxxxx") << QByteArray("first\n\n");
+    }
+    void readEndsKeepsBothEnds()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QByteArray, expected);
+        ScratchHome box;
+        const QString path = box.path("errors");
+        writeFile(path, content);
+        const SafeFile::Read read = SafeFile::readEnds(path, 8);
+        QVERIFY(read.ok());
+        QCOMPARE(read.bytes, expected);
+    }
+
     // ---- Writing: the whole new file, or the old one untouched ----
 
     void replaceKeepsTheOldFileWhenAStepFails_data()

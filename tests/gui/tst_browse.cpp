@@ -545,6 +545,61 @@ private slots:
         QCOMPARE(box.session().history().recent().first().name, QStringLiteral("astro"));
     }
 
+    // An unsure digit sorts after every sure year of its decade and before
+    // the next decade; the list's order alone would not tell them apart.
+    void unsureYearsSortAfterTheirDecade_data()
+    {
+        QTest::addColumn<QList<FixtureGame>>("games"); // in catalogue order
+        QTest::addColumn<QStringList>("ascending");
+        QTest::newRow("unsure last digit") << QList<FixtureGame>{{"unsure", "198?", "M", "U"}, {"late", "1989", "M", "L"},
+                                                                 {"next", "1990", "M", "N"}, {"early", "1980", "M", "E"}}
+                                           << QStringList{"early", "late", "unsure", "next"};
+        QTest::newRow("unsure decade") << QList<FixtureGame>{{"unsure", "19??", "M", "U"}, {"late", "1999", "M", "L"},
+                                                             {"next", "2000", "M", "N"}, {"early", "1991", "M", "E"}}
+                                       << QStringList{"early", "late", "unsure", "next"};
+    }
+    void unsureYearsSortAfterTheirDecade()
+    {
+        QFETCH(QList<FixtureGame>, games);
+        QFETCH(QStringList, ascending);
+        Sandbox box;
+        GamesWindow *g = loadGamesWindow(box, games);
+        g->sortBy(1, Qt::AscendingOrder);
+        QCOMPARE(shownNames(box, g), ascending);
+        g->sortBy(1, Qt::DescendingOrder);
+        std::reverse(ascending.begin(), ascending.end());
+        QCOMPARE(shownNames(box, g), ascending);
+    }
+
+    // Only a start handed to the interpreter is a play.
+    void aStartThatFailedIsNotRecorded_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<int>("number");
+        QTest::newRow("the batch file cannot be written") << "batch" << 75;
+        QTest::newRow("no interpreter") << "interpreter" << 53;
+    }
+    void aStartThatFailedIsNotRecorded()
+    {
+        QFETCH(QString, failure);
+        QFETCH(int, number);
+        Sandbox box;
+        GamesWindow *g = loadGamesWindow(box);
+        if (failure == "batch") {
+            noInterpreter();
+            QVERIFY(QDir().mkpath(Platform::batchFile())); // a folder in its place
+        } else {
+            Platform::setInterpreterForTesting(box.path("no-such-interpreter"));
+        }
+        clickRow(g, 2);
+        playButton(g)->click();
+        QCOMPARE(box.messages.size(), 1);
+        QVERIFY2(box.messages[0].startsWith(QStringLiteral("Run-time error '%1':").arg(number)),
+                 qPrintable(box.messages[0]));
+        QCOMPARE(box.session().history().recent().size(), 0);
+        QVERIFY(!QFile::exists(box.configDir() + "/played.txt"));
+    }
+
     void sortFiltersAndLastGameAreRemembered()
     {
         Sandbox box;

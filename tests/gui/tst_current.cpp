@@ -20,6 +20,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTreeView>
 
@@ -139,10 +141,18 @@ private slots:
         QTest::newRow("ran well") << "true" << "";
         QTest::newRow("ended by the user (terminate)") << "exit 143" << "";
         QTest::newRow("killed") << "exit 137" << "";
+        QTest::newRow("hung up") << "sh -c 'kill -HUP $$'" << "";
+        QTest::newRow("interrupted") << "sh -c 'kill -INT $$'" << "";
         QTest::newRow("crashed") << "exit 139" << "status 139";
         QTest::newRow("failed with words") << "echo 'Error: unknown option: -notb' >&2; exit 6"
                                            << "Error: unknown option: -notb";
         QTest::newRow("not found") << "/no/such/mame pong" << "status 127";
+        // Over 16 MiB of output: the words before it or after it are shown.
+        QTest::newRow("words, then a flood")
+            << "echo 'Fatal error: words first' >&2; yes noise | head -c 18000000 >&2; exit 3"
+            << "Fatal error: words first";
+        QTest::newRow("a flood, then words")
+            << "yes noise | head -c 18000000 >&2; echo 'Error: words last' >&2; exit 3" << "Error: words last";
     }
 
     void howARunEndsDecidesTheBox()
@@ -415,16 +425,38 @@ private slots:
         QCOMPARE(box.session().gameCount(), 3);
     }
 
+    void startUpRemovesWhatEndedRunsOfEarlierSessionsLeft_data()
+    {
+        QTest::addColumn<bool>("alive"); // the Quarnel that started the runs
+        QTest::newRow("its Quarnel has ended") << false;
+        QTest::newRow("its Quarnel still runs") << true;
+    }
     void startUpRemovesWhatEndedRunsOfEarlierSessionsLeft()
     {
+        QFETCH(bool, alive);
         Sandbox box;
         QVERIFY(Platform::ensureConfigDir(nullptr));
         const QString dir = box.configDir();
-        for (const char *name : {"qnrun-1-1.status", "qnrun-1-1.err", "qnrun-1-2.err"})
+        // Another Quarnel's pid: a process that still runs, or one that ended.
+        QProcess other;
+        other.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+        QVERIFY(other.waitForStarted());
+        const qint64 pid = other.processId();
+        auto end = qScopeGuard([&] {
+            other.kill();
+            other.waitForFinished();
+        });
+        if (!alive) {
+            other.kill();
+            QVERIFY(other.waitForFinished());
+        }
+        const QStringList names{QStringLiteral("qnrun-%1-1.err").arg(pid), QStringLiteral("qnrun-%1-1.status").arg(pid),
+                                QStringLiteral("qnrun-%1-2.err").arg(pid)};
+        for (const QString &name : names)
             writeFile(dir + "/" + name, "2\n");
         box.mainWindow()->start();
         // A run still going (no status yet) keeps its error output.
-        QCOMPARE(QDir(dir).entryList({"qnrun-*"}, QDir::Files), QStringList{"qnrun-1-2.err"});
+        QCOMPARE(QDir(dir).entryList({"qnrun-*"}, QDir::Files), alive ? names : QStringList{names[2]});
     }
 
     void firstRunOffersTheEmulatorOnThePath()

@@ -11,9 +11,11 @@
 #include "core/files/SafeFile.h"
 #include "core/settings/Folders.h"
 #include "core/settings/SettingsFile.h"
+#include "core/settings/ViewState.h"
 #include "gui/DirectoriesWindow.h"
 #include "gui/MainWindow.h"
 #include "gui/games/GameListModel.h"
+#include "gui/games/GameListProxy.h"
 #include "gui/games/GamesWindow.h"
 
 #include <QAction>
@@ -131,7 +133,7 @@ private slots:
                      {"folder", "folder", 75},
                      {"oversized", "too large", 75},
                      {"unreadable", "Permission denied", 70}};
-        for (const char *reader : {"settings", "lists", "stored list", "snapshot"}) {
+        for (const char *reader : {"settings", "lists", "stored list", "snapshot", "view"}) {
             for (const auto &k : kinds) {
                 QTest::addRow("%s: %s", reader, k.kind) << QString::fromLatin1(reader) << QString::fromLatin1(k.kind)
                                                         << QString::fromLatin1(k.problem) << k.number;
@@ -204,6 +206,33 @@ private slots:
             QCOMPARE(box.programEnds, 0);
             QCOMPARE(box.session().gameCount(), 4);
             QCOMPARE(box.existingGames()->model()->rowCount(), 4);
+        } else if (reader == "view") {
+            // How the windows were left: as with no view.ini, quietly, and
+            // what is there stays as it was.
+            QDir().mkpath(box.configDir());
+            const QString view = ViewState::file();
+            makeBadFile(kind, view, SafeFile::SettingsLimit);
+            if (QTest::currentTestFailed())
+                return;
+            struct stat before {};
+            QCOMPARE(::lstat(native(view).constData(), &before), 0);
+            box.loadGames(generatedGames(4));
+            GamesWindow *g = box.existingGames();
+            QCOMPARE(g->proxy()->sortColumn(), -1);
+            g->sortBy(1, Qt::DescendingOrder);
+            g->selectEntry(2);
+            box.mainWindow()->resize(box.mainWindow()->size() + QSize(40, 30));
+            box.closeWindows(); // saves the window size and the Games window's state
+            box.restart();
+            box.loadGames(generatedGames(4));
+            QCOMPARE(box.existingGames()->proxy()->sortColumn(), -1);
+            QVERIFY(box.messages.isEmpty());
+            QCOMPARE(box.programEnds, 0);
+            struct stat after {};
+            QCOMPARE(::lstat(native(view).constData(), &after), 0);
+            QCOMPARE(after.st_mode, before.st_mode);
+            QCOMPARE(after.st_ino, before.st_ino);
+            QCOMPARE(after.st_size, before.st_size);
         } else {
             const QString name = kind == "dot" ? QStringLiteral(".astro") : QStringLiteral("astro");
             box.loadGames({{name, "1980", "M", "Astro"}, {"red", "1981", "N", "Red"}});
@@ -411,6 +440,90 @@ private slots:
         QCOMPARE(permissions(Platform::settingsFile()), 0600);
         QCOMPARE(permissions(Platform::batchFile()), 0600);
         QCOMPARE(readFile(Platform::settingsFile()), QByteArray("\"/emu\",\"/r\",\"/s\",\"/p\"\r\n\"/i\"\r\n"));
+    }
+
+    // Nothing is read from a config or cache folder that another user could
+    // have written: it is tightened when it is ours, else refused with a box
+    // that says how to mend it.
+    void ownFoldersAreCheckedBeforeAnythingIsRead_data()
+    {
+        QTest::addColumn<QString>("folder"); // config: read at start-up; cache: the stored list
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<int>("folderMode"); // afterwards, -1: refused and left as it was
+        QTest::addColumn<QString>("problem");
+        for (const char *folder : {"config", "cache"}) {
+            QTest::addRow("%s: ours, private", folder) << folder << "0700" << 0700 << "";
+            QTest::addRow("%s: ours, world-writable", folder) << folder << "0777" << 0700 << "";
+            QTest::addRow("%s: ours, group-writable", folder) << folder << "0770" << 0700 << "";
+            QTest::addRow("%s: someone else's, world-writable", folder)
+                << folder << "other 0777" << -1 << "can be written by other users";
+            QTest::addRow("%s: someone else's, private", folder)
+                << folder << "other 0755" << -1 << "belongs to another user";
+        }
+    }
+    void ownFoldersAreCheckedBeforeAnythingIsRead()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, state);
+        QFETCH(int, folderMode);
+        QFETCH(QString, problem);
+        Sandbox box;
+        const QList<FixtureGame> games{{"astro", "1980", "M", "Astro"}, {"red", "1981", "N", "Red"}};
+        QString emu;
+        QString dir;
+        if (folder == "config") {
+            emu = box.emulatorFolder(games);
+            QDir().mkpath(box.configDir());
+            writeFile(Platform::settingsFile(), "\"" + native(emu) + "\",\"/r\",\"/s\",\"/p\"\r\n\"/i\"\r\n");
+            writeFile(ViewState::file(), "[list]\nsortColumn=1\n");
+            dir = box.configDir();
+        } else {
+            emu = box.refreshedCurrentStandin(games);
+            QVERIFY(box.messages.isEmpty());
+            box.mainWindow()->saveFolders();
+            QVERIFY(QFile::exists(Platform::settingsFile()));
+            dir = CatalogueStore::cacheDir();
+            box.restart();
+        }
+        const mode_t umaskBefore = ::umask(0);
+        auto restore = qScopeGuard([&] { ::umask(umaskBefore); });
+        QVERIFY(::chmod(native(dir).constData(), mode_t(state.right(4).toInt(nullptr, 8))) == 0);
+        if (state.startsWith("other ")) {
+            if (::geteuid() != 0)
+                QSKIP("only root can give a folder to another user");
+            const uid_t someoneElse = 65534;
+            QVERIFY(::chown(native(dir).constData(), someoneElse, someoneElse) == 0);
+        }
+
+        box.mainWindow()->start();
+        if (folderMode >= 0) {
+            QCOMPARE(box.messages, QStringList());
+            QCOMPARE(permissions(dir), folderMode);
+            QCOMPARE(box.session().gameCount(), 2);
+            QCOMPARE(box.session().hasCurrentCatalogue(), folder == "cache");
+            return;
+        }
+        QCOMPARE(box.messages.size(), 1);
+        const QString &message = box.messages[0];
+        QVERIFY2(message.contains(dir) && message.contains(problem), qPrintable(message));
+        if (state == "other 0777")
+            QVERIFY2(message.contains(QStringLiteral("\"chmod 700 %1\"").arg(dir)), qPrintable(message));
+        QCOMPARE(permissions(dir), state.right(4).toInt(nullptr, 8));
+        QCOMPARE(box.session().gameCount(), 0);
+        if (folder == "config") {
+            // Nothing read: no folders, no view, no list; the Directories window to mend it.
+            QVERIFY(box.session().folders().emulator.isEmpty());
+            QVERIFY(box.mainWindow()->directoriesWindow()->subWindow()->isVisibleTo(box.mainWindow()));
+            QVERIFY(!box.existingGames());
+        } else {
+            // The stored list is not used, and Update Game List says why it cannot store one.
+            QVERIFY(message.contains(CatalogueStore::pathFor(emu + "/mame")));
+            box.messages.clear();
+            box.updateGameList();
+            QCOMPARE(box.messages.size(), 1);
+            QVERIFY2(box.messages[0].contains(problem), qPrintable(box.messages[0]));
+            QVERIFY(!box.session().hasCurrentCatalogue());
+        }
     }
 };
 
