@@ -54,6 +54,7 @@ MachineInfo MachineTable::info(int machine) const
     m.isBios = isBios(machine);
     m.isMechanical = isMechanical(machine);
     m.needsFiles = needsFiles(machine);
+    m.coins = quint8(coins(machine));
     return m;
 }
 
