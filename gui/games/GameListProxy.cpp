@@ -155,12 +155,12 @@ void GameListProxy::build()
 {
     m_rows.clear();
     m_places.clear();
-    const bool filtering = isFiltering();
-    m_passThrough = !filtering && m_sortColumn < 0 && !m_titleOrder;
+    m_passThrough = !isFiltering() && m_sortColumn < 0 && !m_titleOrder;
     if (m_passThrough)
         return;
     const int count = std::min(m_source->rowCount(), m_session.games().count());
     m_rows.reserve(size_t(count));
+    // Whether anything but the search hides rows.
     const bool filtered = m_options.availableOnly || m_options.favouritesOnly
                           || (m_machineFilters
                               && (m_options.hideClones || m_options.workingOnly || m_options.hideBiosAndMechanical));
@@ -173,7 +173,7 @@ void GameListProxy::build()
         }
         for (const int entry : gameIndex().ranked(m_query, entries))
             m_rows.push_back(entry - 1);
-    } else if (m_sortColumn < 0) {
+    } else if (m_sortColumn < 0 && m_titleOrder) {
         for (const int entry : gameIndex().titleOrder()) {
             if (entry <= count && (!filtered || passesFilters(entry)))
                 m_rows.push_back(entry - 1);
@@ -185,9 +185,10 @@ void GameListProxy::build()
                 && (m_query.isEmpty() || index.matchLevel(entry, m_query) != SearchRank::NoMatch))
                 m_rows.push_back(entry - 1);
         }
-        if (m_sortOrder == Qt::AscendingOrder)
+        // Without a column these are the old lists, in the emulator's own order.
+        if (m_sortColumn >= 0 && m_sortOrder == Qt::AscendingOrder)
             std::stable_sort(m_rows.begin(), m_rows.end(), [this](int a, int b) { return lessThan(a, b); });
-        else
+        else if (m_sortColumn >= 0)
             std::stable_sort(m_rows.begin(), m_rows.end(), [this](int a, int b) { return lessThan(b, a); });
     }
     m_places.assign(size_t(m_source->rowCount()), -1);
