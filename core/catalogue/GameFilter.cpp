@@ -16,16 +16,22 @@ namespace {
 using SearchRank::folded;
 
 // Entries by title: case-folded, from the first letter or digit ("'88 Games"
-// among the eights, "\"Pretty Soldier\"" among the p's). The first four
-// characters, packed into a number, settle most comparisons; the folded
-// titles lie in one block.
+// among the eights, "\"Pretty Soldier\"" among the p's). The first nine
+// characters, seven bits each (a character beyond ASCII counts as the
+// highest), settle most comparisons; titles alike that far, as a parent's
+// clones mostly are, are compared whole, folded once into one block.
 std::vector<int> byTitle(const GameTable &table)
 {
     const int n = table.count();
+    struct Key {
+        quint64 head;
+        quint32 at;
+        quint32 size;
+        int entry;
+    };
+    std::vector<Key> keys(static_cast<size_t>(n));
     std::vector<char16_t> chars;
-    chars.reserve(size_t(n) * 32);
-    std::vector<quint32> starts(size_t(n) + 2);
-    std::vector<quint64> heads(size_t(n) + 1);
+    chars.reserve(size_t(n) * 40);
     for (int entry = 1; entry <= n; ++entry) {
         const QStringView title = table.titleView(entry);
         qsizetype from = 0;
@@ -33,29 +39,28 @@ std::vector<int> byTitle(const GameTable &table)
             ++from;
         if (from == title.size())
             from = 0;
-        starts[size_t(entry)] = quint32(chars.size());
+        const auto at = quint32(chars.size());
+        const auto size = quint32(title.size() - from);
+        chars.resize(chars.size() + size);
+        char16_t *to = chars.data() + at;
+        for (const QChar c : title.sliced(from))
+            *to++ = SearchRank::foldedChar(c.unicode());
         quint64 head = 0;
-        for (qsizetype i = from; i < title.size(); ++i) {
-            const char16_t c = SearchRank::foldedChar(title[i].unicode());
-            if (i - from < 4)
-                head |= quint64(c) << (48 - 16 * (i - from));
-            chars.push_back(c);
-        }
-        heads[size_t(entry)] = head;
+        for (quint32 i = 0; i < 9; ++i)
+            head = (head << 7) | (i < size ? std::min<char16_t>(chars[at + i], 0x7f) : 0);
+        keys[size_t(entry) - 1] = {head, at, size, entry};
     }
-    starts[size_t(n) + 1] = quint32(chars.size());
-    auto key = [&](int entry) {
-        const quint32 at = starts[size_t(entry)];
-        return std::u16string_view(chars.data() + at, starts[size_t(entry) + 1] - at);
-    };
-    std::vector<int> order(static_cast<size_t>(n));
-    std::iota(order.begin(), order.end(), 1);
-    std::sort(order.begin(), order.end(), [&](int a, int b) {
-        if (heads[size_t(a)] != heads[size_t(b)])
-            return heads[size_t(a)] < heads[size_t(b)];
-        const int c = key(a).compare(key(b));
-        return c != 0 ? c < 0 : a < b;
+    std::sort(keys.begin(), keys.end(), [&chars](const Key &a, const Key &b) {
+        if (a.head != b.head)
+            return a.head < b.head;
+        const int c = std::u16string_view(chars.data() + a.at, a.size)
+                          .compare(std::u16string_view(chars.data() + b.at, b.size));
+        return c != 0 ? c < 0 : a.entry < b.entry;
     });
+    std::vector<int> order;
+    order.reserve(keys.size());
+    for (const Key &key : keys)
+        order.push_back(key.entry);
     return order;
 }
 

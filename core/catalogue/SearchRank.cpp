@@ -8,12 +8,7 @@ namespace SearchRank {
 
 namespace {
 
-constexpr qsizetype NearLength = 5;
-
-std::u16string_view view(const QString &text)
-{
-    return {reinterpret_cast<const char16_t *>(text.utf16()), size_t(text.size())};
-}
+constexpr size_t NearLength = 5;
 
 bool startsAt(std::u16string_view word, size_t from, std::u16string_view titleWord, size_t at)
 {
@@ -22,10 +17,8 @@ bool startsAt(std::u16string_view word, size_t from, std::u16string_view titleWo
 
 } // namespace
 
-char16_t foldedChar(char16_t u)
+char16_t foldedBeyondAscii(char16_t u)
 {
-    if (u < 0x80)
-        return u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u;
     if (QChar::isSurrogate(u))
         return u;
     return char16_t(QChar::toCaseFolded(char32_t(u)));
@@ -39,10 +32,8 @@ QString folded(QString text)
     return text;
 }
 
-bool isLetterOrDigit(char16_t c)
+bool isLetterOrDigitBeyondAscii(char16_t c)
 {
-    if (c < 0x80)
-        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
     // Half a character outside the basic plane: kept, as a letter.
     return QChar::isSurrogate(c) || QChar::isLetterOrNumber(char32_t(c));
 }
@@ -52,18 +43,18 @@ Query parse(QStringView text)
     Query query;
     const QString simple = folded(text.toString().simplified());
     query.spaced = simple.split(u' ', Qt::SkipEmptyParts);
-    QString word;
+    std::u16string word;
     for (QChar c : simple) {
         if (isLetterOrDigit(c.unicode())) {
-            word.append(c);
-            query.squashed.append(c);
-        } else if (!word.isEmpty()) {
-            query.words.append(word);
+            word.push_back(c.unicode());
+            query.squashed.push_back(c.unicode());
+        } else if (!word.empty()) {
+            query.words.push_back(std::move(word));
             word.clear();
         }
     }
-    if (!word.isEmpty())
-        query.words.append(word);
+    if (!word.empty())
+        query.words.push_back(std::move(word));
     return query;
 }
 
@@ -141,13 +132,29 @@ std::u16string_view Titles::word(const Title &title, quint32 index) const
     return {m_chars.data() + title.at + start, end - start};
 }
 
+bool Titles::hasNearWord(const Title &title, std::u16string_view word) const
+{
+    for (quint32 w = 0; w < title.wordCount; ++w) {
+        const std::u16string_view titleWord = this->word(title, w);
+        // One edit leaves one of the first two letters in its place or its
+        // neighbour's, which rules out most words at once.
+        if (titleWord.size() + 1 < word.size() || titleWord.size() < 2
+            || (word[0] != titleWord[0] && word[0] != titleWord[1] && word[1] != titleWord[0]
+                && word[1] != titleWord[1]))
+            continue;
+        if (isNear(word, titleWord))
+            return true;
+    }
+    return false;
+}
+
 Level Titles::level(int entry, const Query &query, QStringView searchText) const
 {
     if (entry < 1 || size_t(entry) >= m_titles.size() || query.isEmpty())
         return NoMatch;
     const Title &title = m_titles[size_t(entry)];
     const std::u16string_view letters = squashed(title);
-    const std::u16string_view wanted = view(query.squashed);
+    const std::u16string_view wanted = query.squashed;
     if (!wanted.empty()) {
         if (std::u16string_view(m_chars.data() + title.baseAt, title.baseSize) == wanted)
             return SameTitle;
@@ -158,9 +165,9 @@ Level Titles::level(int entry, const Query &query, QStringView searchText) const
             if (letters.substr(m_wordStarts[title.wordsAt + w]).starts_with(wanted))
                 return WordsStart;
         }
-        const bool everyWordStarts = std::all_of(query.words.cbegin(), query.words.cend(), [&](const QString &q) {
+        const bool everyWordStarts = std::all_of(query.words.cbegin(), query.words.cend(), [&](const std::u16string &q) {
             for (quint32 w = 0; w < title.wordCount; ++w) {
-                if (word(title, w).starts_with(view(q)))
+                if (word(title, w).starts_with(q))
                     return true;
             }
             return false;
@@ -175,22 +182,18 @@ Level Titles::level(int entry, const Query &query, QStringView searchText) const
         return Contains;
 
     // A slip of the finger in a longer word, when every other word is there.
-    bool slipped = false;
-    for (const QString &q : query.words) {
-        if (searchText.contains(q))
-            continue;
-        if (q.size() < NearLength)
+    // The title's words are looked at first: most titles have none near.
+    const bool slipped = std::any_of(query.words.cbegin(), query.words.cend(), [&](const std::u16string &q) {
+        return q.size() >= NearLength && hasNearWord(title, q);
+    });
+    if (!slipped)
+        return NoMatch;
+    for (const std::u16string &q : query.words) {
+        const QStringView word(q.data(), qsizetype(q.size()));
+        if (!searchText.contains(word) && (q.size() < NearLength || !hasNearWord(title, q)))
             return NoMatch;
-        bool near = false;
-        for (quint32 w = 0; w < title.wordCount && !near; ++w) {
-            const std::u16string_view titleWord = word(title, w);
-            near = titleWord.size() + 1 >= size_t(q.size()) && isNear(view(q), titleWord);
-        }
-        if (!near)
-            return NoMatch;
-        slipped = true;
     }
-    return slipped ? Near : NoMatch;
+    return Near;
 }
 
 } // namespace SearchRank

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -27,9 +28,9 @@ enum Level : quint8 {
 
 // A search as typed, case-folded.
 struct Query {
-    QStringList spaced;  // the words between white space, looked for in every field
-    QStringList words;   // the runs of letters and digits
-    QString squashed;    // those runs joined
+    QStringList spaced;               // the words between white space, looked for in every field
+    std::vector<std::u16string> words; // the runs of letters and digits
+    std::u16string squashed;          // those runs joined
 
     bool isEmpty() const { return spaced.isEmpty(); }
     bool operator==(const Query &) const = default;
@@ -39,8 +40,20 @@ Query parse(QStringView text);
 
 // Case folding, quick for ASCII.
 QString folded(QString text);
-char16_t foldedChar(char16_t c);
-bool isLetterOrDigit(char16_t c);
+char16_t foldedBeyondAscii(char16_t c);
+inline char16_t foldedChar(char16_t c)
+{
+    if (c < 0x80)
+        return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+    return foldedBeyondAscii(c);
+}
+bool isLetterOrDigitBeyondAscii(char16_t c);
+inline bool isLetterOrDigit(char16_t c)
+{
+    if (c < 0x80)
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+    return isLetterOrDigitBeyondAscii(c);
+}
 
 // A query word is at most one letter wrong, missing, extra or swapped with
 // its neighbour from the start of a word: "galaxan" and "galxaian" are near
@@ -70,6 +83,7 @@ private:
     };
     std::u16string_view squashed(const Title &title) const;
     std::u16string_view word(const Title &title, quint32 index) const;
+    bool hasNearWord(const Title &title, std::u16string_view word) const;
 
     std::vector<char16_t> m_chars;
     std::vector<quint32> m_wordStarts; // within each title's own letters
