@@ -31,7 +31,7 @@ const QList<Machine> Arcade{
     {"ssf2", "Super Street Fighter II: The New Challengers (World 931005)", "", 2, "1993", "Capcom"},
     {"sfiii", "Street Fighter III: New Generation (Europe 970204)", "", 2, "1997", "Capcom"},
     {"snes", "Super Nintendo Entertainment System / Super Famicom (NTSC)", "", 0, "1990", "Nintendo"},
-    {"galaga", "Galaga (Namco rev. B)"},
+    {"galaga", "Galaga (Namco rev. B)", ""},
     {"galagao", "Galaga (Namco)", "galaga"},
     {"galagamw", "Galaga (Midway set 1)", "galaga", 1, "1981", "Namco (Midway license)"},
     {"galagamk", "Galaga (Midway set 2)", "galaga", 1, "1981", "Namco (Midway license)"},
@@ -155,11 +155,11 @@ private slots:
         QFETCH(bool, current);
         QFETCH(QStringList, expected);
         const QList<Machine> pengos{
-            {"pengo", "Pengo (set 1)"},
+            {"pengo", "Pengo (set 1)", ""},
             {"pengohh", "Pengo (handheld)", "", 0},
             {"pengo2", "Pengo (set 2)", "pengo"},
             {"pengob", "Pengo (bootleg)", "pengo", 0},
-            {"pengoa", "Pengo (Arcade Classics)"},
+            {"pengoa", "Pengo (Arcade Classics)", ""},
         };
         QCOMPARE(search(current ? currentTable(pengos) : oldTable(pengos), "pengo"), expected);
     }
@@ -206,10 +206,10 @@ private slots:
     void titleOrderIgnoresCaseAndLeadingPunctuation()
     {
         const QList<Machine> machines{
-            {"zaxxon", "Zaxxon"},      {"ace", "ace"},      {"pretty", "\"Pretty Soldier\""},
-            {"88games", "'88 Games"}, {"1942", "1942"},     {"mspacman", "Ms. Pac-Man"},
-            {"pacman", "pac-man"},    {"pacpal", "Pac & Pal"}, {"dots", "..."},
-            {"ace2", "Ace"},
+            {"zaxxon", "Zaxxon", ""},      {"ace", "ace", ""},      {"pretty", "\"Pretty Soldier\"", ""},
+            {"88games", "'88 Games", ""}, {"1942", "1942", ""},     {"mspacman", "Ms. Pac-Man", ""},
+            {"pacman", "pac-man", ""},    {"pacpal", "Pac & Pal", ""}, {"dots", "...", ""},
+            {"ace2", "Ace", ""},
         };
         const QStringList expected{"dots", "1942", "88games", "ace", "ace2", "mspacman",
                                    "pacpal", "pacman", "pretty", "zaxxon"};
