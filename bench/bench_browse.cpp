@@ -1,9 +1,12 @@
-// Finding a game in a 39,000-game list: a search keystroke, a sort, the
-// "Available only" filter over a ROM folder of 40,000 files.
+// Finding a game in today's emulator's catalogue of 39,446 machines (titles,
+// parents and clones, coin slots made up in the manner of the real ones): a
+// search keystroke, a sort, the "Available only" filter over a ROM folder of
+// 40,000 files.
 //   build/bin/bench_browse
 #include "Sandbox.h"
 
 #include "core/Session.h"
+#include "core/catalogue/CatalogueStore.h"
 #include "core/catalogue/GameFilter.h"
 #include "gui/MainWindow.h"
 #include "gui/games/GameListProxy.h"
@@ -20,7 +23,71 @@
 
 namespace {
 
-constexpr int Games39k = 39000;
+constexpr int Machines = 39446;
+
+// Titles built as the real ones are: words, a sequel's number, a subtitle,
+// and for most a bracketed region, date or set, which the clones of a parent
+// vary. One parent in 60 is a Street Fighter, as many as the real list has.
+std::vector<MachineInfo> generatedMachines()
+{
+    static const char *const words[] = {
+        "Galaxy", "Pac", "Man", "Super", "Dragon", "Ninja", "Space", "Invaders", "Star", "Force", "Battle",
+        "Racing", "Mahjong", "Poker", "Golf", "Soccer", "Puzzle", "Bubble", "Twin", "Cobra", "Thunder", "Metal",
+        "Slug", "World", "Cup", "Turbo", "Power", "Champion", "Legend", "King", "Fighters", "Magic", "Sword",
+        "Final", "Blade", "Block", "Breaker", "Crystal", "Castle", "Double", "Dunk", "Tiger", "Heli", "Wonder",
+        "Boy", "Rally", "Quiz", "Gals", "Tokimeki", "Memorial", "Street", "Fighter", "Galaga", "Namco"};
+    static const char *const sequels[] = {"", "", "", " II", " 2", " III", " '98", " Plus", " EX", " Zero"};
+    static const char *const brackets[] = {"World", "US", "Japan", "Europe", "Asia", "Korea", "bootleg",
+                                           "set 1", "set 2", "rev. B", "Ver. 1.1", "hack"};
+    static const char *const makers[] = {"Namco", "Atari", "Williams", "Konami", "Capcom", "Sega", "SNK",
+                                         "Taito", "Data East", "Irem", "bootleg", "<unknown>"};
+    quint32 seed = 12345;
+    auto next = [&seed](quint32 below) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % below;
+    };
+    constexpr quint32 wordCount = sizeof words / sizeof *words;
+    std::vector<MachineInfo> machines;
+    machines.reserve(Machines);
+    int parents = 0;
+    while (int(machines.size()) < Machines) {
+        QString base;
+        if (++parents % 60 == 0) {
+            base = QStringLiteral("Street Fighter");
+        } else {
+            const quint32 length = 1 + next(3);
+            for (quint32 w = 0; w < length; ++w)
+                base += (w ? QStringLiteral(" ") : QString()) + QString::fromLatin1(words[next(wordCount)]);
+        }
+        base += QString::fromLatin1(sequels[next(10)]);
+        if (next(4) == 0)
+            base += QStringLiteral(": ") + QString::fromLatin1(words[next(wordCount)]) + u' '
+                    + QString::fromLatin1(words[next(wordCount)]);
+        const quint32 year = 1975 + next(40);
+        const QString maker = QString::fromLatin1(makers[next(12)]);
+        const quint8 coins = next(4) == 0 ? 0 : quint8(1 + next(4));
+        const QString parent = QStringLiteral("m%1").arg(machines.size(), 6, 10, QLatin1Char('0'));
+        const quint32 clones = next(3) == 0 ? 1 + next(6) : 0;
+        for (quint32 c = 0; c <= clones && int(machines.size()) < Machines; ++c) {
+            MachineInfo m;
+            m.name = QStringLiteral("m%1").arg(machines.size(), 6, 10, QLatin1Char('0'));
+            m.description = base;
+            if (clones > 0 || next(2) == 0)
+                m.description += QStringLiteral(" (%1 %2)").arg(QString::fromLatin1(brackets[next(12)])).arg(
+                    900000 + next(99999));
+            if (c > 0)
+                m.cloneOf = m.romOf = parent;
+            m.year = QString::number(year);
+            m.manufacturer = maker;
+            m.sourceFile = QStringLiteral("drivers/x.cpp");
+            m.status = MachineInfo::Status::Good;
+            m.needsFiles = true;
+            m.coins = coins;
+            machines.push_back(std::move(m));
+        }
+    }
+    return machines;
+}
 
 // One shown main window with the list loaded, shared by every benchmark.
 struct Fixture {
@@ -31,8 +98,15 @@ struct Fixture {
 
     Fixture()
     {
-        const QString emu = box.emulatorFolder(generatedGames(Games39k));
+        const QString emu = box.path(QStringLiteral("emu"));
+        QDir().mkpath(emu);
         box.session().setFolder(Folders::Emulator, emu);
+        CatalogueStore::Catalogue catalogue;
+        catalogue.program = box.session().emulatorProgram();
+        catalogue.version = QStringLiteral("0.251 (bench)");
+        catalogue.machines = generatedMachines();
+        if (const QString problem = CatalogueStore::save(catalogue); !problem.isEmpty())
+            qFatal("%s", qPrintable(problem));
         box.mainWindow()->show();
         box.mainWindow()->loadGameList();
         QCoreApplication::processEvents();
@@ -57,26 +131,49 @@ void reset(Fixture &f)
     QCoreApplication::processEvents();
 }
 
-// Typing "namco 1990" a letter at a time, then clearing the box and again: each
-// iteration is one keystroke, filtered, counted, and the list laid out and drawn.
+// Typing "street fighter" a letter at a time, then clearing the box and
+// again: each iteration is one keystroke, filtered, ranked (or sorted by the
+// title column, once the search has begun), counted, and the list laid out
+// and drawn.
 void BM_SearchKeystroke(benchmark::State &state)
 {
     Fixture &f = fixture();
     reset(f);
-    if (state.range(0) == 1)
-        f.games->sortBy(0, Qt::AscendingOrder);
-    const QString typed = QStringLiteral("namco 1990");
+    const QString typed = QStringLiteral("street fighter");
     QLineEdit *search = f.search;
     qsizetype length = 0;
     for (auto _ : state) {
         length = length == typed.size() ? 0 : length + 1;
         search->setText(typed.left(length));
+        if (length == 1 && state.range(0) == 1)
+            f.games->sortBy(0, Qt::AscendingOrder);
         benchmark::DoNotOptimize(f.games->proxy()->rowCount());
         QCoreApplication::processEvents();
     }
     reset(f);
 }
 BENCHMARK(BM_SearchKeystroke)->ArgName("sorted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A keystroke that finds nearly everything ("e"), and one with a slip in a
+// long word, which looks for near words in every title.
+void BM_SearchWord(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    reset(f);
+    const QString word = state.range(0) == 0 ? QStringLiteral("e") : QStringLiteral("fihgter");
+    bool on = false;
+    for (auto _ : state) {
+        on = !on;
+        f.search->setText(on ? word : QString());
+        benchmark::DoNotOptimize(f.games->proxy()->rowCount());
+        QCoreApplication::processEvents();
+    }
+    state.counters["found"] = 0;
+    f.search->setText(word);
+    state.counters["found"] = f.games->proxy()->rowCount();
+    reset(f);
+}
+BENCHMARK(BM_SearchWord)->ArgName("slip")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // A header click: by title, by year, by maker, each way.
 void BM_Sort(benchmark::State &state)
@@ -93,12 +190,14 @@ void BM_Sort(benchmark::State &state)
 }
 BENCHMARK(BM_Sort)->Unit(benchmark::kMillisecond);
 
-// The search texts the first search computes once per catalogue.
+// The search texts and the titles made ready for matching, which the first
+// search computes once per catalogue.
 void BM_Index(benchmark::State &state)
 {
     Fixture &f = fixture();
+    const SearchRank::Query query = SearchRank::parse(u"x");
     for (auto _ : state)
-        benchmark::DoNotOptimize(GameFilter::Index(f.box.session().games()).searchText(1));
+        benchmark::DoNotOptimize(GameFilter::Index(f.box.session().games()).matchLevel(1, query));
 }
 BENCHMARK(BM_Index)->Unit(benchmark::kMillisecond);
 
@@ -122,8 +221,8 @@ void BM_AvailableOnly(benchmark::State &state)
     if (!QDir(roms).exists()) {
         QDir().mkpath(roms);
         // Half the games present (zip, 7z or folder), the rest other files.
-        for (int i = 1; i <= 40000; ++i) {
-            const QString name = QStringLiteral("g%1").arg(i, 7, 10, QLatin1Char('0'));
+        for (int i = 0; i < 40000; ++i) {
+            const QString name = QStringLiteral("m%1").arg(i, 6, 10, QLatin1Char('0'));
             if (i % 2)
                 writeFile(roms + u'/' + name + QStringLiteral(".bin"), {});
             else if (i % 100 == 0)

@@ -19,9 +19,12 @@ namespace CatalogueStore {
 namespace {
 
 constexpr char Magic[8] = {'Q', 'N', 'C', 'A', 'T', '\x01', '\r', '\n'};
-// 3: texts in one NUL-ended block after the records, read in place.
+// 4: the coin slots in each record's last byte.
+// 3: texts in one NUL-ended block after the records, read in place; that
+//    byte is 0, so it reads as machines without coin slots until a refresh.
 // 2: each text with its length before it, ahead of the records; still read.
-constexpr quint32 FormatVersion = 3;
+constexpr quint32 FormatVersion = 4;
+constexpr quint32 NoCoinsFormat = 3;
 constexpr quint32 PreviousFormat = 2;
 constexpr int TextsPerRecord = MachineTable::TextsPerRecord;
 constexpr int RecordBytes = MachineTable::RecordBytes;
@@ -261,7 +264,7 @@ QByteArray serialize(const Catalogue &catalogue)
         out.byte(static_cast<quint8>((m.isBios ? MachineTable::BiosFlag : 0)
                                      | (m.isMechanical ? MachineTable::MechanicalFlag : 0)
                                      | (m.needsFiles ? MachineTable::NeedsFilesFlag : 0)));
-        out.byte(0);
+        out.byte(m.coins);
     }
     for (const QString &text : texts)
         out.chars(text);
@@ -281,7 +284,7 @@ Loaded readHeader(Reader &in, quint32 *format)
     const char *magic = nullptr;
     if (!in.raw(sizeof Magic, &magic) || std::memcmp(magic, Magic, sizeof Magic) != 0)
         return damaged(QStringLiteral("it is not a Quarnel game list"));
-    if (!in.u32(format) || (*format != FormatVersion && *format != PreviousFormat))
+    if (!in.u32(format) || (*format != FormatVersion && *format != NoCoinsFormat && *format != PreviousFormat))
         return damaged(QStringLiteral("it was written by another version of Quarnel"));
 
     Stored stored;

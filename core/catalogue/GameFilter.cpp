@@ -13,29 +13,62 @@ namespace GameFilter {
 
 namespace {
 
-// Case folding, with a quick path for ASCII: the catalogue is almost all
-// ASCII, and QString::toCaseFolded looks every character up in Unicode's tables.
-QString folded(QString text)
+using SearchRank::folded;
+
+// Entries by title: case-folded, from the first letter or digit ("'88 Games"
+// among the eights, "\"Pretty Soldier\"" among the p's). The first nine
+// characters, seven bits each (a character beyond ASCII counts as the
+// highest), settle most comparisons; titles alike that far, as a parent's
+// clones mostly are, are compared whole, folded once into one block.
+std::vector<int> byTitle(const GameTable &table)
 {
-    QChar *c = text.data();
-    for (QChar *const end = c + text.size(); c != end; ++c) {
-        const char16_t u = c->unicode();
-        if (u < 0x80) {
-            if (u >= u'A' && u <= u'Z')
-                *c = QChar(char16_t(u + 32));
-        } else if (!c->isSurrogate()) {
-            *c = QChar(char16_t(QChar::toCaseFolded(char32_t(u))));
-        }
+    const int n = table.count();
+    struct Key {
+        quint64 head;
+        quint32 at;
+        quint32 size;
+        int entry;
+    };
+    std::vector<Key> keys(static_cast<size_t>(n));
+    std::vector<char16_t> chars;
+    chars.reserve(size_t(n) * 40);
+    for (int entry = 1; entry <= n; ++entry) {
+        const QStringView title = table.titleView(entry);
+        qsizetype from = 0;
+        while (from < title.size() && !SearchRank::isLetterOrDigit(title[from].unicode()))
+            ++from;
+        if (from == title.size())
+            from = 0;
+        const auto at = quint32(chars.size());
+        const auto size = quint32(title.size() - from);
+        chars.resize(chars.size() + size);
+        char16_t *to = chars.data() + at;
+        for (const QChar c : title.sliced(from))
+            *to++ = SearchRank::foldedChar(c.unicode());
+        quint64 head = 0;
+        for (quint32 i = 0; i < 9; ++i)
+            head = (head << 7) | (i < size ? std::min<char16_t>(chars[at + i], 0x7f) : 0);
+        keys[size_t(entry) - 1] = {head, at, size, entry};
     }
-    return text;
+    std::sort(keys.begin(), keys.end(), [&chars](const Key &a, const Key &b) {
+        if (a.head != b.head)
+            return a.head < b.head;
+        const int c = std::u16string_view(chars.data() + a.at, a.size)
+                          .compare(std::u16string_view(chars.data() + b.at, b.size));
+        return c != 0 ? c < 0 : a.entry < b.entry;
+    });
+    std::vector<int> order;
+    order.reserve(keys.size());
+    for (const Key &key : keys)
+        order.push_back(key.entry);
+    return order;
 }
 
 } // namespace
 
 QStringList searchWords(QStringView text)
 {
-    // simplified() turns every kind of white space into single spaces.
-    return folded(text.toString().simplified()).split(u' ', Qt::SkipEmptyParts);
+    return SearchRank::parse(text).spaced;
 }
 
 QString searchText(const GameTable &table, int entry)
@@ -163,20 +196,23 @@ const std::vector<int> &Index::ranks(int column) const
         return ranks;
 
     const int n = m_count;
-    std::vector<int> order(static_cast<size_t>(n));
-    std::iota(order.begin(), order.end(), 1);
-    if (column == 1) {
+    std::vector<int> order;
+    if (column == 0) {
+        order = titleOrder();
+    } else if (column == 1) {
+        order.resize(size_t(n));
+        std::iota(order.begin(), order.end(), 1);
         std::vector<int> years(size_t(n) + 1);
         for (int entry = 1; entry <= n; ++entry)
             years[size_t(entry)] = yearKey(m_table->year(entry));
         std::stable_sort(order.begin(), order.end(),
                          [&](int a, int b) { return years[size_t(a)] < years[size_t(b)]; });
     } else {
+        order.resize(size_t(n));
+        std::iota(order.begin(), order.end(), 1);
         std::vector<QString> keys(size_t(n) + 1);
-        for (int entry = 1; entry <= n; ++entry) {
-            keys[size_t(entry)] = column == 0 ? m_table->title(entry) : m_table->maker(entry);
-            keys[size_t(entry)] = folded(std::move(keys[size_t(entry)]));
-        }
+        for (int entry = 1; entry <= n; ++entry)
+            keys[size_t(entry)] = folded(m_table->maker(entry));
         std::stable_sort(order.begin(), order.end(),
                          [&](int a, int b) { return keys[size_t(a)] < keys[size_t(b)]; });
     }
@@ -184,6 +220,51 @@ const std::vector<int> &Index::ranks(int column) const
     for (int position = 0; position < n; ++position)
         ranks[size_t(order[size_t(position)])] = position;
     return ranks;
+}
+
+const std::vector<int> &Index::titleOrder() const
+{
+    if (m_titleOrder.empty() && m_count > 0)
+        m_titleOrder = byTitle(*m_table);
+    return m_titleOrder;
+}
+
+const SearchRank::Titles &Index::titles() const
+{
+    if (!m_titles)
+        m_titles.emplace(*m_table);
+    return *m_titles;
+}
+
+SearchRank::Level Index::matchLevel(int entry, const SearchRank::Query &query) const
+{
+    if (entry < 1 || entry > m_count)
+        return SearchRank::NoMatch;
+    return titles().level(entry, query, searchText(entry));
+}
+
+std::vector<int> Index::ranked(const SearchRank::Query &query, const std::vector<int> &entries) const
+{
+    const std::vector<int> &titleRanks = ranks(0);
+    // One number per result, its bits in the order of the rules: level, clone,
+    // no coin slot, then the place by title, which no two entries share.
+    std::vector<quint64> keys;
+    keys.reserve(entries.size());
+    for (const int entry : entries) {
+        const SearchRank::Level level = matchLevel(entry, query);
+        if (level == SearchRank::NoMatch)
+            continue;
+        const quint64 clone = m_table->cloneOf(entry).isEmpty() ? 0 : 1;
+        const quint64 noCoins = m_table->coins(entry) > 0 ? 0 : 1;
+        keys.push_back((quint64(level) << 34) | (clone << 33) | (noCoins << 32) | quint32(titleRanks[size_t(entry)]));
+    }
+    std::sort(keys.begin(), keys.end());
+    const std::vector<int> &order = titleOrder();
+    std::vector<int> results;
+    results.reserve(keys.size());
+    for (const quint64 key : keys)
+        results.push_back(order[size_t(quint32(key))]);
+    return results;
 }
 
 } // namespace GameFilter

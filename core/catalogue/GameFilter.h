@@ -1,12 +1,14 @@
 #pragma once
 
 #include "core/catalogue/GameTable.h"
+#include "core/catalogue/SearchRank.h"
 
 #include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 // What the game list can be narrowed to and ordered by, without any window:
@@ -60,16 +62,31 @@ public:
     // The table entry of the game the emulator knows by this name, 0 when none.
     int entryOf(const QString &name) const;
     // Ranks of every entry when sorted by this column of the list (0 title,
-    // 1 year, 2 maker); ties keep catalogue order.
+    // 1 year, 2 maker); ties keep catalogue order. Titles sort without regard
+    // to case or to punctuation before their first letter or digit.
     const std::vector<int> &ranks(int column) const;
+    // The entries in title order.
+    const std::vector<int> &titleOrder() const;
+
+    // How well the entry answers the search (SearchRank::NoMatch: not at all).
+    SearchRank::Level matchLevel(int entry, const SearchRank::Query &query) const;
+    // These entries narrowed to those that answer the search, best first: by
+    // level, then parents before clones, machines with coin slots before the
+    // rest, then title order. An old list has neither clones nor coin slots,
+    // so its results go by level and title.
+    std::vector<int> ranked(const SearchRank::Query &query, const std::vector<int> &entries) const;
 
 private:
+    const SearchRank::Titles &titles() const;
+
     const GameTable *m_table;
     int m_count;
     mutable std::vector<QString> m_names;
     mutable std::vector<QString> m_search;
     mutable QHash<QString, int> m_entries;
     mutable std::vector<int> m_ranks[3];
+    mutable std::vector<int> m_titleOrder;
+    mutable std::optional<SearchRank::Titles> m_titles;
 };
 
 } // namespace GameFilter

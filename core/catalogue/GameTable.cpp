@@ -109,6 +109,12 @@ QString GameTable::title(int entry) const
     return m < 0 ? m_records[size_t(entry)].Description.unpadded() : m_machines.description(m).toString();
 }
 
+QStringView GameTable::titleView(int entry) const
+{
+    const int m = machineOf(entry);
+    return m < 0 ? QStringView(m_records[size_t(entry)].Description.unpadded()) : m_machines.description(m);
+}
+
 QString GameTable::year(int entry) const
 {
     const int m = machineOf(entry);
@@ -149,6 +155,12 @@ bool GameTable::needsFiles(int entry) const
 {
     const int m = machineOf(entry);
     return m >= 0 && m_machines.needsFiles(m);
+}
+
+int GameTable::coins(int entry) const
+{
+    const int m = machineOf(entry);
+    return m < 0 ? 0 : m_machines.coins(m);
 }
 
 MachineInfo::RomCheck GameTable::romCheck(int entry) const

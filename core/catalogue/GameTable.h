@@ -101,6 +101,8 @@ public:
     QString title(int entry) const;
     QString year(int entry) const;
     QString maker(int entry) const;
+    // The title without a copy, valid as long as the table.
+    QStringView titleView(int entry) const;
 
     // Today's emulator's word on the game; an old list's games have no parent,
     // an unknown status, no flags and no mark.
@@ -109,6 +111,8 @@ public:
     bool isBios(int entry) const;
     bool isMechanical(int entry) const;
     bool needsFiles(int entry) const;
+    // Coin slots; 0 for an old list's games and for machines without any.
+    int coins(int entry) const;
     MachineInfo::RomCheck romCheck(int entry) const;
     void setRomCheck(int entry, MachineInfo::RomCheck mark);
 

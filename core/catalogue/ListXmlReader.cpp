@@ -40,6 +40,18 @@ MachineInfo::Status driverStatus(const char *value)
     return MachineInfo::Status::Unknown;
 }
 
+// A count the store keeps in one byte; anything but digits counts as none.
+quint8 coinCount(const char *value)
+{
+    int count = 0;
+    for (const char *c = value; *c; ++c) {
+        if (*c < '0' || *c > '9')
+            return 0;
+        count = std::min(count * 10 + (*c - '0'), 255);
+    }
+    return quint8(count);
+}
+
 } // namespace
 
 struct ListXmlReader::Parser {
@@ -143,6 +155,11 @@ struct ListXmlReader::Parser {
                     dumped = false;
             }
             machine.needsFiles = machine.needsFiles || dumped;
+        } else if (is(name, "input")) {
+            for (const char **a = attributes; *a; a += 2) {
+                if (is(a[0], "coins"))
+                    machine.coins = coinCount(a[1]);
+            }
         } else if (is(name, "driver")) {
             for (const char **a = attributes; *a; a += 2) {
                 if (is(a[0], "status"))

@@ -66,6 +66,7 @@ MachineInfo MachineTable::info(int machine) const
     m.isBios = isBios(machine);
     m.isMechanical = isMechanical(machine);
     m.needsFiles = needsFiles(machine);
+    m.coins = quint8(coins(machine));
     return m;
 }
 

@@ -26,6 +26,7 @@ struct MachineInfo {
     bool isBios = false;
     bool isMechanical = false;
     bool needsFiles = false; // has ROMs or disks to load
+    quint8 coins = 0; // coin slots (up to 255); none for consoles and computers
 };
 
 // Today's emulator's machines as they are stored: one block of texts, each
@@ -57,6 +58,7 @@ public:
     bool isBios(int machine) const { return record(machine)[FlagsByte] & BiosFlag; }
     bool isMechanical(int machine) const { return record(machine)[FlagsByte] & MechanicalFlag; }
     bool needsFiles(int machine) const { return record(machine)[FlagsByte] & NeedsFilesFlag; }
+    int coins(int machine) const { return record(machine)[CoinsByte]; }
     RomCheck romCheck(int machine) const;
     void setRomCheck(int machine, RomCheck mark);
 
@@ -65,12 +67,14 @@ public:
 
     // The layout of a record in the stored file: eight text numbers (name,
     // description, year, maker, clone of, ROMs of, source file, samples of),
-    // then the driver status, the ROM mark, the flags and one spare byte.
+    // then the driver status, the ROM mark, the flags and the coin slots
+    // (a spare byte, always 0, before the store's format 4).
     static constexpr int TextsPerRecord = 8;
     static constexpr int RecordBytes = TextsPerRecord * 4 + 4;
     static constexpr int StatusByte = 32;
     static constexpr int RomCheckByte = 33;
     static constexpr int FlagsByte = 34;
+    static constexpr int CoinsByte = 35;
     static constexpr quint8 BiosFlag = 1;
     static constexpr quint8 MechanicalFlag = 2;
     static constexpr quint8 NeedsFilesFlag = 4;

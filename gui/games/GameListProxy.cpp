@@ -81,6 +81,7 @@ GameListProxy::GameListProxy(GameListModel *source, Session &session, QObject *p
     connect(source, &QAbstractItemModel::dataChanged, this, &GameListProxy::forwardDataChanged);
     connect(source, &QAbstractItemModel::headerDataChanged, this, &QAbstractItemModel::headerDataChanged);
     setSourceModel(source);
+    m_machineFilters = m_titleOrder = m_session.hasCurrentCatalogue();
     build();
 }
 
@@ -154,23 +155,43 @@ void GameListProxy::build()
 {
     m_rows.clear();
     m_places.clear();
-    const bool filtering = isFiltering();
-    m_passThrough = !filtering && m_sortColumn < 0;
+    m_passThrough = !isFiltering() && m_sortColumn < 0 && !m_titleOrder;
     if (m_passThrough)
         return;
-    const int count = m_source->rowCount();
+    const int count = std::min(m_source->rowCount(), m_session.games().count());
     m_rows.reserve(size_t(count));
-    for (int row = 0; row < count; ++row) {
-        if (!filtering || acceptsEntry(row + 1))
-            m_rows.push_back(row);
-    }
-    if (m_sortColumn >= 0) {
-        if (m_sortOrder == Qt::AscendingOrder)
+    // Whether anything but the search hides rows.
+    const bool filtered = m_options.availableOnly || m_options.favouritesOnly
+                          || (m_machineFilters
+                              && (m_options.hideClones || m_options.workingOnly || m_options.hideBiosAndMechanical));
+    if (m_sortColumn < 0 && !m_query.isEmpty()) {
+        std::vector<int> entries;
+        entries.reserve(size_t(count));
+        for (int entry = 1; entry <= count; ++entry) {
+            if (!filtered || passesFilters(entry))
+                entries.push_back(entry);
+        }
+        for (const int entry : gameIndex().ranked(m_query, entries))
+            m_rows.push_back(entry - 1);
+    } else if (m_sortColumn < 0 && m_titleOrder) {
+        for (const int entry : gameIndex().titleOrder()) {
+            if (entry <= count && (!filtered || passesFilters(entry)))
+                m_rows.push_back(entry - 1);
+        }
+    } else {
+        const GameFilter::Index &index = gameIndex();
+        for (int entry = 1; entry <= count; ++entry) {
+            if ((!filtered || passesFilters(entry))
+                && (m_query.isEmpty() || index.matchLevel(entry, m_query) != SearchRank::NoMatch))
+                m_rows.push_back(entry - 1);
+        }
+        // Without a column these are the old lists, in the emulator's own order.
+        if (m_sortColumn >= 0 && m_sortOrder == Qt::AscendingOrder)
             std::stable_sort(m_rows.begin(), m_rows.end(), [this](int a, int b) { return lessThan(a, b); });
-        else
+        else if (m_sortColumn >= 0)
             std::stable_sort(m_rows.begin(), m_rows.end(), [this](int a, int b) { return lessThan(b, a); });
     }
-    m_places.assign(size_t(count), -1);
+    m_places.assign(size_t(m_source->rowCount()), -1);
     for (size_t place = 0; place < m_rows.size(); ++place)
         m_places[size_t(m_rows[place])] = int(place);
 }
@@ -216,7 +237,7 @@ void GameListProxy::catalogueChanging()
 {
     m_index.reset();
     m_icons.clear();
-    m_machineFilters = m_session.hasCurrentCatalogue();
+    m_machineFilters = m_titleOrder = m_session.hasCurrentCatalogue();
     m_favourites = m_session.history().favourites();
 }
 
@@ -244,11 +265,15 @@ QModelIndex GameListProxy::indexOfEntry(int entry) const
 
 void GameListProxy::setSearch(const QString &text)
 {
-    const QStringList words = GameFilter::searchWords(text);
+    SearchRank::Query query = SearchRank::parse(text);
     m_searchText = text;
-    if (words == m_words)
+    if (query == m_query)
         return;
-    m_words = words;
+    if (query.isEmpty() != m_query.isEmpty()) {
+        m_sortColumn = -1;
+        m_sortOrder = Qt::AscendingOrder;
+    }
+    m_query = std::move(query);
     m_favourites = m_session.history().favourites();
     rearrange();
 }
@@ -261,7 +286,7 @@ void GameListProxy::setOptions(const GameFilter::Options &options)
 
 void GameListProxy::refilter()
 {
-    m_machineFilters = m_session.hasCurrentCatalogue();
+    m_machineFilters = m_titleOrder = m_session.hasCurrentCatalogue();
     m_favourites = m_session.history().favourites();
     reloadRomSets();
     rearrange();
@@ -275,7 +300,7 @@ void GameListProxy::reloadRomSets()
 
 bool GameListProxy::isFiltering() const
 {
-    return !m_words.isEmpty() || m_options.availableOnly || m_options.favouritesOnly
+    return !m_query.isEmpty() || m_options.availableOnly || m_options.favouritesOnly
            || (m_machineFilters
                && (m_options.hideClones || m_options.workingOnly || m_options.hideBiosAndMechanical));
 }
@@ -300,7 +325,7 @@ Qt::ItemFlags GameListProxy::flags(const QModelIndex &index) const
     return index.isValid() ? Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren : Qt::NoItemFlags;
 }
 
-bool GameListProxy::acceptsEntry(int entry) const
+bool GameListProxy::passesFilters(int entry) const
 {
     if (entry > m_session.games().count())
         return false;
@@ -315,9 +340,7 @@ bool GameListProxy::acceptsEntry(int entry) const
     }
     if (m_options.availableOnly && !GameFilter::isAvailable(table, entry, m_romSets))
         return false;
-    if (m_options.favouritesOnly && !m_favourites.contains(gameIndex().name(entry)))
-        return false;
-    return m_words.isEmpty() || GameFilter::matches(gameIndex().searchText(entry), m_words);
+    return !m_options.favouritesOnly || m_favourites.contains(gameIndex().name(entry));
 }
 
 bool GameListProxy::lessThan(int leftRow, int rightRow) const

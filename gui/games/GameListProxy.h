@@ -17,9 +17,13 @@ class Session;
 // It only asks the table (through the row's entry number) and keeps per-catalogue
 // keys, so a keystroke or a sort never reads the records' text again. The
 // title's decoration is the game's icon and, for a favourite, a star.
+// Unless a column is chosen, search results come best match first (as the
+// catalogue's index ranks them) and the whole list in title order: the old
+// lists come from the emulator in that order already, today's emulator's
+// catalogue in the order of its short names.
 // While nothing hides or orders rows it passes the list through as it is, so
-// a catalogue of 40,000 games costs no row map at all; otherwise it keeps one
-// array of the rows shown and one of where each row is.
+// the old lists cost no row map at all; otherwise it keeps one array of the
+// rows shown and one of where each row is.
 class GameListProxy final : public QAbstractProxyModel
 {
 public:
@@ -30,7 +34,9 @@ public:
     // The row (column 0) that shows this table entry; invalid while it is filtered out.
     QModelIndex indexOfEntry(int entry) const;
 
-    // The search box's text; filters at once.
+    // The search box's text; filters at once. A search begun or cleared drops
+    // a column's order: results come best match first, and without a search
+    // the list goes back to title order.
     void setSearch(const QString &text);
     QString search() const { return m_searchText; }
     // The filters; those that need today's emulator's machine data only apply
@@ -50,7 +56,7 @@ public:
     const GameFilter::Index &gameIndex() const;
 
     // Sorts by a column of the list (ties keep catalogue order); -1 gives
-    // back the catalogue's order.
+    // back title order, or the best matches first while searching.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
     int sortColumn() const { return m_sortColumn; }
     Qt::SortOrder sortOrder() const { return m_sortOrder; }
@@ -67,7 +73,8 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
 private:
-    bool acceptsEntry(int entry) const;
+    // Whether the filters let the entry through, leaving the search aside.
+    bool passesFilters(int entry) const;
     bool lessThan(int leftRow, int rightRow) const;
     // Works out the rows shown from the source, the filters and the order.
     void build();
@@ -89,10 +96,12 @@ private:
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     QString m_searchText;
-    QStringList m_words;
+    SearchRank::Query m_query;
     GameFilter::Options m_options;
     // The filters in force for this filtering pass.
     bool m_machineFilters = false;
+    // Today's emulator's catalogue, which needs ordering by title.
+    bool m_titleOrder = false;
     QSet<QString> m_romSets;
     // The favourites as of this filtering pass: asking the history for each
     // of 40,000 rows would look up the config folder 40,000 times.

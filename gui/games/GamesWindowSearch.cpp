@@ -70,8 +70,17 @@ void GamesWindow::buildSearchRow()
     QWidget::setTabOrder(m_recentButton, m_checkRomsButton);
     QWidget::setTabOrder(m_checkRomsButton, m_showSnapshots);
 
-    connect(m_searchBox, &QLineEdit::textChanged, this,
-            [this](const QString &text) { reshow([&] { m_proxy->setSearch(text); }); });
+    connect(m_searchBox, &QLineEdit::textChanged, this, [this](const QString &text) {
+        const int column = m_proxy->sortColumn();
+        reshow([&] { m_proxy->setSearch(text); });
+        // A search begun or cleared orders by match or by title, not by the column.
+        if (m_proxy->sortColumn() != column) {
+            m_gameList->header()->setSortIndicatorShown(false);
+            m_gameList->header()->setSortIndicator(-1, Qt::AscendingOrder);
+            remember(SortColumnKey, -1);
+            remember(SortOrderKey, 0);
+        }
+    });
     connect(m_recentButton, &QPushButton::clicked, this, [this] { showRecentGames(); });
     connect(m_checkRomsButton, &QPushButton::clicked, this, &GamesWindow::checkRomsRequested);
 }

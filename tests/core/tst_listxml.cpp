@@ -359,7 +359,7 @@ private slots:
             QCOMPARE(stored.machines.romCheck(0), MachineInfo::RomCheck::Incomplete);
             QVERIFY(stored.machines.needsFiles(1));
             // Stored again in today's layout at the first load.
-            QCOMPARE(readFile(path).mid(8, 4), QByteArray("\x03\0\0\0", 4));
+            QCOMPARE(readFile(path).mid(8, 4), QByteArray("\x04\0\0\0", 4));
         }
     }
 

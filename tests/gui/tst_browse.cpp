@@ -96,6 +96,7 @@ struct Traits {
     MachineInfo::Status status = MachineInfo::Status::Good;
     bool bios = false;
     bool mechanical = false;
+    int coins = 0;
 };
 
 // The same games as today's emulator's catalogue, the first ones with these traits.
@@ -118,6 +119,7 @@ GamesWindow *loadCurrentGames(Sandbox &box, const QList<FixtureGame> &games = Ar
             machine.status = t.status;
             machine.isBios = t.bios;
             machine.isMechanical = t.mechanical;
+            machine.coins = quint8(t.coins);
         }
         catalogue.machines.push_back(machine);
     }
@@ -270,9 +272,7 @@ private slots:
             << "sega" << 2 << 2 << "down" << 1 << QStringList{"zaxxon", "pengo", "astro"};
         QTest::newRow("searched 'pac', by title, double click")
             << "pac" << 0 << 1 << "double click" << 1 << QStringList{"mspacman", "pacman"};
-        QTest::newRow("catalogue order, searched, click")
-            << "198" << -1 << 0 << "click" << 2
-            << QStringList{"astro", "galaga", "pacman", "mspacman", "pengo", "zaxxon", "dkong", "qix"};
+        QTest::newRow("best match first, searched, click") << "198" << -1 << 0 << "click" << 2 << byTitle;
     }
     void rowsStartTheGamesTheyShow()
     {
@@ -332,9 +332,10 @@ private slots:
         QTest::newRow("empty: everything") << "" << QStringList{"astro", "galaga", "pacman", "mspacman", "pengo",
                                                                  "zaxxon", "dkong", "qix"};
         QTest::newRow("title, any case") << "GALAGA" << QStringList{"galaga"};
-        QTest::newRow("inside a title") << "man" << QStringList{"pacman", "mspacman"};
+        // Best match first, then by title.
+        QTest::newRow("inside a title") << "man" << QStringList{"mspacman", "pacman"};
         QTest::newRow("name") << "mspac" << QStringList{"mspacman"};
-        QTest::newRow("maker") << "midway" << QStringList{"pacman", "mspacman"};
+        QTest::newRow("maker") << "midway" << QStringList{"mspacman", "pacman"};
         QTest::newRow("year") << "1982" << QStringList{"pengo", "zaxxon"};
         QTest::newRow("two words, two fields") << "sega 1982" << QStringList{"pengo", "zaxxon"};
         QTest::newRow("words in any order") << "1980 pac" << QStringList{"pacman"};
@@ -375,6 +376,80 @@ private slots:
         QTest::keyClick(search, Qt::Key_Down);
         QVERIFY(gameList(g)->hasFocus());
         QCOMPARE(launchedName(box), QStringLiteral("zaxxon"));
+    }
+
+    // Today's emulator's list comes by title; typing a search orders it best
+    // match first, a header click sorts the results by its column, and
+    // clearing the search goes back to title order.
+    void searchOrdersByMatchAndClearingGoesBackToTitleOrder()
+    {
+        Sandbox box;
+        const QList<FixtureGame> games{
+            {"sf2", "1991", "Capcom", "Street Fighter II: The World Warrior (World 910522)"},
+            {"sf2ua", "1991", "Capcom", "Street Fighter II: The World Warrior (USA 910206)"},
+            {"sf", "1987", "Capcom", "Street Fighter (US, set 1)"},
+            {"ssf2", "1993", "Capcom", "Super Street Fighter II: The New Challengers (World 931005)"},
+            {"sfhh", "1992", "Tiger", "Street Fighter (handheld)"},
+            {"galaga", "1981", "Namco", "Galaga (Namco rev. B)"},
+            {"galagao", "1981", "Namco", "Galaga (Namco)"},
+            {"galaxian", "1979", "Namco", "Galaxian (Namco set 1)"},
+            {"88games", "1988", "Konami", "'88 Games"},
+        };
+        using S = MachineInfo::Status;
+        const QList<Traits> traits{{{}, S::Good, false, false, 2}, {"sf2", S::Good, false, false, 2},
+                                   {{}, S::Good, false, false, 1}, {{}, S::Good, false, false, 2},
+                                   {{}, S::Good, false, false, 0}, {{}, S::Good, false, false, 1},
+                                   {"galaga", S::Good, false, false, 1}, {{}, S::Good, false, false, 1},
+                                   {{}, S::Good, false, false, 2}};
+        GamesWindow *g = loadCurrentGames(box, games, traits);
+        QAbstractItemModelTester tester(gameList(g)->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const QStringList byTitle{"88games", "galaga", "galagao", "galaxian", "sfhh", "sf", "sf2ua", "sf2", "ssf2"};
+        QCOMPARE(shownNames(box, g), byTitle);
+        QHeaderView *header = gameList(g)->header();
+        auto clickHeader = [header](int column) {
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                              QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
+        };
+        clickHeader(1); // by year, dropped when the search begins
+        QCOMPARE(shownNames(box, g).first(), QStringLiteral("galaxian"));
+
+        QTest::keyClicks(searchBox(g), "street fighter");
+        // The same title first (with coin slots before without), then titles
+        // starting with it (the parent before its clone), then its words.
+        QCOMPARE(shownNames(box, g), (QStringList{"sf", "sfhh", "sf2", "sf2ua", "ssf2"}));
+        QCOMPARE(g->proxy()->sortColumn(), -1);
+        QVERIFY(!header->isSortIndicatorShown());
+        QCOMPARE(gameCount(g)->text(), QStringLiteral("5 of 9"));
+
+        clickHeader(1);
+        QCOMPARE(shownNames(box, g), (QStringList{"sf", "sf2", "sf2ua", "sfhh", "ssf2"}));
+        QVERIFY(header->isSortIndicatorShown());
+        QCOMPARE(header->sortIndicatorSection(), 1);
+        QTest::keyClicks(searchBox(g), " ii");
+        QCOMPARE(shownNames(box, g), (QStringList{"sf2", "sf2ua", "ssf2"})); // still by year
+
+        QTest::keyClick(searchBox(g), Qt::Key_Escape);
+        QCOMPARE(shownNames(box, g), byTitle);
+        QCOMPARE(g->proxy()->sortColumn(), -1);
+        QVERIFY(!header->isSortIndicatorShown());
+        QCOMPARE(gameCount(g)->text(), QStringLiteral(" 9"));
+
+        // A slip of the finger still finds it; the parent comes before its clone.
+        QTest::keyClicks(searchBox(g), "galaxan");
+        QCOMPARE(shownNames(box, g), QStringList{"galaxian"});
+        searchBox(g)->setText("pac-");
+        QCOMPARE(shownNames(box, g), QStringList{});
+        searchBox(g)->setText("GALAGA");
+        QCOMPARE(shownNames(box, g), (QStringList{"galaga", "galagao"}));
+        searchBox(g)->clear();
+
+        // Without a search, a header click still sorts, a second reverses.
+        clickHeader(0);
+        QCOMPARE(shownNames(box, g), byTitle);
+        clickHeader(0);
+        QStringList reversed = byTitle;
+        std::reverse(reversed.begin(), reversed.end());
+        QCOMPARE(shownNames(box, g), reversed);
     }
 
     // A search that hides the selected game leaves nothing highlighted and
@@ -448,12 +523,13 @@ private slots:
         QTest::addColumn<bool>("current");
         QTest::addColumn<QStringList>("shown");
         const QStringList all{"astro", "galaga", "pacman", "mspacman", "pengo", "zaxxon", "dkong", "qix"};
+        // Today's emulator's catalogue is shown by title.
         QTest::newRow("hide clones") << "hideClonesAction" << true
-                                     << QStringList{"astro", "galaga", "pacman", "pengo", "zaxxon", "dkong", "qix"};
+                                     << QStringList{"astro", "dkong", "galaga", "pacman", "pengo", "qix", "zaxxon"};
         QTest::newRow("working only") << "workingOnlyAction" << true
-                                      << QStringList{"astro", "galaga", "pacman", "mspacman", "dkong"};
+                                      << QStringList{"astro", "dkong", "galaga", "mspacman", "pacman"};
         QTest::newRow("hide BIOS and mechanical") << "hideBiosAction" << true
-                                                  << QStringList{"astro", "galaga", "pacman", "mspacman", "qix"};
+                                                  << QStringList{"astro", "galaga", "mspacman", "pacman", "qix"};
         QTest::newRow("hide clones, old catalogue") << "hideClonesAction" << false << all;
         QTest::newRow("working only, old catalogue") << "workingOnlyAction" << false << all;
     }

@@ -7,7 +7,7 @@
 // beside it.
 //
 // catalogue.tsv: name, year, maker, title and, optionally, flags separated by
-// commas: clone=<parent>, status=<good|imperfect|preliminary>, bios,
+// commas: clone=<parent>, status=<good|imperfect|preliminary>, coins=<n>, bios,
 // mechanical, norom (no files to load), missing (its files are missing: a
 // start fails as today's emulator's does, and a check does not report it),
 // bad (a check finds one of its files missing).
@@ -120,6 +120,8 @@ void listXml(const std::vector<Game> &games, const std::string &version)
                   << "\t\t<manufacturer>" << xmlEscaped(g.maker) << "</manufacturer>\n";
         if (!g.has("norom"))
             std::cout << "\t\t<rom name=\"" << xmlEscaped(g.name) << ".1\" size=\"4096\" crc=\"00000000\"/>\n";
+        if (!g.value("coins").empty())
+            std::cout << "\t\t<input players=\"2\" coins=\"" << xmlEscaped(g.value("coins")) << "\"/>\n";
         const std::string status = g.value("status").empty() ? "good" : g.value("status");
         std::cout << "\t\t<driver status=\"" << status << "\" emulation=\"" << status << "\"/>\n\t</machine>\n";
     }

@@ -1,0 +1,199 @@
+#include "core/catalogue/SearchRank.h"
+
+#include "core/catalogue/GameTable.h"
+
+#include <algorithm>
+
+namespace SearchRank {
+
+namespace {
+
+constexpr size_t NearLength = 5;
+
+bool startsAt(std::u16string_view word, size_t from, std::u16string_view titleWord, size_t at)
+{
+    return at <= titleWord.size() && titleWord.substr(at).starts_with(word.substr(from));
+}
+
+} // namespace
+
+char16_t foldedBeyondAscii(char16_t u)
+{
+    if (QChar::isSurrogate(u))
+        return u;
+    return char16_t(QChar::toCaseFolded(char32_t(u)));
+}
+
+QString folded(QString text)
+{
+    QChar *c = text.data();
+    for (QChar *const end = c + text.size(); c != end; ++c)
+        *c = QChar(foldedChar(c->unicode()));
+    return text;
+}
+
+bool isLetterOrDigitBeyondAscii(char16_t c)
+{
+    // Half a character outside the basic plane: kept, as a letter.
+    return QChar::isSurrogate(c) || QChar::isLetterOrNumber(char32_t(c));
+}
+
+Query parse(QStringView text)
+{
+    Query query;
+    const QString simple = folded(text.toString().simplified());
+    query.spaced = simple.split(u' ', Qt::SkipEmptyParts);
+    std::u16string word;
+    for (QChar c : simple) {
+        if (isLetterOrDigit(c.unicode())) {
+            word.push_back(c.unicode());
+            query.squashed.push_back(c.unicode());
+        } else if (!word.empty()) {
+            query.words.push_back(std::move(word));
+            word.clear();
+        }
+    }
+    if (!word.empty())
+        query.words.push_back(std::move(word));
+    return query;
+}
+
+bool isNear(std::u16string_view word, std::u16string_view titleWord)
+{
+    size_t i = 0;
+    const size_t same = std::min(word.size(), titleWord.size());
+    while (i < same && word[i] == titleWord[i])
+        ++i;
+    if (i == word.size())
+        return true;
+    return startsAt(word, i + 1, titleWord, i + 1)   // one letter wrong
+           || startsAt(word, i + 1, titleWord, i)    // one too many
+           || startsAt(word, i, titleWord, i + 1)    // one missing
+           || (i + 1 < word.size() && i + 1 < titleWord.size() && word[i] == titleWord[i + 1]
+               && word[i + 1] == titleWord[i] && startsAt(word, i + 2, titleWord, i + 2)); // two swapped
+}
+
+Titles::Titles(const GameTable &table)
+{
+    const int count = table.count();
+    m_titles.resize(size_t(count) + 1);
+    m_chars.reserve(size_t(count) * 32);
+    m_wordStarts.reserve(size_t(count) * 5);
+    std::u16string base;
+    for (int entry = 1; entry <= count; ++entry) {
+        Title &title = m_titles[size_t(entry)];
+        title.at = quint32(m_chars.size());
+        title.wordsAt = quint32(m_wordStarts.size());
+        base.clear();
+        int depth = 0;
+        bool inWord = false;
+        for (const QChar c : table.titleView(entry)) {
+            const char16_t u = c.unicode();
+            if (u == u'(' || u == u'[') {
+                ++depth;
+            } else if ((u == u')' || u == u']') && depth > 0) {
+                --depth;
+            }
+            if (!isLetterOrDigit(u)) {
+                inWord = false;
+                continue;
+            }
+            const char16_t f = foldedChar(u);
+            if (!inWord)
+                m_wordStarts.push_back(quint32(m_chars.size()) - title.at);
+            inWord = true;
+            m_chars.push_back(f);
+            if (depth == 0)
+                base.push_back(f);
+        }
+        title.size = quint32(m_chars.size()) - title.at;
+        title.wordCount = quint32(m_wordStarts.size()) - title.wordsAt;
+        // Mostly the bracketed part ends the title, and what is left of it
+        // begins its letters.
+        if (squashed(title).starts_with(base)) {
+            title.baseAt = title.at;
+        } else {
+            title.baseAt = quint32(m_chars.size());
+            m_chars.insert(m_chars.end(), base.begin(), base.end());
+        }
+        title.baseSize = quint32(base.size());
+    }
+}
+
+std::u16string_view Titles::squashed(const Title &title) const
+{
+    return {m_chars.data() + title.at, title.size};
+}
+
+std::u16string_view Titles::word(const Title &title, quint32 index) const
+{
+    const quint32 start = m_wordStarts[title.wordsAt + index];
+    const quint32 end = index + 1 < title.wordCount ? m_wordStarts[title.wordsAt + index + 1] : title.size;
+    return {m_chars.data() + title.at + start, end - start};
+}
+
+bool Titles::hasNearWord(const Title &title, std::u16string_view word) const
+{
+    for (quint32 w = 0; w < title.wordCount; ++w) {
+        const std::u16string_view titleWord = this->word(title, w);
+        // One edit leaves one of the first two letters in its place or its
+        // neighbour's, which rules out most words at once.
+        if (titleWord.size() + 1 < word.size() || titleWord.size() < 2
+            || (word[0] != titleWord[0] && word[0] != titleWord[1] && word[1] != titleWord[0]
+                && word[1] != titleWord[1]))
+            continue;
+        if (isNear(word, titleWord))
+            return true;
+    }
+    return false;
+}
+
+Level Titles::level(int entry, const Query &query, QStringView searchText) const
+{
+    if (entry < 1 || size_t(entry) >= m_titles.size() || query.isEmpty())
+        return NoMatch;
+    const Title &title = m_titles[size_t(entry)];
+    const std::u16string_view letters = squashed(title);
+    const std::u16string_view wanted = query.squashed;
+    if (!wanted.empty()) {
+        if (std::u16string_view(m_chars.data() + title.baseAt, title.baseSize) == wanted)
+            return SameTitle;
+        if (letters.starts_with(wanted))
+            return TitleStarts;
+        // Joined ("pacman" in "Ms. Pac-Man") or word by word ("man pac").
+        for (quint32 w = 1; w < title.wordCount; ++w) {
+            if (letters.substr(m_wordStarts[title.wordsAt + w]).starts_with(wanted))
+                return WordsStart;
+        }
+        const bool everyWordStarts = std::all_of(query.words.cbegin(), query.words.cend(), [&](const std::u16string &q) {
+            for (quint32 w = 0; w < title.wordCount; ++w) {
+                if (word(title, w).starts_with(q))
+                    return true;
+            }
+            return false;
+        });
+        if (everyWordStarts)
+            return WordsStart;
+        if (letters.find(wanted) != std::u16string_view::npos)
+            return Contains;
+    }
+    if (std::all_of(query.spaced.cbegin(), query.spaced.cend(),
+                    [&](const QString &q) { return searchText.contains(q); }))
+        return Contains;
+
+    // A slip of the finger in a longer word, when every other word is there.
+    // The title's words are looked at first: most titles have none near.
+    const bool slipped = std::any_of(query.words.cbegin(), query.words.cend(), [&](const std::u16string &q) {
+        return q.size() >= NearLength && hasNearWord(title, q);
+    });
+    if (!slipped)
+        return NoMatch;
+    for (const std::u16string &q : query.words) {
+        const QStringView word(q.data(), qsizetype(q.size()));
+        if (!searchText.contains(word) && (q.size() < NearLength || !hasNearWord(title, q)))
+            return NoMatch;
+    }
+    return Near;
+}
+
+} // namespace SearchRank

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+class GameTable;
+
+// How well a game answers a search, so that the results can come best first.
+// Case and punctuation do not matter: "pacman", "pac man" and "Pac-Man" are
+// the same search, compared word by word and with everything but letters and
+// digits taken out.
+namespace SearchRank {
+
+// Best first.
+enum Level : quint8 {
+    SameTitle,   // the title without its bracketed part is the search
+    TitleStarts, // the title starts with it
+    WordsStart,  // each word of it starts a word of the title
+    Contains,    // every word occurs in the title, the name, the maker or the year
+    Near,        // the same with a word of 5 or more letters one edit from a title word
+    NoMatch
+};
+
+// A search as typed, case-folded.
+struct Query {
+    QStringList spaced;               // the words between white space, looked for in every field
+    std::vector<std::u16string> words; // the runs of letters and digits
+    std::u16string squashed;          // those runs joined
+
+    bool isEmpty() const { return spaced.isEmpty(); }
+    bool operator==(const Query &) const = default;
+};
+
+Query parse(QStringView text);
+
+// Case folding, quick for ASCII.
+QString folded(QString text);
+char16_t foldedBeyondAscii(char16_t c);
+inline char16_t foldedChar(char16_t c)
+{
+    if (c < 0x80)
+        return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+    return foldedBeyondAscii(c);
+}
+bool isLetterOrDigitBeyondAscii(char16_t c);
+inline bool isLetterOrDigit(char16_t c)
+{
+    if (c < 0x80)
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+    return isLetterOrDigitBeyondAscii(c);
+}
+
+// A query word is at most one letter wrong, missing, extra or swapped with
+// its neighbour from the start of a word: "galaxan" and "galxaian" are near
+// "galaxian", "galaxa" is near "galaxians".
+bool isNear(std::u16string_view word, std::u16string_view titleWord);
+
+// The titles of a catalogue made ready for matching, once per catalogue:
+// each title's letters and digits, folded, where its words start, and the
+// same without its bracketed parts ("Galaga (Namco rev. B)": "galaga").
+class Titles
+{
+public:
+    Titles() = default;
+    explicit Titles(const GameTable &table);
+
+    // searchText: the entry's title, name, maker and year, folded.
+    Level level(int entry, const Query &query, QStringView searchText) const;
+
+private:
+    struct Title {
+        quint32 at = 0;
+        quint32 size = 0;
+        quint32 baseAt = 0;
+        quint32 baseSize = 0;
+        quint32 wordsAt = 0;
+        quint32 wordCount = 0;
+    };
+    std::u16string_view squashed(const Title &title) const;
+    std::u16string_view word(const Title &title, quint32 index) const;
+    bool hasNearWord(const Title &title, std::u16string_view word) const;
+
+    std::vector<char16_t> m_chars;
+    std::vector<quint32> m_wordStarts; // within each title's own letters
+    std::vector<Title> m_titles;       // by entry
+};
+
+} // namespace SearchRank

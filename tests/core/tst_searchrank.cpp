@@ -1,0 +1,282 @@
+// Search results best first, title order, and the coin slots the ranking
+// needs from the list XML and the store.
+#include "Fixtures.h"
+
+#include "core/catalogue/CatalogueStore.h"
+#include "core/catalogue/GameFilter.h"
+#include "core/catalogue/GameTable.h"
+#include "core/catalogue/ListXmlReader.h"
+#include "core/catalogue/SearchRank.h"
+
+#include <QTest>
+
+#include <numeric>
+
+namespace {
+
+struct Machine {
+    QString name, title, cloneOf;
+    int coins = 1;
+    QString year = QStringLiteral("1981"), maker = QStringLiteral("Namco");
+};
+
+// Titles as Debian's emulator gives them.
+const QList<Machine> Arcade{
+    {"sf", "Street Fighter (US, set 1)", "", 1, "1987", "Capcom"},
+    {"sfj", "Street Fighter (Japan)", "sf", 1, "1987", "Capcom"},
+    {"sf2", "Street Fighter II: The World Warrior (World 910522)", "", 2, "1991", "Capcom"},
+    {"sf2ua", "Street Fighter II: The World Warrior (USA 910206)", "sf2", 2, "1991", "Capcom"},
+    {"sf2j", "Street Fighter II: The World Warrior (Japan 911210)", "sf2", 2, "1991", "Capcom"},
+    {"sf2ce", "Street Fighter II': Champion Edition (World 920513)", "", 2, "1992", "Capcom"},
+    {"ssf2", "Super Street Fighter II: The New Challengers (World 931005)", "", 2, "1993", "Capcom"},
+    {"sfiii", "Street Fighter III: New Generation (Europe 970204)", "", 2, "1997", "Capcom"},
+    {"snes", "Super Nintendo Entertainment System / Super Famicom (NTSC)", "", 0, "1990", "Nintendo"},
+    {"galaga", "Galaga (Namco rev. B)", ""},
+    {"galagao", "Galaga (Namco)", "galaga"},
+    {"galagamw", "Galaga (Midway set 1)", "galaga", 1, "1981", "Namco (Midway license)"},
+    {"galagamk", "Galaga (Midway set 2)", "galaga", 1, "1981", "Namco (Midway license)"},
+    {"gallag", "Gallag", "galaga", 1, "1982", "bootleg"},
+    {"gaplus", "Gaplus (GP2 rev. B)", "", 1, "1984"},
+    {"galaga88", "Galaga '88", "", 1, "1987"},
+    {"galaxian", "Galaxian (Namco set 1)", "", 1, "1979"},
+    {"superg", "Super Galaxians ('Galaxian (Namco set 1)' hack)", "galaxian", 1, "1979", "hack"},
+    {"puckman", "Puck Man (Japan set 1)", "", 1, "1980"},
+    {"pacman", "Pac-Man (Midway)", "puckman", 1, "1980", "Namco (Midway license)"},
+    {"mspacman", "Ms. Pac-Man", "", 1, "1981", "Midway / General Computer Corporation"},
+    {"pacmania", "Pac-Mania", "", 1, "1987"},
+    {"pacland", "Pac-Land (World)", "", 1, "1984"},
+    {"88games", "'88 Games", "", 2, "1988", "Konami"},
+};
+
+// Today's emulator's catalogue of these machines, served as a load serves it.
+GameTable currentTable(const QList<Machine> &machines)
+{
+    CatalogueStore::Catalogue catalogue;
+    catalogue.program = QStringLiteral("/usr/games/mame");
+    for (const Machine &m : machines) {
+        MachineInfo info;
+        info.name = m.name;
+        info.description = m.title;
+        info.cloneOf = m.cloneOf;
+        info.year = m.year;
+        info.manufacturer = m.maker;
+        info.coins = quint8(m.coins);
+        catalogue.machines.push_back(info);
+    }
+    CatalogueStore::Loaded loaded = CatalogueStore::deserialize(CatalogueStore::serialize(catalogue));
+    if (!loaded.catalogue)
+        qFatal("%s", qPrintable(loaded.problem));
+    return GameTable(loaded.catalogue->machines);
+}
+
+// The same as an old list: titles, names, years and makers only.
+GameTable oldTable(const QList<Machine> &machines)
+{
+    GameTable table(int(machines.size()));
+    for (int i = 0; i < machines.size(); ++i) {
+        GameRecord &record = table.at(i + 1);
+        record.Name = machines[i].name;
+        record.Description = machines[i].title;
+        record.Year = machines[i].year;
+        record.Manufacturer = machines[i].maker;
+    }
+    return table;
+}
+
+QStringList names(const GameTable &table, const std::vector<int> &entries)
+{
+    QStringList shown;
+    for (const int entry : entries)
+        shown << table.gameName(entry);
+    return shown;
+}
+
+QStringList search(const GameTable &table, const QString &query)
+{
+    const GameFilter::Index index(table);
+    std::vector<int> all(size_t(table.count()));
+    std::iota(all.begin(), all.end(), 1);
+    return names(table, index.ranked(SearchRank::parse(query), all));
+}
+
+} // namespace
+
+class TestSearchRank : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void resultsComeBestFirst_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("expected");
+        // The title without its bracket, then titles starting with it (the
+        // parents, then their clones, by title), then those with its words.
+        QTest::newRow("street fighter")
+            << "street fighter"
+            << QStringList{"sf", "sfj", "sf2ce", "sf2", "sfiii", "sf2j", "sf2ua", "ssf2"};
+        QTest::newRow("words in another order start words")
+            << "fighter street"
+            << QStringList{"sf", "sf2ce", "sf2", "sfiii", "ssf2", "sfj", "sf2j", "sf2ua"};
+        QTest::newRow("galaga: the parent first")
+            << "galaga" << QStringList{"galaga", "galagamw", "galagamk", "galagao", "galaga88"};
+        QTest::newRow("pacman") << "pacman" << QStringList{"pacman", "pacmania", "mspacman"};
+        QTest::newRow("pac man") << "pac man" << QStringList{"pacman", "pacmania", "mspacman"};
+        QTest::newRow("Pac-Man") << "Pac-Man" << QStringList{"pacman", "pacmania", "mspacman"};
+        QTest::newRow("PAC-MAN!") << "  PAC-MAN! " << QStringList{"pacman", "pacmania", "mspacman"};
+        QTest::newRow("galaxan: one letter missing") << "galaxan" << QStringList{"galaxian", "superg"};
+        QTest::newRow("galxaian: two swapped") << "galxaian" << QStringList{"galaxian", "superg"};
+        QTest::newRow("exact before near") << "galaxian" << QStringList{"galaxian", "superg"};
+        QTest::newRow("leading punctuation") << "88" << QStringList{"88games", "galaga88"};
+        QTest::newRow("maker and year") << "capcom 1987" << QStringList{"sf", "sfj"};
+        QTest::newRow("inside a word") << "ighter ii" << QStringList{"sf2ce", "sf2", "sfiii", "ssf2", "sf2j", "sf2ua"};
+        QTest::newRow("four letters: no slips") << "pacx" << QStringList{};
+        QTest::newRow("nothing") << "zzzzzz" << QStringList{};
+        QTest::newRow("punctuation only") << "!!" << QStringList{};
+    }
+    void resultsComeBestFirst()
+    {
+        QFETCH(QString, query);
+        QFETCH(QStringList, expected);
+        QCOMPARE(search(currentTable(Arcade), query), expected);
+    }
+
+    // Within a level: parents, then machines with coin slots, then by title;
+    // an old list, without either, by title alone.
+    void tiesGoByParentCoinsAndTitle_data()
+    {
+        QTest::addColumn<bool>("current");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("today's emulator") << true << QStringList{"pengoa", "pengo", "pengohh", "pengo2", "pengob"};
+        QTest::newRow("old lists") << false << QStringList{"pengoa", "pengob", "pengohh", "pengo", "pengo2"};
+    }
+    void tiesGoByParentCoinsAndTitle()
+    {
+        QFETCH(bool, current);
+        QFETCH(QStringList, expected);
+        const QList<Machine> pengos{
+            {"pengo", "Pengo (set 1)", ""},
+            {"pengohh", "Pengo (handheld)", "", 0},
+            {"pengo2", "Pengo (set 2)", "pengo"},
+            {"pengob", "Pengo (bootleg)", "pengo", 0},
+            {"pengoa", "Pengo (Arcade Classics)", ""},
+        };
+        QCOMPARE(search(current ? currentTable(pengos) : oldTable(pengos), "pengo"), expected);
+    }
+
+    void oldListsRankTheSameWay()
+    {
+        // No parents known: the same title first, by title.
+        QCOMPARE(search(oldTable(Arcade), "galaga"),
+                 (QStringList{"galagamw", "galagamk", "galaga", "galagao", "galaga88"}));
+        QCOMPARE(search(oldTable(Arcade), "pac man"), (QStringList{"pacman", "pacmania", "mspacman"}));
+    }
+
+    void isNear_data()
+    {
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<QString>("titleWord");
+        QTest::addColumn<bool>("near");
+        QTest::newRow("same") << "galaxian" << "galaxian" << true;
+        QTest::newRow("a start") << "galax" << "galaxian" << true;
+        QTest::newRow("one missing") << "galaxan" << "galaxian" << true;
+        QTest::newRow("one too many") << "galaxxian" << "galaxian" << true;
+        QTest::newRow("one wrong") << "galaxoan" << "galaxian" << true;
+        QTest::newRow("first letter wrong") << "xalaxian" << "galaxian" << true;
+        QTest::newRow("two swapped") << "glaaxian" << "galaxian" << true;
+        QTest::newRow("one extra at the end") << "galaxianz" << "galaxian" << true;
+        QTest::newRow("a start, one missing") << "galxia" << "galaxians" << true;
+        QTest::newRow("two wrong") << "galoxoan" << "galaxian" << false;
+        QTest::newRow("two missing") << "glxian" << "galaxian" << false;
+        QTest::newRow("two too many") << "galaxianzz" << "galaxian" << false;
+        QTest::newRow("title word too short") << "galaxian" << "gal" << false;
+        QTest::newRow("empty title word") << "galaxian" << "" << false;
+    }
+    void isNear()
+    {
+        QFETCH(QString, word);
+        QFETCH(QString, titleWord);
+        QFETCH(bool, near);
+        auto view = [](const QString &s) {
+            return std::u16string_view(reinterpret_cast<const char16_t *>(s.utf16()), size_t(s.size()));
+        };
+        QCOMPARE(SearchRank::isNear(view(word), view(titleWord)), near);
+    }
+
+    void titleOrderIgnoresCaseAndLeadingPunctuation()
+    {
+        const QList<Machine> machines{
+            {"zaxxon", "Zaxxon", ""},      {"ace", "ace", ""},      {"pretty", "\"Pretty Soldier\"", ""},
+            {"88games", "'88 Games", ""}, {"1942", "1942", ""},     {"mspacman", "Ms. Pac-Man", ""},
+            {"pacman", "pac-man", ""},    {"pacpal", "Pac & Pal", ""}, {"dots", "...", ""},
+            {"ace2", "Ace", ""},
+        };
+        const QStringList expected{"dots", "1942", "88games", "ace", "ace2", "mspacman",
+                                   "pacpal", "pacman", "pretty", "zaxxon"};
+        for (const bool current : {true, false}) {
+            const GameTable table = current ? currentTable(machines) : oldTable(machines);
+            const GameFilter::Index index(table);
+            QCOMPARE(names(table, index.titleOrder()), expected);
+            // A title header click sorts the same way.
+            const std::vector<int> &ranks = index.ranks(0);
+            for (int place = 0; place < int(expected.size()); ++place)
+                QCOMPARE(ranks[size_t(index.titleOrder()[size_t(place)])], place);
+        }
+        QVERIFY(GameFilter::Index(GameTable()).titleOrder().empty());
+    }
+
+    void coinSlotsAreReadAndStored_data()
+    {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<int>("coins");
+        QTest::newRow("arcade") << QByteArray("<input players=\"2\" coins=\"2\"/>") << 2;
+        QTest::newRow("no coins attribute") << QByteArray("<input players=\"1\"/>") << 0;
+        QTest::newRow("no input") << QByteArray() << 0;
+        QTest::newRow("too many") << QByteArray("<input coins=\"99999\"/>") << 255;
+        QTest::newRow("not a number") << QByteArray("<input coins=\"two\"/>") << 0;
+        QTest::newRow("negative") << QByteArray("<input coins=\"-1\"/>") << 0;
+    }
+    void coinSlotsAreReadAndStored()
+    {
+        QFETCH(QByteArray, input);
+        QFETCH(int, coins);
+        const QByteArray xml = "<mame><machine name=\"m\"><description>M</description>" + input
+                               + "<driver status=\"good\"/></machine></mame>";
+        ListXmlReader reader;
+        QVERIFY(reader.feed(xml.constData(), xml.size()) && reader.finish());
+        CatalogueStore::Catalogue catalogue;
+        catalogue.program = QStringLiteral("/usr/games/mame");
+        catalogue.machines = reader.takeMachines();
+        QCOMPARE(catalogue.machines.size(), size_t(1));
+        QCOMPARE(int(catalogue.machines[0].coins), coins);
+        const CatalogueStore::Loaded loaded = CatalogueStore::deserialize(CatalogueStore::serialize(catalogue));
+        QVERIFY(loaded.catalogue);
+        QCOMPARE(loaded.catalogue->machines.coins(0), coins);
+        QCOMPARE(int(loaded.catalogue->toCatalogue().machines[0].coins), coins);
+        QCOMPARE(GameTable(loaded.catalogue->machines).coins(1), coins);
+    }
+
+    // A list stored before coin slots were kept is read as it was: no machine
+    // has any until the next Update Game List.
+    void listStoredWithoutCoinSlotsIsRead()
+    {
+        CatalogueStore::Catalogue catalogue;
+        catalogue.program = QStringLiteral("/usr/games/mame");
+        MachineInfo galaga;
+        galaga.name = QStringLiteral("galaga");
+        galaga.description = QStringLiteral("Galaga (Namco rev. B)");
+        catalogue.machines.push_back(galaga);
+        QByteArray bytes = CatalogueStore::serialize(catalogue);
+        QCOMPARE(bytes.mid(8, 4), QByteArray("\x04\0\0\0", 4));
+        bytes[8] = 3;
+        const CatalogueStore::Loaded loaded = CatalogueStore::deserialize(bytes);
+        QVERIFY2(loaded.catalogue, qPrintable(loaded.problem));
+        QCOMPARE(loaded.catalogue->machines.description(0), u"Galaga (Namco rev. B)");
+        QCOMPARE(loaded.catalogue->machines.coins(0), 0);
+        bytes[8] = 5;
+        QVERIFY(!CatalogueStore::deserialize(bytes).catalogue);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSearchRank)
+#include "tst_searchrank.moc"
