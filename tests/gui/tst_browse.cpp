@@ -62,10 +62,6 @@ QLabel *gameCount(GamesWindow *g)
 {
     return child<QLabel>(g, QStringLiteral("gameCount"));
 }
-QLabel *snapshot(GamesWindow *g)
-{
-    return child<QLabel>(g, QStringLiteral("snapshot"));
-}
 QAction *action(GamesWindow *g, const QString &name)
 {
     return child<QAction>(g, name);
