@@ -48,7 +48,7 @@ signals:
     void finished();
 
 private:
-    enum class Step { Idle, Version, Help, Usage, List };
+    enum class Step { Idle, Version, Help, Usage, Config, List };
 
     void run(Step step, const QStringList &arguments, int timeoutMs);
     void stepFinished(int exitCode, QProcess::ExitStatus status);
@@ -81,4 +81,5 @@ private:
     QString m_words;
     CatalogueStore::Catalogue m_catalogue;
     CatalogueStore::Stored m_stored;
+    QString m_hashPath; // from -showconfig: where the software lists are
 };
