@@ -11,6 +11,7 @@
 #include "gui/MessageBox.h"
 #include "gui/games/GamesWindow.h"
 #include "gui/games/RomCheckRunner.h"
+#include "gui/games/SoftwarePanel.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -132,7 +133,38 @@ GamesWindow *MainWindow::ensureGamesWindow()
     m_games = window;
     connect(window, &GamesWindow::quitRequested, this, Guard::handler(this, &MainWindow::quit));
     connect(window, &GamesWindow::checkRomsRequested, this, Guard::handler(this, &MainWindow::checkRoms));
+    if (!m_software) {
+        // A window of its own that floats beside this one: the Games window
+        // fills the workspace, and the panel must not hide it.
+        m_software = new SoftwarePanel(m_session, this);
+        m_software->setWindowFlags(Qt::Tool);
+        m_software->setAttribute(Qt::WA_ShowWithoutActivating);
+        connect(m_software, &SoftwarePanel::wanted, this, &MainWindow::showSoftwarePanel);
+    }
     return window;
+}
+
+SoftwarePanel *MainWindow::softwarePanel() const
+{
+    return m_software;
+}
+
+void MainWindow::showSoftwarePanel(bool show)
+{
+    if (!show || !isVisible()) {
+        m_software->hide();
+        return;
+    }
+    if (m_software->isVisible())
+        return;
+    // Right of the main window when the screen has room, else over its right edge.
+    const QRect frame = frameGeometry();
+    const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect();
+    QPoint at(frame.right() + 1, frame.top());
+    if (screen.isValid() && at.x() + m_software->width() > screen.right())
+        at.setX(std::max(screen.left(), screen.right() - m_software->width()));
+    m_software->move(at);
+    m_software->show();
 }
 
 void MainWindow::buildMenus()
