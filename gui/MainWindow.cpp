@@ -22,6 +22,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTimer>
 
 Workspace::Workspace(QWidget *parent) : QMdiArea(parent)
 {
@@ -64,6 +65,20 @@ MainWindow::MainWindow(Session &session)
 
     connect(&m_session, &Session::problem, this, [](const QString &text) { MessageBox::show(text); });
     connect(&m_session, &Session::catalogueChanged, this, &MainWindow::updateCommands);
+    // The Software panel is made a moment after the first choice of a game,
+    // not at start-up; from then on it follows the choice itself.
+    connect(&m_session, &Session::gameSelected, this, [this] {
+        if (m_software || m_softwarePending)
+            return;
+        m_softwarePending = true;
+        QTimer::singleShot(SoftwarePanel::FollowDelayMs, this, Guard::handler(this, &MainWindow::makeSoftwarePanel));
+    });
+}
+
+void MainWindow::makeSoftwarePanel()
+{
+    m_softwarePending = false;
+    ensureSoftwarePanel()->followSelection();
 }
 
 MainWindow::~MainWindow()
@@ -133,15 +148,20 @@ GamesWindow *MainWindow::ensureGamesWindow()
     m_games = window;
     connect(window, &GamesWindow::quitRequested, this, Guard::handler(this, &MainWindow::quit));
     connect(window, &GamesWindow::checkRomsRequested, this, Guard::handler(this, &MainWindow::checkRoms));
-    if (!m_software) {
-        // A window of its own that floats beside this one: the Games window
-        // fills the workspace, and the panel must not hide it.
-        m_software = new SoftwarePanel(m_session, this);
-        m_software->setWindowFlags(Qt::Tool);
-        m_software->setAttribute(Qt::WA_ShowWithoutActivating);
-        connect(m_software, &SoftwarePanel::wanted, this, &MainWindow::showSoftwarePanel);
-    }
     return window;
+}
+
+SoftwarePanel *MainWindow::ensureSoftwarePanel()
+{
+    if (m_software)
+        return m_software;
+    // A window of its own that floats beside this one: the Games window
+    // fills the workspace, and the panel must not hide it.
+    m_software = new SoftwarePanel(m_session, this);
+    m_software->setWindowFlags(Qt::Tool);
+    m_software->setAttribute(Qt::WA_ShowWithoutActivating);
+    connect(m_software, &SoftwarePanel::wanted, this, &MainWindow::showSoftwarePanel);
+    return m_software;
 }
 
 SoftwarePanel *MainWindow::softwarePanel() const

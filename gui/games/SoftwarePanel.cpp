@@ -252,7 +252,7 @@ SoftwarePanel::SoftwarePanel(Session &session, QWidget *parent)
     // A moment after the choice settles: arrow keys held down read no list,
     // and start-up reads none before its first paint.
     m_follow.setSingleShot(true);
-    m_follow.setInterval(150);
+    m_follow.setInterval(FollowDelayMs);
     connect(&m_follow, &QTimer::timeout, this, Guard::handler(this, &SoftwarePanel::followSelection));
     connect(&m_session, &Session::gameSelected, this, [this] { m_follow.start(); });
     connect(&m_session, &Session::catalogueChanged, this, [this] { showSystem(nullptr, {}); });

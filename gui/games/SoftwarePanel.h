@@ -29,6 +29,9 @@ class SoftwarePanel final : public QWidget
 {
     Q_OBJECT
 public:
+    // How long the choice of a game must settle before its software is read.
+    static constexpr int FollowDelayMs = 150;
+
     explicit SoftwarePanel(Session &session, QWidget *parent = nullptr);
     ~SoftwarePanel() override;
 
@@ -45,6 +48,8 @@ public:
     const Software *softwareAt(int row, QString *list = nullptr) const;
 
 public slots:
+    // Shows the software of the game chosen now.
+    void followSelection();
     void setSearch(const QString &text);
     // Starts the highlighted software on the system.
     void playCurrent();
@@ -58,7 +63,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void followSelection();
     void askEmulator(const QStringList &lists);
     void updateNotes();
     void updateCount();

@@ -60,10 +60,10 @@ QString refreshed(Sandbox &box)
 SoftwarePanel *panelFor(Sandbox &box, const QString &system)
 {
     box.games()->selectEntry(box.entryOf(system));
-    SoftwarePanel *panel = box.mainWindow()->softwarePanel();
-    if (!QTest::qWaitFor([&] { return panel->system() == system; }, 5000))
+    MainWindow *window = box.mainWindow();
+    if (!QTest::qWaitFor([&] { return window->softwarePanel() && window->softwarePanel()->system() == system; }, 5000))
         return nullptr;
-    return panel;
+    return window->softwarePanel();
 }
 
 QStringList titles(SoftwarePanel *panel)
