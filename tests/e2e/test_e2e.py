@@ -355,7 +355,10 @@ def nes_software(s, app, config):
     press(alert, "push button", "OK", "the box's OK")
     batch = open(os.path.join(config, "quarnel", "qnrun.bat"), encoding="utf-8").read()
     assert batch.startswith("/usr/games/mame nes smb1 "), f"the software's start:\n{batch!r}"
-    press(app, "push button", "Recently played")
+    # On this narrow screen with no window manager the Software window covers
+    # the Games window's buttons; its keys reach the recent list all the same.
+    click(wait_for(f"the system '{system}'", lambda: find(app, "table cell", system)))
+    subprocess.run(["xdotool", "key", "ctrl+r"], check=True)
     recent = wait_for("the recent list", lambda: find(app, "dialog", "Recently played"))
     played = f"{title} \u2013 {system}"
     wait_for("the software in the recent list", lambda: find(recent, "table cell", played))
