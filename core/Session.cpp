@@ -4,6 +4,7 @@
 #include "core/emulator/CommandLine.h"
 #include "core/files/Platform.h"
 #include "core/settings/PlayHistory.h"
+#include "core/software/SoftwareHistory.h"
 
 Session::Session(QObject *parent) : QObject(parent), m_runner(new BatchRunner(this))
 {
@@ -35,6 +36,8 @@ void Session::setGames(GameTable &&games, bool current, const QStringList &optio
     m_current = current;
     m_options = options;
     m_emulatorChanged = emulatorChanged;
+    m_softwareRead = false;
+    m_software.reset();
     emit catalogueChanged();
 }
 
@@ -82,6 +85,7 @@ void Session::installCatalogue(CatalogueStore::Stored &&catalogue)
     // One stat, nothing run: a changed program is only pointed out.
     const bool changed = CatalogueStore::stampOf(catalogue.program) != catalogue.stamp;
     const QStringList options = catalogue.options;
+    m_catalogueStamp = catalogue.stamp;
     setGames(GameTable(std::move(catalogue.machines)), true, options, changed);
 }
 
@@ -114,17 +118,8 @@ void Session::selectGame(int entry)
 
     if (m_current) {
         m_selectedName = m_games.gameName(entry);
-        CommandLine::CurrentLaunch launch;
-        launch.program = emulatorProgram();
-        launch.name = m_selectedName;
-        launch.romPath = m_folders.roms;
-        launch.samplePath = m_folders.samples;
-        launch.snapPath = m_folders.snapshots;
-        for (const char16_t *option : CommandLine::VideoSwitches)
-            launch.oldSwitches << QString::fromUtf16(option);
-        launch.oldSwitches += QString::fromUtf16(CommandLine::FixedTail).split(u' ', Qt::SkipEmptyParts);
-        launch.options = m_options;
-        m_launchCommand = CommandLine::currentLaunchCommand(launch);
+        m_launchCommand = CommandLine::currentLaunchCommand(currentLaunch(m_selectedName));
+        emit gameSelected();
         return;
     }
 
@@ -136,6 +131,74 @@ void Session::selectGame(int entry)
     for (int i = 0; i < 6; ++i)
         pieces.switches[i] = QString::fromUtf16(CommandLine::VideoSwitches[i]);
     m_launchCommand = CommandLine::launchCommand(pieces);
+    emit gameSelected();
+}
+
+CommandLine::CurrentLaunch Session::currentLaunch(const QString &name) const
+{
+    CommandLine::CurrentLaunch launch;
+    launch.program = emulatorProgram();
+    launch.name = name;
+    launch.romPath = m_folders.roms;
+    launch.samplePath = m_folders.samples;
+    launch.snapPath = m_folders.snapshots;
+    for (const char16_t *option : CommandLine::VideoSwitches)
+        launch.oldSwitches << QString::fromUtf16(option);
+    launch.oldSwitches += QString::fromUtf16(CommandLine::FixedTail).split(u' ', Qt::SkipEmptyParts);
+    launch.options = m_options;
+    return launch;
+}
+
+const SoftwareCatalogue::Systems *Session::softwareSystems()
+{
+    if (!m_current)
+        return nullptr;
+    if (!m_softwareRead) {
+        m_softwareRead = true;
+        SoftwareCatalogue::LoadedSystems loaded = SoftwareCatalogue::loadSystems(emulatorProgram());
+        // Only the index made with the catalogue in hand belongs to it.
+        if (loaded.systems && loaded.systems->stamp == m_catalogueStamp)
+            m_software = std::move(loaded.systems);
+    }
+    return m_software ? &*m_software : nullptr;
+}
+
+const SystemSoftware *Session::selectedSoftwareSystem()
+{
+    const SoftwareCatalogue::Systems *systems = softwareSystems();
+    if (!systems || m_selected <= 0 || m_selected > m_games.count())
+        return nullptr;
+    return systems->find(m_games.gameName(m_selected));
+}
+
+QStringList Session::hashFolders()
+{
+    const SoftwareCatalogue::Systems *systems = softwareSystems();
+    return systems ? SoftwareCatalogue::hashFolders(systems->hashPath, m_folders.emulator) : QStringList();
+}
+
+QString Session::softwareLaunchCommand(const SystemSoftware &system, const QString &list, const Software &software) const
+{
+    CommandLine::CurrentLaunch launch = currentLaunch(system.machine);
+    launch.software = SoftwareStart::arguments(system, list, software);
+    return CommandLine::currentLaunchCommand(launch);
+}
+
+std::optional<RuntimeError> Session::startSoftware(const SystemSoftware &system, const QString &list,
+                                                   const Software &software)
+{
+    const auto error = runBatch(softwareLaunchCommand(system, list, software));
+    if (!error)
+        softwareHistory().recordPlay({system.machine, list, software.name, software.description, {}, 0});
+    return error;
+}
+
+SoftwareHistory &Session::softwareHistory()
+{
+    if (!m_softwareHistory)
+        m_softwareHistory = std::make_unique<SoftwareHistory>(Platform::configDir(),
+                                                              [this](const QString &text) { emit problem(text); });
+    return *m_softwareHistory;
 }
 
 PlayHistory &Session::history()

@@ -6,7 +6,9 @@
 #include "core/catalogue/RomCheck.h"
 #include "core/emulator/BatchRunner.h"
 #include "core/extras/ExtrasLibrary.h"
+#include "core/emulator/CommandLine.h"
 #include "core/settings/Folders.h"
+#include "core/software/SoftwareCatalogue.h"
 
 #include <QObject>
 #include <QStringList>
@@ -15,6 +17,7 @@
 #include <optional>
 
 class PlayHistory;
+class SoftwareHistory;
 
 // Everything the program knows while it runs: the five folders, the game list
 // in hand and what the emulator said about itself, the chosen game and its
@@ -85,6 +88,21 @@ public:
     // The extras folder's pictures and texts; the folder is kept in extras.txt.
     ExtrasLibrary &extras() { return m_extras; }
     void setExtrasFolder(const QString &folder);
+    // Software lists (today's emulator only). Which machines name software
+    // lists, read at the first ask for the catalogue in hand; null when it
+    // has none (an old list, or a catalogue stored before lists were read).
+    const SoftwareCatalogue::Systems *softwareSystems();
+    // The chosen machine's lists and slots, or null.
+    const SystemSoftware *selectedSoftwareSystem();
+    // The folders of the emulator's hashpath.
+    QStringList hashFolders();
+    // The command line that starts this software of this list on a machine.
+    QString softwareLaunchCommand(const SystemSoftware &system, const QString &list, const Software &software) const;
+    // Starts it through the batch file and records the play.
+    std::optional<RuntimeError> startSoftware(const SystemSoftware &system, const QString &list,
+                                              const Software &software);
+    // Software favourites and plays, read from the config folder at the first use.
+    SoftwareHistory &softwareHistory();
 
     // Writes the batch file and starts it (see BatchRunner).
     std::optional<RuntimeError> runBatch(const QString &text, BatchRunner::Kind kind = BatchRunner::Kind::Game);
@@ -101,8 +119,12 @@ signals:
     // more: a history file that cannot be read or saved, a game or refresh
     // that the emulator ended with an error.
     void problem(const QString &text);
+    // selectGame() chose a game.
+    void gameSelected();
 
 private:
+    CommandLine::CurrentLaunch currentLaunch(const QString &name) const;
+
     void setGames(GameTable &&games, bool current, const QStringList &options, bool emulatorChanged);
 
     Folders m_folders;
@@ -116,5 +138,9 @@ private:
     QString m_launchCommand;
     std::unique_ptr<PlayHistory> m_history;
     ExtrasLibrary m_extras;
+    std::unique_ptr<SoftwareHistory> m_softwareHistory;
+    CatalogueStore::ProgramStamp m_catalogueStamp;
+    bool m_softwareRead = false;
+    std::optional<SoftwareCatalogue::Systems> m_software;
     BatchRunner *m_runner;
 };

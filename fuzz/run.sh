@@ -23,7 +23,7 @@ mkdir -p build-fuzz/crashes
 # target:seed folder under tests/fixtures (the launch target starts from one
 # plain line, the store target from nothing: it writes its own header).
 for entry in settings:settings catalogue:catalogue settings_save:settings launch: listxml:listxml store: \
-             archive:extras-pack texts:extras; do
+             archive:extras-pack texts:extras softlist:softlist; do
     target=${entry%%:*}
     seeds=${entry#*:}
     corpus=build-fuzz/corpus-$target

@@ -21,6 +21,7 @@ struct Options {
     bool workingOnly = false;
     bool hideBiosAndMechanical = false;
     bool favouritesOnly = false;
+    bool withSoftware = false; // machines that name software lists
 
     bool operator==(const Options &) const = default;
 };

@@ -116,6 +116,7 @@ struct ListXmlReader::Parser {
             if (!inMachine)
                 return;
             machine = MachineInfo();
+            software = SystemSoftware();
             keep = true;
             for (const char **a = attributes; *a; a += 2) {
                 const char *key = a[0];
@@ -139,8 +140,20 @@ struct ListXmlReader::Parser {
             }
             return;
         }
+        if (depth == 4 && inMachine && inDevice && is(name, "instance")) {
+            for (const char **a = attributes; *a; a += 2) {
+                if (is(a[0], "briefname") && !software.media.isEmpty())
+                    software.media.back().briefName = text(a[1]);
+            }
+            return;
+        }
         if (depth != 3 || !inMachine)
             return;
+        inDevice = false;
+        if (is(name, "softwarelist") || is(name, "device")) {
+            readSoftwareElement(name, attributes);
+            return;
+        }
         if (is(name, "description"))
             field = Field::Description;
         else if (is(name, "year"))
@@ -189,6 +202,37 @@ struct ListXmlReader::Parser {
         --depth;
     }
 
+    // A machine's software lists and media slots, kept beside its record.
+    void readSoftwareElement(const char *name, const char **attributes)
+    {
+        if (is(name, "device")) {
+            for (const char **a = attributes; *a; a += 2) {
+                if (is(a[0], "interface") && software.media.size() < 64) {
+                    software.media.append({QString(), text(a[1]).left(256)});
+                    inDevice = true;
+                }
+            }
+            return;
+        }
+        SoftwareListUse use;
+        for (const char **a = attributes; *a; a += 2) {
+            if (is(a[0], "tag"))
+                use.tag = text(a[1]).left(256);
+            else if (is(a[0], "name"))
+                use.list = text(a[1]);
+            else if (is(a[0], "status"))
+                use.compatible = is(a[1], "compatible");
+            else if (is(a[0], "filter"))
+                use.filter = text(a[1]).left(256);
+        }
+        if (!SoftwareNames::isPlain(use.list)) {
+            if (software.refusedLists.size() < 5)
+                software.refusedLists.append(use.list.left(64));
+        } else if (software.lists.size() < 64) {
+            software.lists.append(use);
+        }
+    }
+
     void finishMachine()
     {
         if (!keep)
@@ -209,6 +253,12 @@ struct ListXmlReader::Parser {
         // A machine without a description still needs a title to be found by.
         if (machine.description.isEmpty())
             machine.description = machine.name;
+        if (!software.lists.isEmpty() || !software.refusedLists.isEmpty()) {
+            software.machine = machine.name;
+            // Slots that take no software, or have no name to pass, are of no use.
+            software.media.removeIf([](const MediaSlot &slot) { return !SoftwareNames::isPlain(slot.briefName); });
+            owner->m_software.push_back(std::move(software));
+        }
         owner->m_machines.push_back(std::move(machine));
     }
 
@@ -219,6 +269,8 @@ struct ListXmlReader::Parser {
     bool keep = false;
     Field field = Field::None;
     MachineInfo machine;
+    SystemSoftware software;
+    bool inDevice = false;
     std::string chars;
     bool sawRoot = false;
     qint64 fed = 0;       // bytes given to expat so far

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/catalogue/GameTable.h"
+#include "core/software/SoftwareList.h"
 
 #include <QString>
 
@@ -43,6 +44,9 @@ public:
     const QString &error() const { return m_error; }
 
     std::vector<MachineInfo> takeMachines() { return std::move(m_machines); }
+    // The software lists and media slots of each kept machine that names a
+    // software list, in catalogue order.
+    std::vector<SystemSoftware> takeSoftware() { return std::move(m_software); }
 
 private:
     struct Parser;
@@ -53,6 +57,7 @@ private:
 
     std::unique_ptr<Parser> m_parser;
     std::vector<MachineInfo> m_machines;
+    std::vector<SystemSoftware> m_software;
     QString m_build;
     QString m_error;
     int m_skipped = 0;

@@ -123,6 +123,8 @@ QString currentSwitch(const QString &oldSwitch, const QStringList &options)
 QString currentLaunchCommand(const CurrentLaunch &launch)
 {
     QString command = Platform::shellQuote(launch.program) + u' ' + Platform::shellQuote(launch.name);
+    for (const QString &word : launch.software)
+        command += u' ' + Platform::shellQuote(word);
     const auto path = [&](const char *option, const QString &folder) {
         if (!folder.isEmpty())
             command += u' ' + QLatin1String(option) + u' ' + Platform::shellQuote(folder);

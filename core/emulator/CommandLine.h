@@ -31,6 +31,7 @@ QString refreshScript(const QString &mameDir);
 struct CurrentLaunch {
     QString program;     // the emulator program's path
     QString name;        // the machine name
+    QStringList software; // words after the name that choose the software to load (empty for a game)
     QString romPath;
     QString samplePath;
     QString snapPath;

@@ -2,6 +2,7 @@
 
 #include "core/catalogue/ListXmlReader.h"
 #include "core/emulator/ProcessGroup.h"
+#include "core/software/SoftwareCatalogue.h"
 
 #include <QTimer>
 
@@ -252,6 +253,15 @@ void RefreshJob::stepFinished(int exitCode, QProcess::ExitStatus status)
         m_catalogue.options = ranWell ? EmulatorDialect::parseOptions(m_output) : QStringList();
         if (m_cancelled)
             return end(Outcome::Cancelled, QStringLiteral("the update was cancelled"));
+        run(Step::Config, {QStringLiteral("-showconfig")}, QueryTimeoutMs);
+        return;
+    case Step::Config:
+        if (m_process && ranWell)
+            m_output += m_process->readAllStandardOutput();
+        // Without it the software lists are asked of the emulator when shown.
+        m_hashPath = ranWell ? SoftwareCatalogue::hashPathFromConfig(m_output) : QString();
+        if (m_cancelled)
+            return end(Outcome::Cancelled, QStringLiteral("the update was cancelled"));
         m_reader = std::make_unique<ListXmlReader>();
         m_reported = 0;
         emit listStarted();
@@ -282,6 +292,11 @@ void RefreshJob::stepFinished(int exitCode, QProcess::ExitStatus status)
 
     m_catalogue.machines = m_reader->takeMachines();
     m_leftOut = m_reader->skippedCount();
+    SoftwareCatalogue::Systems software;
+    software.program = m_catalogue.program;
+    software.stamp = m_catalogue.stamp;
+    software.hashPath = m_hashPath;
+    software.systems = m_reader->takeSoftware();
     m_reader.reset();
     const QByteArray bytes = CatalogueStore::serialize(m_catalogue);
     m_catalogue.machines = {};
@@ -293,6 +308,9 @@ void RefreshJob::stepFinished(int exitCode, QProcess::ExitStatus status)
     if (!stored.catalogue)
         return end(Outcome::Failed, QStringLiteral("the new list could not be read back: %1").arg(stored.problem));
     m_stored = std::move(*stored.catalogue);
+    // Written after the catalogue, which it goes with: should it fail, the
+    // catalogue is whole and its machines only show no software.
+    SoftwareCatalogue::saveSystems(software);
     end(Outcome::Done);
 }
 

@@ -51,7 +51,7 @@ signals:
     void finished();
 
 private:
-    enum class Step { Idle, Version, Help, Usage, List };
+    enum class Step { Idle, Version, Help, Usage, Config, List };
 
     void run(Step step, const QStringList &arguments, int timeoutMs);
     void stepFinished(int exitCode, QProcess::ExitStatus status);
@@ -87,4 +87,5 @@ private:
     QString m_words;
     CatalogueStore::Catalogue m_catalogue;
     CatalogueStore::Stored m_stored;
+    QString m_hashPath; // from -showconfig: where the software lists are
 };

@@ -1,6 +1,7 @@
 #include "gui/games/GameListProxy.h"
 
 #include "core/Session.h"
+#include "core/software/SoftwareCatalogue.h"
 #include "core/settings/PlayHistory.h"
 #include "gui/games/GameListModel.h"
 
@@ -302,7 +303,8 @@ bool GameListProxy::isFiltering() const
 {
     return !m_query.isEmpty() || m_options.availableOnly || m_options.favouritesOnly
            || (m_machineFilters
-               && (m_options.hideClones || m_options.workingOnly || m_options.hideBiosAndMechanical));
+               && (m_options.hideClones || m_options.workingOnly || m_options.hideBiosAndMechanical
+                   || m_options.withSoftware));
 }
 
 void GameListProxy::favouriteChanged(int entry)
@@ -337,6 +339,12 @@ bool GameListProxy::passesFilters(int entry) const
             return false;
         if (m_options.hideBiosAndMechanical && (table.isBios(entry) || table.isMechanical(entry)))
             return false;
+        if (m_options.withSoftware) {
+            // Read once per catalogue, at the first ask.
+            const SoftwareCatalogue::Systems *systems = m_session.softwareSystems();
+            if (!systems || !systems->index().contains(gameIndex().name(entry)))
+                return false;
+        }
     }
     if (m_options.availableOnly && !GameFilter::isAvailable(table, entry, m_romSets))
         return false;

@@ -146,6 +146,7 @@ private:
     QAction *m_workingOnly;
     QAction *m_hideBios;
     QAction *m_favouritesOnly;
+    QAction *m_withSoftware;
     QMenu *m_listMenu;
     QAction *m_playAction;
     QAction *m_favouriteAction;

@@ -103,6 +103,7 @@ void GamesWindow::buildMenus()
     m_workingOnly = addFilter("workingOnlyAction", "mnuWorking", QStringLiteral("Working only"));
     m_hideBios = addFilter("hideBiosAction", "mnuHideBios", QStringLiteral("Hide BIOS and mechanical"));
     m_favouritesOnly = addFilter("favouritesOnlyAction", "mnuFavouritesOnly", QStringLiteral("Favourites"));
+    m_withSoftware = addFilter("withSoftwareAction", "mnuWithSoftware", QStringLiteral("Systems with software"));
     m_filtersButton->setMenu(m_filtersMenu);
 
     auto addCommand = [this](const char *name, const QString &caption, const QKeySequence &key) {
@@ -192,6 +193,7 @@ void GamesWindow::filtersChanged()
     options.workingOnly = m_workingOnly->isChecked();
     options.hideBiosAndMechanical = m_hideBios->isChecked();
     options.favouritesOnly = m_favouritesOnly->isChecked();
+    options.withSoftware = m_withSoftware->isChecked();
     for (QAction *action : m_filtersMenu->actions())
         remember(action->data().toString(), action->isChecked());
     if (options == m_proxy->options())
@@ -203,7 +205,7 @@ void GamesWindow::updateFilterAvailability()
 {
     // Without today's emulator's catalogue there is no machine data to filter
     // on; the choices stay visible, and remembered, but cannot be made.
-    for (QAction *action : {m_hideClones, m_workingOnly, m_hideBios})
+    for (QAction *action : {m_hideClones, m_workingOnly, m_hideBios, m_withSoftware})
         action->setEnabled(m_session.hasCurrentCatalogue());
     // Only today's emulator checks ROM sets; the command stays in sight.
     const bool checkable = m_session.hasCurrentCatalogue();

@@ -2,6 +2,8 @@
 
 #include "core/Session.h"
 #include "core/settings/PlayHistory.h"
+#include "core/software/SoftwareCatalogue.h"
+#include "core/software/SoftwareHistory.h"
 #include "gui/Guard.h"
 #include "gui/MessageBox.h"
 #include "gui/games/GameListProxy.h"
@@ -14,6 +16,8 @@
 
 namespace {
 constexpr int NameRole = Qt::UserRole;
+// Set on software rows: the play's system, list and software.
+constexpr int SoftwareRole = Qt::UserRole + 1;
 }
 
 RecentGamesDialog::RecentGamesDialog(Session &session, const GameListProxy *list, QWidget *parent)
@@ -60,13 +64,36 @@ void RecentGamesDialog::refresh()
                                                     : QString();
     m_recentList->clear();
     const GameFilter::Index &index = m_list->gameIndex();
+    // Games and software, newest first, the last 20 of both together.
+    struct Row {
+        QString title;
+        QString name;
+        QStringList software;
+        QDateTime last;
+        int count;
+    };
+    QList<Row> rows;
     for (const PlayHistory::Play &play : m_session.history().recent()) {
         const int entry = index.entryOf(play.name);
         // A game the loaded catalogue does not list shows by its name.
-        const QString title = entry > 0 ? m_session.games().title(entry) : play.name;
+        rows.append({entry > 0 ? m_session.games().title(entry) : play.name, play.name, {}, play.last, play.count});
+    }
+    for (const SoftwareHistory::Entry &play : m_session.softwareHistory().recent()) {
+        const int entry = index.entryOf(play.system);
+        const QString system = entry > 0 ? m_session.games().title(entry) : play.system;
+        rows.append({play.title + QStringLiteral(" \u2013 ") + system, play.key(), {play.system, play.list, play.software},
+                     play.last, play.count});
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) { return a.last > b.last; });
+    if (rows.size() > 20)
+        rows.resize(20);
+    for (const Row &play : std::as_const(rows)) {
+        const QString &title = play.title;
         auto *item = new QTreeWidgetItem(m_recentList, {title, QLocale().toString(play.last.toLocalTime(), QStringLiteral("yyyy-MM-dd hh:mm")),
                                                      QString::number(play.count)});
         item->setData(0, NameRole, play.name);
+        if (!play.software.isEmpty())
+            item->setData(0, SoftwareRole, play.software);
         item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
         if (play.name == chosen || (chosen.isEmpty() && !m_recentList->currentItem()))
             m_recentList->setCurrentItem(item);
@@ -80,6 +107,11 @@ void RecentGamesDialog::playChosenGame()
     if (!item)
         return;
     const QString name = item->data(0, NameRole).toString();
+    const QStringList software = item->data(0, SoftwareRole).toStringList();
+    if (software.size() == 3) {
+        playSoftware(software[0], software[1], software[2]);
+        return;
+    }
     const int entry = m_list->gameIndex().entryOf(name);
     if (entry <= 0) {
         MessageBox::show(QStringLiteral("%1 is not in the game list. Update the game list to play it.").arg(name));
@@ -87,4 +119,32 @@ void RecentGamesDialog::playChosenGame()
     }
     hide();
     emit playRequested(entry);
+}
+
+void RecentGamesDialog::playSoftware(const QString &systemName, const QString &listName, const QString &softwareName)
+{
+    const SoftwareCatalogue::Systems *systems = m_session.softwareSystems();
+    const SystemSoftware *system = systems ? systems->find(systemName) : nullptr;
+    if (!system) {
+        MessageBox::show(QStringLiteral("%1 is not in the game list with its software. Update the game list to play %2.")
+                             .arg(systemName, softwareName));
+        return;
+    }
+    const SoftwareCatalogue::ListLoad load = SoftwareCatalogue::loadList(m_session.hashFolders(), listName);
+    const Software *found = nullptr;
+    if (load.list) {
+        for (const Software &one : load.list->software) {
+            if (one.name == softwareName)
+                found = &one;
+        }
+    }
+    if (!found) {
+        MessageBox::show(load.list ? QStringLiteral("%1 is no longer in the software list %2.").arg(softwareName, listName)
+                                   : load.problem);
+        return;
+    }
+    hide();
+    const auto error = m_session.startSoftware(*system, listName, *found);
+    if (error)
+        MessageBox::showError(*error);
 }

@@ -26,6 +26,9 @@ signals:
     void playRequested(int entry);
 
 private:
+    // A software row: starts the software on its system, as the Software panel does.
+    void playSoftware(const QString &system, const QString &list, const QString &software);
+
     Session &m_session;
     const GameListProxy *m_list;
     QTreeWidget *m_recentList;

@@ -319,8 +319,51 @@ def todays_emulator(s):
     assert "NOT FOUND" in words.name, words.name
     screenshot(s.out, "missing-roms.png")
     press(alert, "push button", "OK", "the box's OK")
+    nes_software(s, app, config)
     s.quit_from_menu(app)
     return games
+
+
+def nes_software(s, app, config):
+    """A console: choosing the NES opens the Software panel with the real
+    nes list from /usr/share/games/mame/hash; Super Mario Bros. starts as
+    "mame nes <software>", the missing dump brings the emulator's words, and
+    the recent list shows it with its system."""
+    system = "Nintendo Entertainment System / Famicom (NTSC)"
+    search = wait_for("the search box", lambda: find(app, "text", "Search"))
+    click(search)
+    subprocess.run(["xdotool", "key", "ctrl+a", "BackSpace"], check=True)
+    subprocess.run(["xdotool", "type", "--delay", "40", system], check=True)
+    cell = wait_for(f"the system '{system}'", lambda: find(app, "table cell", system))
+    click(cell)
+    panel = wait_for("the Software panel", lambda: find_role(app, ["frame", "window", "panel", "filler"], "Software"),
+                     timeout=60)
+    wait_for("the nes list in the panel", lambda: find(panel, "table cell", "nes"), timeout=60)
+    screenshot(s.out, "software-panel.png")
+    box = wait_for("the software search box", lambda: find(panel, "text", "Search software"))
+    click(box)
+    subprocess.run(["xdotool", "type", "--delay", "40", "super mario bros"], check=True)
+    wait_for("the software search text", lambda: box.queryText().getText(0, -1) == "super mario bros")
+    title = "Super Mario Bros. (World)"
+    row = wait_for(f"the software '{title}'", lambda: find(panel, "table cell", title))
+    click(row)
+    press(panel, "push button", "Play software", "the panel's Let's Play")
+    alert = wait_for("the emulator's words", lambda: find(app, "alert", "Project1"), timeout=60)
+    words = wait_for("the box text", lambda: find(alert, "label", "", lambda n, v: "Required files" in n))
+    assert "Required files are missing, the machine cannot be run." in words.name, words.name
+    screenshot(s.out, "software-missing.png")
+    press(alert, "push button", "OK", "the box's OK")
+    batch = open(os.path.join(config, "quarnel", "qnrun.bat"), encoding="utf-8").read()
+    assert batch.startswith("/usr/games/mame nes smb1 "), f"the software's start:\n{batch!r}"
+    # On this narrow screen with no window manager the Software window covers
+    # the Games window's buttons; its keys reach the recent list all the same.
+    click(wait_for(f"the system '{system}'", lambda: find(app, "table cell", system)))
+    subprocess.run(["xdotool", "key", "ctrl+r"], check=True)
+    recent = wait_for("the recent list", lambda: find(app, "dialog", "Recently played"))
+    played = f"{title} \u2013 {system}"
+    wait_for("the software in the recent list", lambda: find(recent, "table cell", played))
+    screenshot(s.out, "software-recent.png")
+    press(recent, "push button", "Close", "the recent list's Close")
 
 
 def find_role(root, roles, name):
@@ -428,7 +471,7 @@ def main():
             check_roms(session)
             print("end-to-end: 1 passed, 0 failed")
             return 0
-        if args.only == "today":
+        if args.only in ("today", "software"):
             todays_emulator(session)
             print("end-to-end: 1 passed, 0 failed")
             return 0

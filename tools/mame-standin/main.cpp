@@ -10,7 +10,15 @@
 // commas: clone=<parent>, status=<good|imperfect|preliminary>, coins=<n>, bios,
 // mechanical, norom (no files to load), missing (its files are missing: a
 // start fails as today's emulator's does, and a check does not report it),
-// bad (a check finds one of its files missing).
+// bad (a check finds one of its files missing), softlist=<list>[:compatible]
+// (several joined by '+': the software lists it names) and slot=<brief>:<interface>
+// (its media slots, joined by '+').
+//
+// Today's dialect also answers -showconfig (hashpath: the first line of
+// hashpath.txt beside it, else its "hash" folder) and -listsoftware <system>
+// (the system's lists from its "hash" folder, whatever the hashpath says). A
+// software start (the software's name after the system, or -<slot>
+// <list>:<software>) is logged, then fails as a missing dump does.
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -74,6 +82,55 @@ bool readCatalogue(const std::string &path, std::vector<Game> *games)
     return true;
 }
 
+std::vector<std::string> split(const std::string &text, char separator)
+{
+    std::vector<std::string> parts;
+    std::stringstream in(text);
+    std::string part;
+    while (std::getline(in, part, separator)) {
+        if (!part.empty())
+            parts.push_back(part);
+    }
+    return parts;
+}
+
+std::string fileText(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+// The lists a game names, without ":compatible".
+std::vector<std::string> softwareLists(const Game &g)
+{
+    std::vector<std::string> lists;
+    for (const std::string &list : split(g.value("softlist"), '+'))
+        lists.push_back(list.substr(0, list.find(':')));
+    return lists;
+}
+
+// -listsoftware <system>: its lists from the hash folder beside the program,
+// each without its XML declaration and document type.
+int listSoftware(const std::vector<Game> &games, const std::string &folder, const std::string &system)
+{
+    const auto game = std::find_if(games.begin(), games.end(), [&](const Game &g) { return g.name == system; });
+    if (game == games.end()) {
+        std::cerr << "No matching systems found for '" << system << "'\n";
+        return 5;
+    }
+    std::cout << "<?xml version=\"1.0\"?>\n<softwarelists>\n";
+    for (const std::string &list : softwareLists(*game)) {
+        std::string text = fileText(folder + "/hash/" + list + ".xml");
+        const size_t start = text.find("<softwarelist");
+        if (start != std::string::npos)
+            std::cout << text.substr(start) << "\n";
+    }
+    std::cout << "</softwarelists>\n";
+    return 0;
+}
+
 std::string padded(const std::string &text, size_t width)
 {
     return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
@@ -123,7 +180,21 @@ void listXml(const std::vector<Game> &games, const std::string &version)
         if (!g.value("coins").empty())
             std::cout << "\t\t<input players=\"2\" coins=\"" << xmlEscaped(g.value("coins")) << "\"/>\n";
         const std::string status = g.value("status").empty() ? "good" : g.value("status");
-        std::cout << "\t\t<driver status=\"" << status << "\" emulation=\"" << status << "\"/>\n\t</machine>\n";
+        std::cout << "\t\t<driver status=\"" << status << "\" emulation=\"" << status << "\"/>\n";
+        for (const std::string &slot : split(g.value("slot"), '+')) {
+            const size_t colon = slot.find(':');
+            std::cout << "\t\t<device type=\"cartridge\" tag=\"slot_" << xmlEscaped(slot.substr(0, colon))
+                      << "\" interface=\"" << xmlEscaped(colon == std::string::npos ? "" : slot.substr(colon + 1))
+                      << "\">\n\t\t\t<instance name=\"cartridge\" briefname=\"" << xmlEscaped(slot.substr(0, colon))
+                      << "\"/>\n\t\t</device>\n";
+        }
+        for (const std::string &list : split(g.value("softlist"), '+')) {
+            const size_t colon = list.find(':');
+            std::cout << "\t\t<softwarelist tag=\"" << xmlEscaped(list.substr(0, colon)) << "_list\" name=\""
+                      << xmlEscaped(list.substr(0, colon)) << "\" status=\""
+                      << (colon == std::string::npos ? "original" : "compatible") << "\"/>\n";
+        }
+        std::cout << "\t</machine>\n";
     }
     std::cout << "</mame>\n";
 }
@@ -220,6 +291,17 @@ int main(int argc, char **argv)
         }
         if (!args.empty() && args[0] == "-verifyroms")
             return verifyRoms(games, args);
+        if (args == std::vector<std::string>{"-showconfig"}) {
+            std::string hashPath;
+            std::ifstream in(folder + "/hashpath.txt");
+            if (!std::getline(in, hashPath))
+                hashPath = folder + "/hash";
+            std::cout << "#\n# CORE SEARCH PATH OPTIONS\n#\nhomepath                  .\nrompath                   roms\n"
+                      << "hashpath                  " << hashPath << "\nsamplepath                samples\n";
+            return 0;
+        }
+        if (args.size() == 2 && args[0] == "-listsoftware")
+            return listSoftware(games, folder, args[1]);
     }
 
     if (!version.empty() && !args.empty() && args[0][0] == '-') {
@@ -251,8 +333,20 @@ int main(int argc, char **argv)
         return 1;
     }
     if (!version.empty()) {
+        const std::vector<std::string> lists = softwareLists(*game);
+        const std::vector<std::string> slots = split(game->value("slot"), '+');
+        std::string software;
         for (size_t i = 1; i < args.size(); ++i) {
-            if (currentPaths.count(args[i])) {
+            const bool slot = std::any_of(slots.begin(), slots.end(), [&](const std::string &s) {
+                return "-" + s.substr(0, s.find(':')) == args[i];
+            });
+            if (i == 1 && !lists.empty() && !args[i].empty() && args[i][0] != '-') {
+                software = args[i];
+            } else if (slot) {
+                if (++i >= args.size())
+                    return usage(args[i - 1] + " needs a software");
+                software = args[i];
+            } else if (currentPaths.count(args[i])) {
                 if (++i >= args.size())
                     return usage(args[i - 1] + " needs a folder");
             } else if (args[i].size() < 2
@@ -267,6 +361,21 @@ int main(int argc, char **argv)
             log << (i ? "\t" : "") << args[i];
         log << "\n";
         log.close();
+        if (!software.empty()) {
+            // "list:software[:part]" or the software's name alone.
+            const std::vector<std::string> pieces = split(software, ':');
+            const std::string wanted = pieces.size() >= 2 ? pieces[1] : pieces[0];
+            bool known = false;
+            for (const std::string &list : lists)
+                known = known || fileText(folder + "/hash/" + list + ".xml").find("<software name=\"" + wanted + "\"") != std::string::npos;
+            if (!known) {
+                std::cerr << "Error: unknown software \"" << software << "\"\n";
+                return 1;
+            }
+            std::cerr << wanted << ".bin NOT FOUND (tried in " << wanted << ")\n"
+                      << "Fatal error: Required files are missing, the machine cannot be run.\n";
+            return 2;
+        }
         if (game->has("missing")) {
             std::cerr << name << ".1 NOT FOUND (tried in " << name << ")\n"
                       << "Fatal error: Required files are missing, the machine cannot be run.\n";

@@ -1,0 +1,140 @@
+// The Software panel on the emulator's real lists: the largest hash file (by
+// bytes) read into the panel the first time and from the cache, and search
+// keystrokes in it, each until the panel is drawn. The list with the most
+// entries is measured too, as the search's worst case.
+//   build-rel/bin/bench_software [--hash <folder>]   (default /usr/share/games/mame/hash)
+#include "Sandbox.h"
+
+#include "core/Session.h"
+#include "core/software/SoftwareCatalogue.h"
+#include "gui/games/SoftwarePanel.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTreeView>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+QString hashFolder = QStringLiteral("/usr/share/games/mame/hash");
+
+QString largestList()
+{
+    const QFileInfoList files = QDir(hashFolder).entryInfoList({"*.xml"}, QDir::Files, QDir::Size);
+    return files.isEmpty() ? QString() : files.first().completeBaseName();
+}
+
+QString mostEntries()
+{
+    // Known from the lists of 0.251; any list works.
+    return QFile::exists(hashFolder + "/cpc_flop.xml") ? QStringLiteral("cpc_flop") : largestList();
+}
+
+SystemSoftware systemFor(const QString &list)
+{
+    return SystemSoftware{QStringLiteral("bench"), {{QStringLiteral("list"), list, {}, false}}, {}, {}};
+}
+
+void draw(SoftwarePanel &panel)
+{
+    panel.repaint();
+    panel.list()->viewport()->repaint();
+}
+
+void readIntoPanel(benchmark::State &state, const QString &list, bool fromCache)
+{
+    Sandbox box;
+    SoftwarePanel panel(box.session());
+    panel.show();
+    const SystemSoftware system = systemFor(list);
+    const QString cache = SoftwareCatalogue::listCachePathFor(hashFolder + u'/' + list + ".xml");
+    panel.showSystem(&system, {hashFolder}); // the cache is made
+    for (auto _ : state) {
+        if (!fromCache) {
+            state.PauseTiming();
+            QFile::remove(cache);
+            panel.showSystem(nullptr, {});
+            state.ResumeTiming();
+        }
+        panel.showSystem(&system, {hashFolder});
+        draw(panel);
+    }
+    state.counters["entries"] = panel.rowCount();
+    state.SetLabel(list.toStdString());
+}
+
+void BM_FirstRead(benchmark::State &state)
+{
+    readIntoPanel(state, largestList(), false);
+}
+BENCHMARK(BM_FirstRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_FromCache(benchmark::State &state)
+{
+    readIntoPanel(state, largestList(), true);
+}
+BENCHMARK(BM_FromCache)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_FromCacheMostEntries(benchmark::State &state)
+{
+    readIntoPanel(state, mostEntries(), true);
+}
+BENCHMARK(BM_FromCacheMostEntries)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void searchKeystrokes(benchmark::State &state, const QString &list)
+{
+    Sandbox box;
+    SoftwarePanel panel(box.session());
+    panel.show();
+    const SystemSoftware system = systemFor(list);
+    panel.showSystem(&system, {hashFolder});
+    // Typed a key at a time, then taken back.
+    const QString typed = QStringLiteral("super mario");
+    QStringList steps;
+    for (int i = 1; i <= typed.size(); ++i)
+        steps << typed.left(i);
+    for (int i = typed.size() - 1; i >= 0; --i)
+        steps << typed.left(i);
+    int step = 0;
+    for (auto _ : state) {
+        panel.searchBox()->setText(steps[step++ % steps.size()]);
+        draw(panel);
+    }
+    state.SetLabel(list.toStdString());
+}
+
+void BM_SearchKeystroke(benchmark::State &state)
+{
+    searchKeystrokes(state, largestList());
+}
+BENCHMARK(BM_SearchKeystroke)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SearchKeystrokeMostEntries(benchmark::State &state)
+{
+    searchKeystrokes(state, mostEntries());
+}
+BENCHMARK(BM_SearchKeystrokeMostEntries)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (QByteArray(argv[i]) == "--hash") {
+            hashFolder = QString::fromLocal8Bit(argv[i + 1]);
+            for (int k = i; k + 2 < argc + 1; ++k)
+                argv[k] = argv[k + 2];
+            argc -= 2;
+            break;
+        }
+    }
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,203 @@
+// The Software panel: it follows the chosen system, searches, starts software
+// through the batch file as games start, and records plays and favourites.
+#include "Sandbox.h"
+
+#include "core/Session.h"
+#include "core/files/Platform.h"
+#include "core/software/SoftwareHistory.h"
+#include "gui/MainWindow.h"
+#include "gui/games/GameListProxy.h"
+#include "gui/games/GamesWindow.h"
+#include "gui/games/RecentGamesDialog.h"
+#include "gui/games/SoftwarePanel.h"
+
+#include <QAction>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTreeView>
+#include <QTreeWidget>
+
+namespace {
+
+const QList<FixtureGame> games = {
+    {"nes", "1985", "Nintendo", "Nintendo Entertainment System / Famicom (NTSC)"},
+    {"c64", "1982", "Commodore", "Commodore 64 (NTSC)"},
+    {"pacman", "1980", "Namco (Midway license)", "Pac-Man (Midway)"},
+};
+const QHash<QString, QString> flags = {
+    {"nes", "softlist=nes+famibox:compatible,slot=cart:nes_cart,norom"},
+    {"c64", "softlist=c64_flop+c64_gone,slot=cart:c64_cart+flop:floppy_5_25,norom"},
+};
+
+const QByteArray NesList =
+    "<?xml version=\"1.0\"?>\n"
+    "<softwarelist name=\"nes\" description=\"NES cartridges\">\n"
+    "\t<software name=\"smb\"><description>Super Mario Bros.</description><year>1985</year><publisher>Nintendo</publisher>\n"
+    "\t\t<part name=\"cart\" interface=\"nes_cart\"/></software>\n"
+    "\t<software name=\"zelda\" supported=\"no\"><description>The Legend of Zelda</description><year>1986</year><publisher>Nintendo</publisher>\n"
+    "\t\t<part name=\"cart\" interface=\"nes_cart\"/></software>\n"
+    "\t<software name=\"x'$(touch pwned)\"><description>Shell words</description></software>\n"
+    "</softwarelist>\n";
+const QByteArray FamiboxList = R"xml(<softwarelist name="famibox"><software name="excitebk"><description>Excitebike</description>
+<year>1984</year><publisher>Nintendo</publisher><part name="cart" interface="nes_cart"/></software></softwarelist>)xml";
+const QByteArray C64List = R"xml(<softwarelist name="c64_flop"><software name="elite"><description>Elite</description>
+<year>1985</year><publisher>Firebird</publisher><part name="flop1" interface="floppy_5_25"/></software></softwarelist>)xml";
+
+QString refreshed(Sandbox &box)
+{
+    const QString emu = box.path("emu");
+    QDir().mkpath(emu + "/hash");
+    writeFile(emu + "/hash/nes.xml", NesList);
+    writeFile(emu + "/hash/famibox.xml", FamiboxList);
+    writeFile(emu + "/hash/c64_flop.xml", C64List);
+    box.refreshedCurrentStandin(games, flags);
+    return emu;
+}
+
+SoftwarePanel *panelFor(Sandbox &box, const QString &system)
+{
+    box.games()->selectEntry(box.entryOf(system));
+    MainWindow *window = box.mainWindow();
+    if (!QTest::qWaitFor([&] { return window->softwarePanel() && window->softwarePanel()->system() == system; }, 5000))
+        return nullptr;
+    return window->softwarePanel();
+}
+
+QStringList titles(SoftwarePanel *panel)
+{
+    QStringList shown;
+    for (int row = 0; row < panel->rowCount(); ++row)
+        shown << panel->list()->model()->index(row, 0).data().toString() + " | "
+                     + panel->list()->model()->index(row, 3).data().toString();
+    return shown;
+}
+
+} // namespace
+
+class TestSoftwarePanel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void listsTheSystemsSoftware()
+    {
+        Sandbox box;
+        refreshed(box);
+        SoftwarePanel *panel = panelFor(box, "nes");
+        QVERIFY(panel);
+        QCOMPARE(panel->accessibleName(), QStringLiteral("Software"));
+        QCOMPARE(panel->searchBox()->accessibleName(), QStringLiteral("Search software"));
+        QCOMPARE(titles(panel), (QStringList{"Super Mario Bros. | nes", "The Legend of Zelda (not supported) | nes",
+                                             "Excitebike | famibox (compatible)"}));
+        // The entry with shell words is left out, and said so.
+        QVERIFY2(panel->notes()->text().contains("1 entries of nes were left out")
+                     && panel->notes()->text().contains("x'$(touch pwned)"),
+                 qPrintable(panel->notes()->text()));
+
+        panel->searchBox()->setText("MARIO   super");
+        QCOMPARE(titles(panel), QStringList{"Super Mario Bros. | nes"});
+        panel->searchBox()->setText("1984");
+        QCOMPARE(titles(panel), QStringList{"Excitebike | famibox (compatible)"});
+
+        // A machine without software lists: nothing to show.
+        box.games()->selectEntry(box.entryOf("pacman"));
+        QTRY_VERIFY_WITH_TIMEOUT(panel->system().isEmpty(), 5000);
+        QCOMPARE(panel->rowCount(), 0);
+    }
+
+    void playStartsTheSoftwareOnItsSystem()
+    {
+        Sandbox box;
+        const QString emu = refreshed(box);
+        SoftwarePanel *panel = panelFor(box, "nes");
+        QVERIFY(panel);
+        panel->searchBox()->setText("super mario bros");
+        panel->list()->setCurrentIndex(panel->list()->model()->index(0, 0));
+        child<QPushButton>(panel, "softwarePlayButton")->click();
+        QVERIFY(waitForFile(emu + "/mame-standin.log"));
+        QCOMPARE(readFile(emu + "/mame-standin.log"), "nes\tsmb\t-autoframeskip\t-noswitchres\t-mouse\t-joystick\n");
+        QTRY_COMPARE_WITH_TIMEOUT(box.messages.size(), 1, 10000);
+        QVERIFY2(box.messages[0].contains("Required files are missing"), qPrintable(box.messages[0]));
+
+        // Recorded with its system, and shown so in the recent list.
+        const QList<SoftwareHistory::Entry> recent = box.session().softwareHistory().recent();
+        QCOMPARE(recent.size(), 1);
+        QCOMPARE(recent[0].key(), QStringLiteral("nes nes:smb"));
+        QCOMPARE(recent[0].title, QStringLiteral("Super Mario Bros."));
+        box.games()->showRecentGames();
+        auto *recentList = child<QTreeWidget>(box.games()->recentGamesDialog(), "recentList");
+        QCOMPARE(recentList->topLevelItem(0)->text(0),
+                 QStringLiteral("Super Mario Bros. \u2013 Nintendo Entertainment System / Famicom (NTSC)"));
+        // Played again from there, the same line starts.
+        child<QPushButton>(box.games()->recentGamesDialog(), "playButton")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(readFile(emu + "/mame-standin.log").count('\n'), 2, 10000);
+        QVERIFY(readFile(emu + "/mame-standin.log").endsWith("nes\tsmb\t-autoframeskip\t-noswitchres\t-mouse\t-joystick\n"));
+    }
+
+    void severalSlotsNameTheSlot()
+    {
+        Sandbox box;
+        const QString emu = refreshed(box);
+        SoftwarePanel *panel = panelFor(box, "c64");
+        QVERIFY(panel);
+        // c64_gone is named but not in the hash folder.
+        QVERIFY2(panel->notes()->text().contains("c64_gone is not in the emulator's hash folder"),
+                 qPrintable(panel->notes()->text()));
+        QCOMPARE(panel->rowCount(), 1);
+        panel->list()->setCurrentIndex(panel->list()->model()->index(0, 0));
+        panel->playCurrent();
+        QVERIFY(waitForFile(emu + "/mame-standin.log"));
+        QVERIFY(readFile(emu + "/mame-standin.log").startsWith("c64\t-flop\tc64_flop:elite\t"));
+    }
+
+    void theEmulatorListsWhenTheFolderCannotBeRead()
+    {
+        Sandbox box;
+        const QString emu = box.path("emu");
+        QDir().mkpath(emu + "/hash");
+        writeFile(emu + "/hash/nes.xml", NesList);
+        writeFile(emu + "/hash/famibox.xml", FamiboxList);
+        writeFile(emu + "/hashpath.txt", "/nowhere/hash\n");
+        box.refreshedCurrentStandin(games, flags);
+        SoftwarePanel *panel = panelFor(box, "nes");
+        QVERIFY(panel);
+        QTRY_COMPARE_WITH_TIMEOUT(panel->rowCount(), 3, 10000);
+        QVERIFY(!panel->notes()->text().contains("asking"));
+    }
+
+    void favouritesHoldSoftware()
+    {
+        Sandbox box;
+        refreshed(box);
+        SoftwarePanel *panel = panelFor(box, "nes");
+        QVERIFY(panel);
+        panel->list()->setCurrentIndex(panel->list()->model()->index(0, 0));
+        panel->toggleFavourite();
+        QVERIFY(box.session().softwareHistory().isFavourite("nes nes:smb"));
+        QVERIFY(panel->list()->model()->index(0, 0).data().toString().startsWith(QStringLiteral("\u2605 ")));
+        QVERIFY(readFile(box.configDir() + "/software-favourites.txt").contains("nes\tnes\tsmb\tSuper Mario Bros."));
+        QVERIFY(!QFile::exists(box.configDir() + "/favourites.txt"));
+    }
+
+    void systemsWithSoftwareFilter()
+    {
+        Sandbox box;
+        refreshed(box);
+        GamesWindow *g = box.games();
+        QAction *filter = g->findChild<QAction *>("withSoftwareAction");
+        QVERIFY(filter);
+        QVERIFY(filter->isEnabled());
+        QCOMPARE(filter->data().toString(), QStringLiteral("filters/mnuWithSoftware"));
+        filter->setChecked(true);
+        QCOMPARE(g->proxy()->rowCount(), 2);
+        QVERIFY(!g->proxy()->indexOfEntry(box.entryOf("pacman")).isValid());
+        filter->setChecked(false);
+        QCOMPARE(g->proxy()->rowCount(), 3);
+    }
+};
+
+QTEST_MAIN(TestSoftwarePanel)
+#include "tst_softwarepanel.moc"
