@@ -143,7 +143,7 @@ struct ListXmlReader::Parser {
         if (depth == 4 && inMachine && inDevice && is(name, "instance")) {
             for (const char **a = attributes; *a; a += 2) {
                 if (is(a[0], "briefname") && !software.media.isEmpty())
-                    software.media.back().briefName = text(a[1]);
+                    software.media.back().briefName = text(a[1], 256);
             }
             return;
         }
@@ -208,7 +208,7 @@ struct ListXmlReader::Parser {
         if (is(name, "device")) {
             for (const char **a = attributes; *a; a += 2) {
                 if (is(a[0], "interface") && software.media.size() < 64) {
-                    software.media.append({QString(), text(a[1]).left(256)});
+                    software.media.append({QString(), text(a[1], 256)});
                     inDevice = true;
                 }
             }
@@ -217,13 +217,13 @@ struct ListXmlReader::Parser {
         SoftwareListUse use;
         for (const char **a = attributes; *a; a += 2) {
             if (is(a[0], "tag"))
-                use.tag = text(a[1]).left(256);
+                use.tag = text(a[1], 256);
             else if (is(a[0], "name"))
-                use.list = text(a[1]);
+                use.list = text(a[1], 256);
             else if (is(a[0], "status"))
                 use.compatible = is(a[1], "compatible");
             else if (is(a[0], "filter"))
-                use.filter = text(a[1]).left(256);
+                use.filter = text(a[1], 256);
         }
         if (!SoftwareNames::isPlain(use.list)) {
             if (software.refusedLists.size() < 5)

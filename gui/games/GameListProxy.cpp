@@ -164,7 +164,8 @@ void GameListProxy::build()
     // Whether anything but the search hides rows.
     const bool filtered = m_options.availableOnly || m_options.favouritesOnly
                           || (m_machineFilters
-                              && (m_options.hideClones || m_options.workingOnly || m_options.hideBiosAndMechanical));
+                              && (m_options.hideClones || m_options.workingOnly || m_options.hideBiosAndMechanical
+                                  || m_options.withSoftware));
     if (m_sortColumn < 0 && !m_query.isEmpty()) {
         std::vector<int> entries;
         entries.reserve(size_t(count));

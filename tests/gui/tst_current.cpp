@@ -259,7 +259,7 @@ private slots:
         const QList<QByteArray> left = readFile(pids).trimmed().split('\n');
         for (const QByteArray &pid : left)
             ::kill(pid.toInt(), SIGKILL);
-        QCOMPARE(left.size(), 3); // -version, -showusage, -listxml
+        QCOMPARE(left.size(), 4); // -version, -showusage, -showconfig, -listxml
         QCOMPARE(box.messages, QStringList());
         QCOMPARE(box.session().gameCount(), 1);
         QVERIFY(box.session().hasCurrentCatalogue());

@@ -189,7 +189,7 @@ private slots:
         GamesWindow *g = box.games();
         QAction *filter = g->findChild<QAction *>("withSoftwareAction");
         QVERIFY(filter);
-        QVERIFY(filter->isEnabled());
+        QTRY_VERIFY(filter->isEnabled()); // once the window has taken the new list in
         QCOMPARE(filter->data().toString(), QStringLiteral("filters/mnuWithSoftware"));
         filter->setChecked(true);
         QCOMPARE(g->proxy()->rowCount(), 2);
