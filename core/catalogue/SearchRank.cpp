@@ -1,5 +1,7 @@
 #include "core/catalogue/SearchRank.h"
 
+#include <functional>
+
 #include "core/catalogue/GameTable.h"
 
 #include <algorithm>
@@ -73,9 +75,17 @@ bool isNear(std::u16string_view word, std::u16string_view titleWord)
                && word[i + 1] == titleWord[i] && startsAt(word, i + 2, titleWord, i + 2)); // two swapped
 }
 
-Titles::Titles(const GameTable &table)
+Titles::Titles(const GameTable &table) : Titles(table.count(), [&table](int entry) { return table.titleView(entry); })
 {
-    const int count = table.count();
+}
+
+Titles::Titles(const QStringList &titles)
+    : Titles(int(titles.size()), [&titles](int entry) { return QStringView(titles[entry - 1]); })
+{
+}
+
+Titles::Titles(int count, const std::function<QStringView(int entry)> &titleOf)
+{
     m_titles.resize(size_t(count) + 1);
     m_chars.reserve(size_t(count) * 32);
     m_wordStarts.reserve(size_t(count) * 5);
@@ -87,7 +97,7 @@ Titles::Titles(const GameTable &table)
         base.clear();
         int depth = 0;
         bool inWord = false;
-        for (const QChar c : table.titleView(entry)) {
+        for (const QChar c : titleOf(entry)) {
             const char16_t u = c.unicode();
             if (u == u'(' || u == u'[') {
                 ++depth;

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,6 +69,8 @@ class Titles
 public:
     Titles() = default;
     explicit Titles(const GameTable &table);
+    // Any list of titles: entry e is titles[e - 1].
+    explicit Titles(const QStringList &titles);
 
     // searchText: the entry's title, name, maker and year, folded.
     Level level(int entry, const Query &query, QStringView searchText) const;
@@ -81,6 +84,7 @@ private:
         quint32 wordsAt = 0;
         quint32 wordCount = 0;
     };
+    Titles(int count, const std::function<QStringView(int entry)> &titleOf);
     std::u16string_view squashed(const Title &title) const;
     std::u16string_view word(const Title &title, quint32 index) const;
     bool hasNearWord(const Title &title, std::u16string_view word) const;

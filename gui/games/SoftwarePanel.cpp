@@ -1,6 +1,7 @@
 #include "gui/games/SoftwarePanel.h"
 
 #include "core/Session.h"
+#include "core/catalogue/SearchRank.h"
 #include "core/catalogue/GameFilter.h"
 #include "core/software/ListSoftwareJob.h"
 #include "core/software/SoftwareCatalogue.h"
@@ -39,6 +40,7 @@ public:
         m_system = system;
         m_all.clear();
         m_search.clear();
+        QStringList titles;
         for (size_t s = 0; s < m_sources.size(); ++s) {
             const std::vector<Software> &software = m_sources[s].list.software;
             for (size_t i = 0; i < software.size(); ++i) {
@@ -48,8 +50,10 @@ public:
                 m_search.push_back(QStringList{one.description, one.name, one.publisher, one.year}
                                        .join(u'\n')
                                        .toCaseFolded());
+                titles << one.description;
             }
         }
+        m_titles = SearchRank::Titles(titles);
         filter(search);
         endResetModel();
     }
@@ -132,15 +136,31 @@ private:
         int software;
     };
 
+    // Ranked as the game search ranks: best match first, then software
+    // that is not a clone, then the lists' own order.
     void filter(const QString &text)
     {
         m_rows.clear();
-        const QStringList words = GameFilter::searchWords(text);
+        const SearchRank::Query query = SearchRank::parse(text);
         m_rows.reserve(m_all.size());
-        for (size_t i = 0; i < m_all.size(); ++i) {
-            if (words.isEmpty() || GameFilter::matches(m_search[i], words))
+        if (query.isEmpty()) {
+            for (size_t i = 0; i < m_all.size(); ++i)
                 m_rows.push_back(int(i));
+            return;
         }
+        std::vector<std::pair<int, int>> ranked; // (rank, row)
+        for (size_t i = 0; i < m_all.size(); ++i) {
+            const SearchRank::Level level = m_titles.level(int(i) + 1, query, m_search[i]);
+            if (level == SearchRank::NoMatch)
+                continue;
+            const Ref ref = m_all[i];
+            const bool clone = !m_sources[size_t(ref.source)].list.software[size_t(ref.software)].cloneOf.isEmpty();
+            ranked.emplace_back(int(level) * 2 + (clone ? 1 : 0), int(i));
+        }
+        std::stable_sort(ranked.begin(), ranked.end(),
+                         [](const auto &a, const auto &b) { return a.first < b.first; });
+        for (const auto &[rank, row] : ranked)
+            m_rows.push_back(row);
     }
 
     Session &m_session;
@@ -148,6 +168,7 @@ private:
     std::vector<Source> m_sources;
     std::vector<Ref> m_all;
     std::vector<QString> m_search;
+    SearchRank::Titles m_titles;
     std::vector<int> m_rows;
 };
 

@@ -101,6 +101,12 @@ private slots:
         QCOMPARE(titles(panel), QStringList{"Super Mario Bros. | nes"});
         panel->searchBox()->setText("1984");
         QCOMPARE(titles(panel), QStringList{"Excitebike | famibox (compatible)"});
+        // Ranked as the game search: a title that starts with the search
+        // comes before one where it only occurs.
+        panel->searchBox()->setText("e");
+        QCOMPARE(titles(panel).constFirst(), QStringLiteral("Excitebike | famibox (compatible)"));
+        panel->searchBox()->setText("zeld");
+        QCOMPARE(titles(panel), QStringList{"The Legend of Zelda (not supported) | nes"});
 
         // A machine without software lists: nothing to show.
         box.games()->selectEntry(box.entryOf("pacman"));
