@@ -69,6 +69,7 @@ Session::LoadResult Session::loadGameList()
     }
     CatalogueParser::Catalogue &catalogue = *parsed.catalogue;
     m_readPosition = {m_folders.emulator + QStringLiteral("/games.txt"), catalogue.lastLine, catalogue.lastQuotePos};
+    m_emulatorPaths = {};
     setGames(std::move(catalogue.table), false, {}, false);
     result.loaded = true;
     if (catalogue.detailCount != catalogue.gameCount) {
@@ -86,6 +87,7 @@ void Session::installCatalogue(CatalogueStore::Stored &&catalogue)
     const bool changed = CatalogueStore::stampOf(catalogue.program) != catalogue.stamp;
     const QStringList options = catalogue.options;
     m_catalogueStamp = catalogue.stamp;
+    m_emulatorPaths = catalogue.paths;
     setGames(GameTable(std::move(catalogue.machines)), true, options, changed);
 }
 
@@ -169,6 +171,33 @@ const SystemSoftware *Session::selectedSoftwareSystem()
     if (!systems || m_selected <= 0 || m_selected > m_games.count())
         return nullptr;
     return systems->find(m_games.gameName(m_selected));
+}
+
+QStringList Session::romFolders() const
+{
+    if (!m_folders.roms.isEmpty())
+        return {m_folders.roms};
+    return m_current ? EmulatorConfig::folders(m_emulatorPaths.romPath, m_folders.emulator) : QStringList();
+}
+
+QStringList Session::snapshotFiles(const QString &name) const
+{
+    if (!m_current || !m_folders.snapshots.isEmpty())
+        return {};
+    const QString file = EmulatorConfig::snapshotFile(m_emulatorPaths.snapName, name);
+    QStringList files;
+    if (!file.isEmpty()) {
+        for (const QString &folder : EmulatorConfig::folders(m_emulatorPaths.snapshotDirectory, m_folders.emulator))
+            files << folder + u'/' + file;
+    }
+    return files;
+}
+
+DetailsStore::Read Session::machineDetails(int entry) const
+{
+    if (!m_current || entry <= 0 || entry > m_games.count())
+        return {};
+    return DetailsStore::load(emulatorProgram(), m_catalogueStamp, m_games.count(), entry - 1);
 }
 
 QStringList Session::hashFolders()

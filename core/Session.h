@@ -3,6 +3,7 @@
 #include "core/RuntimeError.h"
 #include "core/catalogue/CatalogueStore.h"
 #include "core/catalogue/GameTable.h"
+#include "core/catalogue/MachineDetails.h"
 #include "core/catalogue/RomCheck.h"
 #include "core/emulator/BatchRunner.h"
 #include "core/extras/ExtrasLibrary.h"
@@ -46,6 +47,18 @@ public:
     bool hasCurrentCatalogue() const { return m_current; }
     // The option names today's emulator listed when its catalogue was made.
     const QStringList &emulatorOptions() const { return m_options; }
+    // Where today's emulator itself looks for ROM sets and puts snapshots, as
+    // it said when its catalogue was made; empty for the old lists.
+    const EmulatorConfig::Paths &emulatorPaths() const { return m_emulatorPaths; }
+    // The folders to look for ROM sets in: the ROMs folder when one is set,
+    // else, for today's emulator, each folder of its own ROM path.
+    QStringList romFolders() const;
+    // With the snapshot folder empty, where today's emulator saves the
+    // machine's first snapshot (in each of its snapshot folders); else none.
+    QStringList snapshotFiles(const QString &name) const;
+    // What the stored catalogue tells of a machine beyond its row (today's
+    // emulator only), read from the store when asked.
+    DetailsStore::Read machineDetails(int entry) const;
     // The emulator program has another size or time than when its stored list was made.
     bool emulatorChangedSinceList() const { return m_emulatorChanged; }
 
@@ -140,6 +153,7 @@ private:
     ExtrasLibrary m_extras;
     std::unique_ptr<SoftwareHistory> m_softwareHistory;
     CatalogueStore::ProgramStamp m_catalogueStamp;
+    EmulatorConfig::Paths m_emulatorPaths;
     bool m_softwareRead = false;
     std::optional<SoftwareCatalogue::Systems> m_software;
     BatchRunner *m_runner;

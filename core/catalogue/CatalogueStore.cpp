@@ -19,11 +19,14 @@ namespace CatalogueStore {
 namespace {
 
 constexpr char Magic[8] = {'Q', 'N', 'C', 'A', 'T', '\x01', '\r', '\n'};
+// 5: the emulator's own folders (rompath, samplepath, snapshot_directory,
+//    snapname) after the options.
 // 4: the coin slots in each record's last byte.
 // 3: texts in one NUL-ended block after the records, read in place; that
 //    byte is 0, so it reads as machines without coin slots until a refresh.
 // 2: each text with its length before it, ahead of the records; still read.
-constexpr quint32 FormatVersion = 4;
+constexpr quint32 FormatVersion = 5;
+constexpr quint32 NoPathsFormat = 4;
 constexpr quint32 NoCoinsFormat = 3;
 constexpr quint32 PreviousFormat = 2;
 constexpr int TextsPerRecord = MachineTable::TextsPerRecord;
@@ -35,6 +38,8 @@ constexpr int MaxProgram = 4096;
 constexpr int MaxVersion = 256;
 constexpr int MaxOptions = 4096;
 constexpr int MaxOption = 64;
+// Each of the emulator's own folder settings: many folders, each a long path.
+constexpr int MaxPath = 16384;
 
 class Writer
 {
@@ -246,6 +251,9 @@ QByteArray serialize(const Catalogue &catalogue)
     out.u32(static_cast<quint32>(options.size()));
     for (const QString &option : options)
         out.text(option);
+    for (const QString *path : {&catalogue.paths.romPath, &catalogue.paths.samplePath,
+                                &catalogue.paths.snapshotDirectory, &catalogue.paths.snapName})
+        out.text(path->size() <= MaxPath ? *path : QString());
 
     out.u32(static_cast<quint32>(texts.size()));
     out.u32(static_cast<quint32>(charCount));
@@ -284,7 +292,9 @@ Loaded readHeader(Reader &in, quint32 *format)
     const char *magic = nullptr;
     if (!in.raw(sizeof Magic, &magic) || std::memcmp(magic, Magic, sizeof Magic) != 0)
         return damaged(QStringLiteral("it is not a Quarnel game list"));
-    if (!in.u32(format) || (*format != FormatVersion && *format != NoCoinsFormat && *format != PreviousFormat))
+    if (!in.u32(format)
+        || (*format != FormatVersion && *format != NoPathsFormat && *format != NoCoinsFormat
+            && *format != PreviousFormat))
         return damaged(QStringLiteral("it was written by another version of Quarnel"));
 
     Stored stored;
@@ -299,6 +309,13 @@ Loaded readHeader(Reader &in, quint32 *format)
         if (!in.text(&option, MaxOption))
             return headerProblem(in);
         stored.options.append(option);
+    }
+    if (*format >= FormatVersion) {
+        for (QString *path : {&stored.paths.romPath, &stored.paths.samplePath, &stored.paths.snapshotDirectory,
+                              &stored.paths.snapName}) {
+            if (!in.text(path, MaxPath))
+                return headerProblem(in);
+        }
     }
     return Loaded{std::move(stored), {}};
 }
@@ -338,7 +355,8 @@ std::optional<QByteArray> upgradePrevious(QByteArrayView bytes, Reader in, QStri
     }
     Writer out;
     out.raw(bytes.data(), headerEnd);
-    qToLittleEndian<quint32>(FormatVersion, out.bytes().data() + sizeof Magic);
+    // The same layout as the format without coin slots, whose header it has.
+    qToLittleEndian<quint32>(NoCoinsFormat, out.bytes().data() + sizeof Magic);
     out.u32(textCount);
     out.u32(offset);
     out.u32(count);
@@ -395,6 +413,7 @@ Catalogue Stored::toCatalogue() const
     catalogue.stamp = stamp;
     catalogue.version = version;
     catalogue.options = options;
+    catalogue.paths = paths;
     catalogue.machines.reserve(size_t(machines.count()));
     for (int i = 0; i < machines.count(); ++i)
         catalogue.machines.push_back(machines.info(i));

@@ -2,6 +2,7 @@
 
 #include "core/catalogue/GameTable.h"
 #include "core/catalogue/MachineTable.h"
+#include "core/emulator/EmulatorConfig.h"
 
 #include <QByteArray>
 #include <QString>
@@ -31,6 +32,7 @@ struct Catalogue {
     ProgramStamp stamp;
     QString version;      // what the emulator answered ("0.251 (unknown)")
     QStringList options;  // the option names its usage lists, without the dash
+    EmulatorConfig::Paths paths; // where the emulator itself looks (-showconfig)
     std::vector<MachineInfo> machines;
 };
 
@@ -40,6 +42,7 @@ struct Stored {
     ProgramStamp stamp;
     QString version;
     QStringList options;
+    EmulatorConfig::Paths paths;
     MachineTable machines;
 
     // Everything, with texts of their own (to change and store again).

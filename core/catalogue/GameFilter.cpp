@@ -126,8 +126,19 @@ QSet<QString> romSetsIn(const QString &folder)
     return sets;
 }
 
+QSet<QString> romSetsIn(const QStringList &folders)
+{
+    QSet<QString> sets;
+    for (const QString &folder : folders)
+        sets.unite(romSetsIn(folder));
+    return sets;
+}
+
 bool isAvailable(const GameTable &table, int entry, const QSet<QString> &romSets)
 {
+    // A machine with nothing to load runs as it is.
+    if (table.isCurrent() && !table.needsFiles(entry))
+        return true;
     if (romSets.contains(table.gameName(entry)))
         return true;
     const QStringView parent = table.cloneOf(entry);

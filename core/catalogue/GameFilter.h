@@ -40,7 +40,11 @@ bool matches(QStringView searchText, const QStringList &words);
 // and sub-folders give "<name>". A missing or unreadable folder gives none.
 QSet<QString> romSetsIn(const QString &folder);
 
-// The game's set is present, or, for a clone, its parent's.
+// The same over several folders.
+QSet<QString> romSetsIn(const QStringList &folders);
+
+// Today's emulator's machine needs no files, or the game's set is present,
+// or, for a clone, its parent's.
 bool isAvailable(const GameTable &table, int entry, const QSet<QString> &romSets);
 bool isWorking(MachineInfo::Status status);
 

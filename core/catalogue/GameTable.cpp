@@ -133,6 +133,12 @@ QStringView GameTable::cloneOf(int entry) const
     return m < 0 ? QStringView() : m_machines.cloneOf(m);
 }
 
+QStringView GameTable::sourceFile(int entry) const
+{
+    const int m = machineOf(entry);
+    return m < 0 ? QStringView() : m_machines.sourceFile(m);
+}
+
 MachineInfo::Status GameTable::status(int entry) const
 {
     const int m = machineOf(entry);

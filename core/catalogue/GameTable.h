@@ -107,6 +107,7 @@ public:
     // Today's emulator's word on the game; an old list's games have no parent,
     // an unknown status, no flags and no mark.
     QStringView cloneOf(int entry) const;
+    QStringView sourceFile(int entry) const;
     MachineInfo::Status status(int entry) const;
     bool isBios(int entry) const;
     bool isMechanical(int entry) const;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/catalogue/GameTable.h"
+#include "core/catalogue/MachineDetails.h"
 #include "core/software/SoftwareList.h"
 
 #include <QString>
@@ -44,6 +45,8 @@ public:
     const QString &error() const { return m_error; }
 
     std::vector<MachineInfo> takeMachines() { return std::move(m_machines); }
+    // Each kept machine's details (MachineDetails::encode()), in catalogue order.
+    std::vector<QByteArray> takeDetails() { return std::move(m_details); }
     // The software lists and media slots of each kept machine that names a
     // software list, in catalogue order.
     std::vector<SystemSoftware> takeSoftware() { return std::move(m_software); }
@@ -57,6 +60,7 @@ private:
 
     std::unique_ptr<Parser> m_parser;
     std::vector<MachineInfo> m_machines;
+    std::vector<QByteArray> m_details;
     std::vector<SystemSoftware> m_software;
     QString m_build;
     QString m_error;

@@ -1,6 +1,8 @@
 #include "core/emulator/RefreshJob.h"
 
 #include "core/catalogue/ListXmlReader.h"
+#include "core/catalogue/MachineDetails.h"
+#include "core/emulator/EmulatorConfig.h"
 #include "core/emulator/ProcessGroup.h"
 #include "core/software/SoftwareCatalogue.h"
 
@@ -260,6 +262,7 @@ void RefreshJob::stepFinished(int exitCode, QProcess::ExitStatus status)
             m_output += m_process->readAllStandardOutput();
         // Without it the software lists are asked of the emulator when shown.
         m_hashPath = ranWell ? SoftwareCatalogue::hashPathFromConfig(m_output) : QString();
+        m_catalogue.paths = ranWell ? EmulatorConfig::fromShowConfig(m_output) : EmulatorConfig::Paths();
         if (m_cancelled)
             return end(Outcome::Cancelled, QStringLiteral("the update was cancelled"));
         m_reader = std::make_unique<ListXmlReader>();
@@ -291,6 +294,7 @@ void RefreshJob::stepFinished(int exitCode, QProcess::ExitStatus status)
         return end(Outcome::Failed, QStringLiteral("the emulator listed no games"));
 
     m_catalogue.machines = m_reader->takeMachines();
+    const std::vector<QByteArray> details = m_reader->takeDetails();
     m_leftOut = m_reader->skippedCount();
     SoftwareCatalogue::Systems software;
     software.program = m_catalogue.program;
@@ -308,9 +312,10 @@ void RefreshJob::stepFinished(int exitCode, QProcess::ExitStatus status)
     if (!stored.catalogue)
         return end(Outcome::Failed, QStringLiteral("the new list could not be read back: %1").arg(stored.problem));
     m_stored = std::move(*stored.catalogue);
-    // Written after the catalogue, which it goes with: should it fail, the
-    // catalogue is whole and its machines only show no software.
+    // Written after the catalogue, which they go with: should either fail, the
+    // catalogue is whole and its machines only show no software or details.
     SoftwareCatalogue::saveSystems(software);
+    DetailsStore::save(m_catalogue.program, m_catalogue.stamp, details);
     end(Outcome::Done);
 }
 

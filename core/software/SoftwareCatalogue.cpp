@@ -1,5 +1,6 @@
 #include "core/software/SoftwareCatalogue.h"
 
+#include "core/emulator/EmulatorConfig.h"
 #include "core/files/SafeFile.h"
 #include "core/software/SoftwareListReader.h"
 
@@ -257,32 +258,12 @@ LoadedSystems loadSystems(const QString &program)
 
 QStringList hashFolders(const QString &hashPath, const QString &emulatorFolder)
 {
-    QStringList folders;
-    for (const QString &part : hashPath.split(u';', Qt::SkipEmptyParts)) {
-        QString folder = part.trimmed();
-        if (folder.size() >= 2 && folder.startsWith(u'"') && folder.endsWith(u'"'))
-            folder = folder.mid(1, folder.size() - 2);
-        if (folder.startsWith(QStringLiteral("$HOME")) || folder.startsWith(u'~'))
-            folder = QDir::homePath() + folder.mid(folder.startsWith(u'~') ? 1 : 5);
-        if (folder.isEmpty())
-            continue;
-        if (QDir::isRelativePath(folder))
-            folder = QDir::cleanPath(emulatorFolder + u'/' + folder);
-        folders.append(folder);
-    }
-    return folders;
+    return EmulatorConfig::folders(hashPath, emulatorFolder);
 }
 
 QString hashPathFromConfig(QByteArrayView showConfig)
 {
-    // "hashpath                  /usr/share/games/mame/hash"
-    for (QByteArrayView line : QByteArray::fromRawData(showConfig.data(), showConfig.size()).split('\n')) {
-        line = line.trimmed();
-        if (!line.startsWith("hashpath") || line.size() == 8 || (line[8] != ' ' && line[8] != '\t'))
-            continue;
-        return QString::fromUtf8(line.sliced(8).trimmed());
-    }
-    return {};
+    return EmulatorConfig::value(showConfig, "hashpath");
 }
 
 QString listCachePathFor(const QString &hashFile)

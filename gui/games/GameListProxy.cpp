@@ -297,7 +297,7 @@ void GameListProxy::refilter()
 void GameListProxy::reloadRomSets()
 {
     // One listing per refilter, and none while the filter is off.
-    m_romSets = m_options.availableOnly ? GameFilter::romSetsIn(m_session.folders().roms) : QSet<QString>();
+    m_romSets = m_options.availableOnly ? GameFilter::romSetsIn(m_session.romFolders()) : QSet<QString>();
 }
 
 bool GameListProxy::isFiltering() const

@@ -263,10 +263,18 @@ void GamesWindow::showSnapshot()
     const int entry = m_session.selectedEntry();
     const QString name = m_session.hasCurrentCatalogue() ? table.gameName(entry) : table.at(entry).Name.text().trimmed();
     m_snapshotPath->setText(folder + u'/' + name + QStringLiteral(".png"));
-    // Today's emulator saves its snapshots as <name>/0000.png.
-    if (m_session.hasCurrentCatalogue() && !Platform::fileExists(m_snapshotPath->text())
-        && Platform::fileExists(folder + u'/' + name + QStringLiteral("/0000.png")))
-        m_snapshotPath->setText(folder + u'/' + name + QStringLiteral("/0000.png"));
+    // Today's emulator saves its snapshots as <name>/0000.png; with the
+    // snapshot folder empty, into its own snapshot folders.
+    if (m_session.hasCurrentCatalogue() && !Platform::fileExists(m_snapshotPath->text())) {
+        const QStringList saved = folder.isEmpty() ? m_session.snapshotFiles(name)
+                                                   : QStringList{folder + u'/' + name + QStringLiteral("/0000.png")};
+        for (const QString &file : saved) {
+            if (Platform::fileExists(file)) {
+                m_snapshotPath->setText(file);
+                break;
+            }
+        }
+    }
 
     const QString path = m_snapshotPath->text();
     const bool wanted = m_showSnapshots->isChecked();

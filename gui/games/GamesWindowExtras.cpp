@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLocale>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTextBrowser>
@@ -39,6 +40,49 @@ QString statusWord(MachineInfo::Status status)
     case MachineInfo::Status::Preliminary: return QStringLiteral("preliminary");
     default: return {};
     }
+}
+
+QString row(const QString &label, const QString &value)
+{
+    return value.isEmpty() ? QString()
+                           : QStringLiteral("<tr><td>%1:&nbsp;</td><td>%2</td></tr>").arg(label, value.toHtmlEscaped());
+}
+
+// How well one part is emulated: what the emulator marks, else good.
+QString partStatus(const QString &marked)
+{
+    return marked.isEmpty() ? QStringLiteral("good") : marked;
+}
+
+QString detailsTable(const MachineDetails &details, const QString &sourceFile)
+{
+    const QString comma = QStringLiteral(", ");
+    QString rows;
+    rows += row(QStringLiteral("Driver"), QStringLiteral("emulation %1, colours %2, sound %3, graphics %4, protection %5")
+                                              .arg(partStatus(details.emulation), partStatus(details.colour),
+                                                   partStatus(details.sound), partStatus(details.graphics),
+                                                   partStatus(details.protection)));
+    rows += row(QStringLiteral("Also"), details.otherFaults.join(comma));
+    if (details.players > 0)
+        rows += row(QStringLiteral("Players"), QString::number(details.players));
+    rows += row(QStringLiteral("Controls"), details.controls.join(comma));
+    if (details.coins > 0)
+        rows += row(QStringLiteral("Coin slots"), QString::number(details.coins));
+    rows += row(details.screens.size() > 1 ? QStringLiteral("Screens") : QStringLiteral("Screen"),
+                details.screens.join(QStringLiteral("; ")));
+    rows += row(details.cpus.size() > 1 ? QStringLiteral("CPUs") : QStringLiteral("CPU"),
+                details.cpus.join(QStringLiteral("; ")));
+    rows += row(QStringLiteral("Sound chips"), details.soundChips.join(QStringLiteral("; ")));
+    rows += row(QStringLiteral("ROM files"),
+                details.romCount == 0 ? QStringLiteral("none")
+                                      : QStringLiteral("%1 (%2)").arg(details.romCount).arg(
+                                            QLocale::c().formattedDataSize(details.romBytes)));
+    if (details.diskCount > 0)
+        rows += row(QStringLiteral("Disks"), QString::number(details.diskCount));
+    if (details.sampleCount > 0)
+        rows += row(QStringLiteral("Samples"), QString::number(details.sampleCount));
+    rows += row(QStringLiteral("Source file"), sourceFile);
+    return QStringLiteral("<table>%1</table>").arg(rows);
 }
 
 QString paragraphs(const QString &text)
@@ -165,6 +209,11 @@ void GamesWindow::showDetails()
         const QString status = statusWord(games.status(entry));
         if (!status.isEmpty())
             html += QStringLiteral("<p>Emulation: %1</p>").arg(status);
+        const DetailsStore::Read read = m_session.machineDetails(entry);
+        if (read.details)
+            html += detailsTable(*read.details, games.sourceFile(entry).toString());
+        else if (!read.problem.isEmpty())
+            setExtrasStatus(read.problem);
         const GameFilter::Index &index = m_proxy->gameIndex();
         const auto link = [&](int other) {
             return QStringLiteral("<a href=\"machine:%1\">%2</a>")

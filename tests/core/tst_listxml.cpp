@@ -7,6 +7,8 @@
 #include "core/catalogue/CatalogueStore.h"
 #include "core/emulator/EmulatorDialect.h"
 #include "core/catalogue/ListXmlReader.h"
+#include "core/catalogue/MachineDetails.h"
+#include "core/emulator/EmulatorConfig.h"
 
 #include <QTest>
 
@@ -243,6 +245,8 @@ private slots:
         catalogue.stamp = {1234, 5678};
         catalogue.version = QStringLiteral("0.251 (unknown)");
         catalogue.options = {QStringLiteral("rompath"), QStringLiteral("mouse")};
+        catalogue.paths = {QStringLiteral("/home/me/roms;/usr/share/games/mame/roms"), QStringLiteral("/s"),
+                           QStringLiteral("/home/me/.mame/snap"), QStringLiteral("%g/%i")};
         catalogue.machines = readWhole(sample, reader);
         catalogue.machines[1].romCheck = MachineInfo::RomCheck::Incomplete;
         QVERIFY(CatalogueStore::save(catalogue).isEmpty());
@@ -254,6 +258,7 @@ private slots:
         QCOMPARE(back.stamp, catalogue.stamp);
         QCOMPARE(back.version, catalogue.version);
         QCOMPARE(back.options, catalogue.options);
+        QCOMPARE(back.paths, catalogue.paths);
         QCOMPARE(back.machines.size(), catalogue.machines.size());
         for (size_t i = 0; i < back.machines.size(); ++i) {
             const MachineInfo &a = back.machines[i];
@@ -359,7 +364,7 @@ private slots:
             QCOMPARE(stored.machines.romCheck(0), MachineInfo::RomCheck::Incomplete);
             QVERIFY(stored.machines.needsFiles(1));
             // Stored again in today's layout at the first load.
-            QCOMPARE(readFile(path).mid(8, 4), QByteArray("\x04\0\0\0", 4));
+            QCOMPARE(readFile(path).mid(8, 4), QByteArray("\x05\0\0\0", 4));
         }
     }
 
@@ -512,6 +517,168 @@ private slots:
             QCOMPARE(got.description, catalogue.machines[size_t(i)].description);
             QCOMPARE(got.sourceFile, catalogue.machines[size_t(i)].sourceFile);
         }
+    }
+
+    void detailsOfEachMachine()
+    {
+        const QByteArray xml =
+            "<mame build=\"0.251\">\n"
+            "<machine name=\"sf2\" sourcefile=\"capcom/cps1.cpp\">\n"
+            " <description>Street Fighter II</description>\n"
+            " <rom name=\"a\" size=\"131072\"/><rom name=\"b\" size=\"65536\"/>"
+            " <rom name=\"c\" size=\"512\" status=\"nodump\"/>\n"
+            " <disk name=\"d\" sha1=\"0\"/><sample name=\"s1\"/><sample name=\"s2\"/>\n"
+            " <chip type=\"cpu\" tag=\"maincpu\" name=\"Motorola MC68000\" clock=\"10000000\"/>\n"
+            " <chip type=\"cpu\" tag=\"sub\" name=\"Zilog Z80\" clock=\"3579545\"/>\n"
+            " <chip type=\"cpu\" tag=\"sub2\" name=\"Zilog Z80\" clock=\"3579545\"/>\n"
+            " <chip type=\"audio\" tag=\"oki\" name=\"OKI MSM6295 ADPCM\" clock=\"1000000\"/>\n"
+            " <chip type=\"audio\" tag=\"mono\" name=\"Speaker\"/>\n"
+            " <display tag=\"screen\" type=\"raster\" rotate=\"0\" width=\"384\" height=\"224\" refresh=\"59.637405\"/>\n"
+            " <display tag=\"vec\" type=\"vector\" rotate=\"270\" refresh=\"40\"/>\n"
+            " <input players=\"2\" coins=\"3\">\n"
+            "  <control type=\"joy\" player=\"1\" buttons=\"6\" ways=\"8\"/>\n"
+            "  <control type=\"dial\" player=\"1\"/>\n"
+            "  <control type=\"joy\" player=\"2\" buttons=\"7\" ways=\"4\"/>\n"
+            " </input>\n"
+            " <driver status=\"imperfect\" emulation=\"good\" savestate=\"supported\"/>\n"
+            " <feature type=\"sound\" status=\"imperfect\"/><feature type=\"palette\" status=\"unemulated\"/>"
+            " <feature type=\"timing\" status=\"imperfect\"/>\n"
+            "</machine>\n"
+            "<machine name=\"pong\"><description>Pong</description>"
+            "<input players=\"2\"><control type=\"paddle\" player=\"1\"/></input></machine>\n"
+            "</mame>\n";
+        ListXmlReader reader;
+        QVERIFY(reader.feed(xml.constData(), xml.size()) && reader.finish());
+        const std::vector<QByteArray> records = reader.takeDetails();
+        QCOMPARE(records.size(), size_t(2));
+        const std::optional<MachineDetails> sf2 = MachineDetails::decode(records[0]);
+        QVERIFY(sf2);
+        QCOMPARE(sf2->emulation, u"good");
+        QCOMPARE(sf2->sound, u"imperfect");
+        QCOMPARE(sf2->colour, u"unemulated");
+        QVERIFY(sf2->graphics.isEmpty());
+        QCOMPARE(sf2->otherFaults, QStringList{"timing imperfect"});
+        QCOMPARE(sf2->players, 2);
+        QCOMPARE(sf2->coins, 3);
+        QCOMPARE(sf2->controls, (QStringList{"joystick (8-way)", "dial", "6 buttons"}));
+        QCOMPARE(sf2->screens, (QStringList{QStringLiteral("raster, horizontal, 384 × 224, 59.64 Hz"),
+                                             QStringLiteral("vector, vertical, 40.00 Hz")}));
+        QCOMPARE(sf2->cpus, (QStringList{"Motorola MC68000, 10 MHz", QStringLiteral("2 × Zilog Z80, 3.58 MHz")}));
+        QCOMPARE(sf2->soundChips, (QStringList{"OKI MSM6295 ADPCM, 1 MHz", "Speaker"}));
+        QCOMPARE(sf2->romCount, 2);
+        QCOMPARE(sf2->romBytes, 196608);
+        QCOMPARE(sf2->diskCount, 1);
+        QCOMPARE(sf2->sampleCount, 2);
+        const std::optional<MachineDetails> pong = MachineDetails::decode(records[1]);
+        QVERIFY(pong);
+        QCOMPARE(pong->controls, QStringList{"paddle"});
+        QCOMPARE(pong->romCount, 0);
+        QCOMPARE(MachineDetails::decode(sf2->encode()), sf2);
+    }
+
+    void detailsAreReadOneMachineAtATimeFromTheirOwnFile()
+    {
+        ScratchHome box;
+        const QString program = box.path("emu/mame");
+        const CatalogueStore::ProgramStamp stamp{10, 20};
+        std::vector<QByteArray> records;
+        for (int i = 0; i < 3; ++i) {
+            MachineDetails details;
+            details.players = i + 1;
+            details.controls = {QStringLiteral("joystick (%1-way)").arg(i)};
+            records.push_back(details.encode());
+        }
+        QVERIFY(DetailsStore::save(program, stamp, records).isEmpty());
+        for (int i = 0; i < 3; ++i) {
+            const DetailsStore::Read read = DetailsStore::load(program, stamp, 3, i);
+            QVERIFY2(read.details, qPrintable(read.problem));
+            QCOMPARE(read.details->players, i + 1);
+        }
+        // Another catalogue's details, or none at all: nothing, and nothing to complain of.
+        for (const auto &[otherStamp, count] : {std::pair{CatalogueStore::ProgramStamp{10, 21}, 3},
+                                                std::pair{stamp, 4}}) {
+            const DetailsStore::Read read = DetailsStore::load(program, otherStamp, count, 0);
+            QVERIFY(!read.details && read.problem.isEmpty());
+        }
+        QVERIFY(!DetailsStore::load(box.path("other/mame"), stamp, 3, 0).details);
+        QVERIFY(!DetailsStore::load(program, stamp, 3, 3).details);
+
+        // A damaged file: a problem for the status line, never a crash or a read past its end.
+        const QByteArray good = readFile(DetailsStore::pathFor(program));
+        for (qsizetype cut = 0; cut < good.size(); ++cut) {
+            writeFile(DetailsStore::pathFor(program), good.first(cut));
+            QVERIFY(!DetailsStore::load(program, stamp, 3, 2).details);
+        }
+        QByteArray bad = good;
+        bad[36] = '\xff'; // the second record's offset
+        writeFile(DetailsStore::pathFor(program), bad);
+        const DetailsStore::Read read = DetailsStore::load(program, stamp, 3, 1);
+        QVERIFY(!read.details);
+        QVERIFY(read.problem.contains(QStringLiteral("damaged")));
+        for (const QByteArray &junk : {QByteArray("x"), QByteArray(17, '\x1e'), QByteArray("a\x1e" "b")})
+            QVERIFY(!MachineDetails::decode(junk));
+    }
+
+    void emulatorFolders_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QStringList>("folders");
+        const QString home = QDir::homePath();
+        QTest::newRow("Debian's rompath")
+            << "$HOME/mame/roms;/usr/local/share/games/mame/roms;/usr/share/games/mame/roms"
+            << QStringList{home + "/mame/roms", "/usr/local/share/games/mame/roms", "/usr/share/games/mame/roms"};
+        QTest::newRow("tilde and braces") << "~/a;${HOME}/b;~" << QStringList{home + "/a", home + "/b", home};
+        QTest::newRow("relative to the emulator") << "roms;\"my roms\"" << QStringList{"/emu/roms", "/emu/my roms"};
+        QTest::newRow("a name only starting like HOME") << "$HOMER/x;~user/y"
+                                                        << QStringList{"/emu/$HOMER/x", "/emu/~user/y"};
+        QTest::newRow("empty parts") << ";;" << QStringList{};
+    }
+
+    void emulatorFolders()
+    {
+        QFETCH(QString, value);
+        QFETCH(QStringList, folders);
+        QCOMPARE(EmulatorConfig::folders(value, "/emu"), folders);
+        // Kept with the catalogue already expanded, the folders come out the same.
+        QCOMPARE(EmulatorConfig::folders(EmulatorConfig::expandHome(value), "/emu"), folders);
+    }
+
+    void emulatorPathsFromItsConfig()
+    {
+        const QByteArray config = "#\n# CORE SEARCH PATH OPTIONS\n#\nhomepath                  .\n"
+                                  "rompath                   $HOME/mame/roms;/usr/share/games/mame/roms\n"
+                                  "romsets                   x\n"
+                                  "samplepath                $HOME/mame/samples\n"
+                                  "snapshot_directory        $HOME/.mame/snap\n"
+                                  "snapname                  %g/%i\n";
+        const EmulatorConfig::Paths paths = EmulatorConfig::fromShowConfig(config);
+        const QString home = QDir::homePath();
+        QCOMPARE(paths.romPath, home + "/mame/roms;/usr/share/games/mame/roms");
+        QCOMPARE(paths.samplePath, home + "/mame/samples");
+        QCOMPARE(paths.snapshotDirectory, home + "/.mame/snap");
+        QCOMPARE(paths.snapName, u"%g/%i");
+        QVERIFY(EmulatorConfig::fromShowConfig("Error: unknown option\n").isEmpty());
+    }
+
+    void snapshotFileOfAMachine_data()
+    {
+        QTest::addColumn<QString>("snapName");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("the emulator's default") << "%g/%i" << "pacman/0000.png";
+        QTest::newRow("unset") << "" << "pacman/0000.png";
+        QTest::newRow("one file per machine") << "%g" << "pacman.png";
+        QTest::newRow("a prefix") << "snap_%g_%i" << "snap_pacman_0000.png";
+        QTest::newRow("no machine name") << "%i" << "";
+        QTest::newRow("a time that cannot be known") << "%g/%d_%i" << "";
+        QTest::newRow("out of the folder") << "../%g" << "";
+        QTest::newRow("absolute") << "/tmp/%g" << "";
+    }
+
+    void snapshotFileOfAMachine()
+    {
+        QFETCH(QString, snapName);
+        QFETCH(QString, file);
+        QCOMPARE(EmulatorConfig::snapshotFile(snapName, "pacman"), file);
     }
 
     void version_data()

@@ -1,0 +1,246 @@
+#include "core/catalogue/MachineDetails.h"
+
+#include "core/files/SafeFile.h"
+
+#include <QFile>
+#include <QtEndian>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Fields are kept apart by the record separator and list items by the unit
+// separator: the list XML cannot hold either character.
+constexpr char FieldSeparator = '\x1e';
+constexpr char ItemSeparator = '\x1f';
+constexpr int FieldCount = 17;
+
+QByteArray clean(const QString &text)
+{
+    QByteArray bytes = text.toUtf8();
+    bytes.replace(FieldSeparator, ' ');
+    bytes.replace(ItemSeparator, ' ');
+    return bytes;
+}
+
+QByteArray joined(const QStringList &items)
+{
+    QByteArray bytes;
+    for (const QString &item : items) {
+        if (!bytes.isEmpty())
+            bytes += ItemSeparator;
+        bytes += clean(item);
+    }
+    return bytes;
+}
+
+QStringList split(QByteArrayView field)
+{
+    QStringList items;
+    if (field.isEmpty())
+        return items;
+    for (QByteArrayView item : QByteArray::fromRawData(field.data(), field.size()).split(ItemSeparator))
+        items.append(QString::fromUtf8(item));
+    return items;
+}
+
+std::optional<qint64> number(QByteArrayView field, qint64 most)
+{
+    bool ok = false;
+    const qint64 value = field.toLongLong(&ok);
+    if (!ok || value < 0 || value > most)
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+QByteArray MachineDetails::encode() const
+{
+    const QList<QByteArray> fields = {
+        clean(emulation), clean(colour), clean(sound), clean(graphics), clean(protection), joined(otherFaults),
+        QByteArray::number(players), QByteArray::number(coins), joined(controls), joined(screens), joined(cpus),
+        joined(soundChips), QByteArray::number(romCount), QByteArray::number(romBytes), QByteArray::number(diskCount),
+        QByteArray::number(sampleCount), QByteArray()};
+    static_assert(FieldCount == 17);
+    QByteArray bytes = fields.join(FieldSeparator);
+    if (bytes.size() > DetailsStore::MaxRecord) {
+        // Only a machine with thousands of chips or controls comes near: its
+        // counts stay, its lists are cut to what fits.
+        MachineDetails shorter = *this;
+        for (QStringList *list : {&shorter.otherFaults, &shorter.controls, &shorter.screens, &shorter.cpus,
+                                  &shorter.soundChips}) {
+            if (list->size() > 16)
+                *list = list->mid(0, 16);
+        }
+        for (QString *text : {&shorter.emulation, &shorter.colour, &shorter.sound, &shorter.graphics,
+                              &shorter.protection})
+            *text = text->left(64);
+        for (QStringList *list : {&shorter.otherFaults, &shorter.controls, &shorter.screens, &shorter.cpus,
+                                  &shorter.soundChips}) {
+            for (QString &item : *list)
+                item = item.left(256);
+        }
+        return shorter.encode();
+    }
+    return bytes;
+}
+
+std::optional<MachineDetails> MachineDetails::decode(QByteArrayView bytes)
+{
+    if (bytes.size() > DetailsStore::MaxRecord)
+        return std::nullopt;
+    const QList<QByteArray> fields = QByteArray::fromRawData(bytes.data(), bytes.size()).split(FieldSeparator);
+    if (fields.size() != FieldCount || !fields.last().isEmpty())
+        return std::nullopt;
+    MachineDetails details;
+    details.emulation = QString::fromUtf8(fields[0]);
+    details.colour = QString::fromUtf8(fields[1]);
+    details.sound = QString::fromUtf8(fields[2]);
+    details.graphics = QString::fromUtf8(fields[3]);
+    details.protection = QString::fromUtf8(fields[4]);
+    details.otherFaults = split(fields[5]);
+    const auto players = number(fields[6], 255);
+    const auto coins = number(fields[7], 255);
+    details.controls = split(fields[8]);
+    details.screens = split(fields[9]);
+    details.cpus = split(fields[10]);
+    details.soundChips = split(fields[11]);
+    const auto roms = number(fields[12], 1 << 24);
+    const auto romBytes = number(fields[13], qint64(1) << 50);
+    const auto disks = number(fields[14], 1 << 24);
+    const auto samples = number(fields[15], 1 << 24);
+    if (!players || !coins || !roms || !romBytes || !disks || !samples)
+        return std::nullopt;
+    details.players = int(*players);
+    details.coins = int(*coins);
+    details.romCount = int(*roms);
+    details.romBytes = *romBytes;
+    details.diskCount = int(*disks);
+    details.sampleCount = int(*samples);
+    return details;
+}
+
+namespace DetailsStore {
+
+namespace {
+
+constexpr char Magic[8] = {'Q', 'N', 'D', 'E', 'T', '\x01', '\r', '\n'};
+constexpr quint32 FormatVersion = 1;
+// Magic, format, machine count, the program's size and time.
+constexpr qsizetype HeaderBytes = 8 + 4 + 4 + 8 + 8;
+
+void putU32(QByteArray &out, quint32 value)
+{
+    const quint32 le = qToLittleEndian(value);
+    out.append(reinterpret_cast<const char *>(&le), 4);
+}
+
+void putI64(QByteArray &out, qint64 value)
+{
+    const qint64 le = qToLittleEndian(value);
+    out.append(reinterpret_cast<const char *>(&le), 8);
+}
+
+// Exactly size bytes at offset, or false.
+bool readAt(int fd, qint64 offset, char *into, qsizetype size)
+{
+    while (size > 0) {
+        const ssize_t got = ::pread(fd, into, size_t(size), off_t(offset));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        into += got;
+        offset += got;
+        size -= got;
+    }
+    return true;
+}
+
+} // namespace
+
+QString pathFor(const QString &program)
+{
+    QString path = CatalogueStore::pathFor(program);
+    path.chop(4); // ".bin"
+    return path + QStringLiteral("-details.bin");
+}
+
+QString save(const QString &program, CatalogueStore::ProgramStamp stamp, const std::vector<QByteArray> &records)
+{
+    const size_t count = std::min<size_t>(records.size(), MachineTable::MaxMachines);
+    qsizetype blob = 0;
+    for (size_t i = 0; i < count; ++i)
+        blob += std::min(records[i].size(), MaxRecord);
+    QByteArray out;
+    out.reserve(HeaderBytes + qsizetype(count + 1) * 4 + blob);
+    out.append(Magic, sizeof Magic);
+    putU32(out, FormatVersion);
+    putU32(out, quint32(count));
+    putI64(out, stamp.size);
+    putI64(out, stamp.modified);
+    quint32 offset = 0;
+    for (size_t i = 0; i < count; ++i) {
+        putU32(out, offset);
+        offset += quint32(std::min(records[i].size(), MaxRecord));
+    }
+    putU32(out, offset);
+    for (size_t i = 0; i < count; ++i)
+        out.append(records[i].constData(), std::min(records[i].size(), MaxRecord));
+    QString problem;
+    if (!CatalogueStore::ensureCacheDir(&problem))
+        return problem;
+    return SafeFile::replace(pathFor(program), out, 0600);
+}
+
+Read load(const QString &program, CatalogueStore::ProgramStamp stamp, int count, int machine)
+{
+    if (machine < 0 || machine >= count)
+        return {};
+    const QByteArray path = QFile::encodeName(pathFor(program));
+    // Non-blocking, so that a FIFO put in its place cannot hold the window.
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return {};
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    const Read damaged{std::nullopt, QStringLiteral("The stored machine details are damaged; "
+                                                    "Update Game List writes them again.")};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        return damaged;
+    char header[HeaderBytes];
+    if (!readAt(fd, 0, header, HeaderBytes) || std::memcmp(header, Magic, sizeof Magic) != 0
+        || qFromLittleEndian<quint32>(header + 8) != FormatVersion)
+        return damaged;
+    // Details of another catalogue than the one in hand describe other
+    // machines: better none than wrong ones.
+    if (qFromLittleEndian<quint32>(header + 12) != quint32(count)
+        || CatalogueStore::ProgramStamp{qFromLittleEndian<qint64>(header + 16), qFromLittleEndian<qint64>(header + 24)}
+               != stamp)
+        return {};
+    char offsets[8];
+    if (!readAt(fd, HeaderBytes + qint64(machine) * 4, offsets, 8))
+        return damaged;
+    const quint32 begin = qFromLittleEndian<quint32>(offsets);
+    const quint32 end = qFromLittleEndian<quint32>(offsets + 4);
+    const qint64 blobStart = HeaderBytes + (qint64(count) + 1) * 4;
+    if (end < begin || end - begin > quint32(MaxRecord) || blobStart + end > qint64(info.st_size))
+        return damaged;
+    QByteArray record(qsizetype(end - begin), Qt::Uninitialized);
+    if (!readAt(fd, blobStart + begin, record.data(), record.size()))
+        return damaged;
+    std::optional<MachineDetails> details = MachineDetails::decode(record);
+    if (!details)
+        return damaged;
+    return Read{std::move(details), {}};
+}
+
+} // namespace DetailsStore

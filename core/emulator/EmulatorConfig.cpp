@@ -1,0 +1,91 @@
+#include "core/emulator/EmulatorConfig.h"
+
+#include <QDir>
+
+namespace EmulatorConfig {
+
+QString value(QByteArrayView showConfig, QByteArrayView key)
+{
+    // "rompath                   $HOME/mame/roms;/usr/share/games/mame/roms"
+    for (QByteArrayView line : QByteArray::fromRawData(showConfig.data(), showConfig.size()).split('\n')) {
+        line = line.trimmed();
+        if (!line.startsWith(key) || line.size() == key.size() || (line[key.size()] != ' ' && line[key.size()] != '\t'))
+            continue;
+        return QString::fromUtf8(line.sliced(key.size()).trimmed());
+    }
+    return {};
+}
+
+namespace {
+
+QString expandOne(QString folder)
+{
+    const QString home = QDir::homePath();
+    for (const QString &prefix : {QStringLiteral("${HOME}"), QStringLiteral("$HOME"), QStringLiteral("~")}) {
+        if (folder == prefix || folder.startsWith(prefix + u'/'))
+            return home + folder.mid(prefix.size());
+    }
+    return folder;
+}
+
+QString unquoted(QString folder)
+{
+    folder = folder.trimmed();
+    if (folder.size() >= 2 && folder.startsWith(u'"') && folder.endsWith(u'"'))
+        folder = folder.mid(1, folder.size() - 2);
+    return folder;
+}
+
+} // namespace
+
+QString expandHome(const QString &path)
+{
+    QStringList parts = path.split(u';');
+    for (QString &part : parts)
+        part = expandOne(unquoted(part));
+    return parts.join(u';');
+}
+
+Paths fromShowConfig(QByteArrayView showConfig)
+{
+    Paths paths;
+    paths.romPath = expandHome(value(showConfig, "rompath"));
+    paths.samplePath = expandHome(value(showConfig, "samplepath"));
+    paths.snapshotDirectory = expandHome(value(showConfig, "snapshot_directory"));
+    paths.snapName = value(showConfig, "snapname");
+    return paths;
+}
+
+QStringList folders(const QString &path, const QString &emulatorFolder)
+{
+    QStringList found;
+    for (const QString &part : path.split(u';', Qt::SkipEmptyParts)) {
+        QString folder = expandOne(unquoted(part));
+        if (folder.isEmpty())
+            continue;
+        if (QDir::isRelativePath(folder))
+            folder = QDir::cleanPath(emulatorFolder + u'/' + folder);
+        found.append(folder);
+    }
+    return found;
+}
+
+QString snapshotFile(const QString &snapName, const QString &machine)
+{
+    // The emulator's own default, and what it falls back to when unset.
+    QString pattern = snapName.trimmed().isEmpty() ? QStringLiteral("%g/%i") : snapName.trimmed();
+    if (pattern.contains(u"%g") == false)
+        return {};
+    pattern.replace(QStringLiteral("%g"), machine);
+    pattern.replace(QStringLiteral("%i"), QStringLiteral("0000"));
+    // Anything else the pattern holds (%d_..., a time) cannot be known ahead.
+    if (pattern.contains(u'%') || QDir::isAbsolutePath(pattern))
+        return {};
+    for (const QString &part : pattern.split(u'/')) {
+        if (part.isEmpty() || part == u"." || part == u"..")
+            return {};
+    }
+    return pattern + QStringLiteral(".png");
+}
+
+} // namespace EmulatorConfig
