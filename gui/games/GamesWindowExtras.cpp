@@ -45,7 +45,7 @@ QString statusWord(MachineInfo::Status status)
 QString row(const QString &label, const QString &value)
 {
     return value.isEmpty() ? QString()
-                           : QStringLiteral("<tr><td>%1:&nbsp;</td><td>%2</td></tr>").arg(label, value.toHtmlEscaped());
+                           : QStringLiteral("%1: %2<br>").arg(label, value.toHtmlEscaped());
 }
 
 // How well one part is emulated: what the emulator marks, else good.
@@ -82,7 +82,8 @@ QString detailsTable(const MachineDetails &details, const QString &sourceFile)
     if (details.sampleCount > 0)
         rows += row(QStringLiteral("Samples"), QString::number(details.sampleCount));
     rows += row(QStringLiteral("Source file"), sourceFile);
-    return QStringLiteral("<table>%1</table>").arg(rows);
+    rows.chop(4); // the last line's break
+    return QStringLiteral("<p>%1</p>").arg(rows);
 }
 
 QString paragraphs(const QString &text)

@@ -93,6 +93,7 @@ struct Traits {
     bool bios = false;
     bool mechanical = false;
     int coins = 0;
+    bool noFiles = false; // like Pong: nothing to load
 };
 
 // The same games as today's emulator's catalogue, the first ones with these traits.
@@ -109,6 +110,7 @@ GamesWindow *loadCurrentGames(Sandbox &box, const QList<FixtureGame> &games = Ar
         machine.description = g.title;
         machine.year = g.year;
         machine.manufacturer = g.maker;
+        machine.needsFiles = true;
         if (catalogue.machines.size() < size_t(traits.size())) {
             const Traits &t = traits[qsizetype(catalogue.machines.size())];
             machine.cloneOf = t.cloneOf;
@@ -116,6 +118,7 @@ GamesWindow *loadCurrentGames(Sandbox &box, const QList<FixtureGame> &games = Ar
             machine.isBios = t.bios;
             machine.isMechanical = t.mechanical;
             machine.coins = quint8(t.coins);
+            machine.needsFiles = !t.noFiles;
         }
         catalogue.machines.push_back(machine);
     }
@@ -504,6 +507,31 @@ private slots:
         action(g, "availableOnlyAction")->trigger();
         QCOMPARE(shownNames(box, g), available ? QStringList{"pacman"} : QStringList{});
         QCOMPARE(gameCount(g)->text(), QStringLiteral("%1 of 2").arg(available ? 1 : 0));
+    }
+
+    void availableMeansRunnableHere()
+    {
+        Sandbox box;
+        const QString emu = box.path("emu");
+        QDir().mkpath(emu + "/roms");
+        installCurrentStandin(emu, {{"pong", "1972", "Atari", "Pong"}, {"pacman", "1980", "Midway", "Pac-Man"},
+                                    {"galaga", "1981", "Namco", "Galaga"}, {"gallag", "1982", "bootleg", "Gallag"}},
+                              {{"pong", "norom"}, {"gallag", "clone=galaga"}});
+        box.chooseEmulator(emu);
+        box.updateGameList();
+        GamesWindow *g = box.existingGames();
+        // With the ROMs box empty, the emulator's own ROM path ("roms" beside it).
+        writeFile(emu + "/roms/galaga.zip", "PK");
+        action(g, "availableOnlyAction")->trigger();
+        QCOMPARE(shownNames(box, g), (QStringList{"galaga", "gallag", "pong"}));
+        // A ROMs folder of Quarnel's own is the only one then.
+        const QString mine = box.path("my roms");
+        QDir().mkpath(mine);
+        writeFile(mine + "/pacman.zip", "PK");
+        box.session().setFolder(Folders::Roms, mine);
+        action(g, "availableOnlyAction")->trigger();
+        action(g, "availableOnlyAction")->trigger();
+        QCOMPARE(shownNames(box, g), (QStringList{"pacman", "pong"}));
     }
 
     void romSetsOfAMissingFolderAreNone()

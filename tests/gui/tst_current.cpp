@@ -393,6 +393,15 @@ private slots:
         QCOMPARE(shown->text(), snaps + "/puckman.png");
         g->selectEntry(box.entryOf("pacman"));
         QCOMPARE(shown->text(), snaps + "/pacman.png"); // neither: the placeholder
+
+        // With the snapshot box empty, where the emulator itself saves them
+        // (its snapshot_directory, "snap" beside it).
+        QDir().mkpath(emu + "/snap/pong");
+        savePng(emu + "/snap/pong/0000.png", Qt::red);
+        box.session().setFolder(Folders::Snapshots, QString());
+        g->selectEntry(box.entryOf("pong"));
+        QCOMPARE(shown->text(), emu + "/snap/pong/0000.png");
+        QCOMPARE(box.shownColour(), QColor(Qt::red));
     }
 
     void oldRefreshThatFailsKeepsTheListsAndSaysWhy_data()

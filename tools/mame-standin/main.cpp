@@ -14,8 +14,8 @@
 // (several joined by '+': the software lists it names) and slot=<brief>:<interface>
 // (its media slots, joined by '+').
 //
-// Today's dialect also answers -showconfig (hashpath: the first line of
-// hashpath.txt beside it, else its "hash" folder) and -listsoftware <system>
+// Today's dialect also answers -showconfig (rompath "roms", snapshot_directory
+// "snap", hashpath: the first line of hashpath.txt beside it, else its "hash" folder) and -listsoftware <system>
 // (the system's lists from its "hash" folder, whatever the hashpath says). A
 // software start (the software's name after the system, or -<slot>
 // <list>:<software>) is logged, then fails as a missing dump does.
@@ -297,7 +297,8 @@ int main(int argc, char **argv)
             if (!std::getline(in, hashPath))
                 hashPath = folder + "/hash";
             std::cout << "#\n# CORE SEARCH PATH OPTIONS\n#\nhomepath                  .\nrompath                   roms\n"
-                      << "hashpath                  " << hashPath << "\nsamplepath                samples\n";
+                      << "hashpath                  " << hashPath << "\nsamplepath                samples\n"
+                      << "snapshot_directory        snap\nsnapname                  %g/%i\n";
             return 0;
         }
         if (args.size() == 2 && args[0] == "-listsoftware")
