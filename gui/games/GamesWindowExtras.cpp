@@ -104,6 +104,7 @@ void GamesWindow::buildPictureArea()
     m_snapshot = new QLabel(picturePage);
     m_snapshot->setObjectName(QStringLiteral("snapshot"));
     m_snapshot->setScaledContents(true);
+    m_snapshot->setAccessibleName(QStringLiteral("Picture"));
     auto *pictureLayout = new QVBoxLayout(picturePage);
     pictureLayout->setContentsMargins(0, 0, 0, 0);
     pictureLayout->addWidget(m_snapshot);

@@ -18,6 +18,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import zipfile
 
 import pyatspi
 
@@ -114,6 +115,9 @@ class Session:
         shutil.copytree(os.path.join(demo, "snap"), self.snap)
         shutil.copytree(os.path.join(demo, "snap"), self.other_snap)
         self.roms, self.samples = os.path.join(self.emu, "roms"), os.path.join(self.emu, "samples")
+        # The home of the runs of Debian's emulator: its own folders are under it.
+        self.home = os.path.join(self.work, "home")
+        os.makedirs(self.home)
 
         # A runtime folder of our own keeps this run's accessibility bus apart
         # from any other; the bus and all it starts go in one process group.
@@ -277,7 +281,7 @@ def todays_emulator(s):
     with open(os.path.join(config, "quarnel", "qnini.txt"), "wb") as f:
         f.write(f'"/usr/games","","","{s.snap}"\r\n""\r\n'.encode())
     before = sorted(os.listdir("/usr/games"))
-    app = s.start(config)
+    app = s.start(config, HOME=s.home)
     wait_for("the update message", lambda: find(app, "label", "You Need to update the GameList"))
     press(app, "push button", "OK", "the message box's OK")
     press(app, "push button", "Update Game List")
@@ -321,7 +325,129 @@ def todays_emulator(s):
     press(alert, "push button", "OK", "the box's OK")
     nes_software(s, app, config)
     s.quit_from_menu(app)
+    choosing_well(s, config)
     return games
+
+
+def make_png(path, colour):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    subprocess.run(["convert", "-size", "64x48", "xc:" + colour, "png24:" + path], check=True)
+
+
+def colour_at(node):
+    """The colour shown in the middle of a control, as "#rrggbb"."""
+    x, y, w, h = extents(node)
+    out = subprocess.run(["import", "-window", "root", "-crop", f"1x1+{x + w // 2}+{y + h // 2}", "-depth", "8",
+                          "txt:-"], check=True, capture_output=True, text=True).stdout
+    return out.split()[-2].lower() if "#" in out else out
+
+
+def search_for(app, text):
+    search = wait_for("the search box", lambda: find(app, "text", "Search"))
+    click(search)
+    subprocess.run(["xdotool", "key", "ctrl+a", "BackSpace"], check=True)
+    if text:
+        subprocess.run(["xdotool", "type", "--delay", "40", text], check=True)
+    wait_for("the search text", lambda: search.queryText().getText(0, -1) == text)
+
+
+def first_titles(app, count):
+    """The titles in the list's first rows, top to bottom."""
+    cells = find_all(app, "table cell", None, lambda n, v: True)
+    left = min(extents(c)[0] for c in cells)
+    rows = sorted((extents(c)[1], c.name) for c in cells if extents(c)[0] == left)
+    return [name for _, name in rows[:count]]
+
+
+def find_text(root, name):
+    """The showing node with this name that holds text, whatever its role."""
+    stack = [root]
+    while stack:
+        node = stack.pop()
+        try:
+            if node.getRoleName() in LISTS:
+                continue
+            if node.name == name and node.getRoleName() != "page tab":
+                try:
+                    node.queryText()
+                    return node
+                except NotImplementedError:
+                    print("named", name, "without text:", node.getRoleName())
+            stack.extend(node.getChildAtIndex(i) for i in range(node.childCount))
+        except Exception:
+            continue
+    return None
+
+
+def refreshed_today(s, config):
+    """Debian's emulator's list made in this config, as todays_emulator makes it."""
+    os.makedirs(os.path.join(config, "quarnel"), exist_ok=True)
+    with open(os.path.join(config, "quarnel", "qnini.txt"), "wb") as f:
+        f.write(b'"/usr/games","","",""\r\n""\r\n')
+    app = s.start(config, HOME=s.home)
+    wait_for("the update message", lambda: find(app, "label", "You Need to update the GameList"))
+    press(app, "push button", "OK", "the message box's OK")
+    press(app, "push button", "Update Game List")
+    wait_for("the counter of today's list", lambda: find(
+        app, "label", "", lambda n, v: n.strip().isdigit() and int(n) > 30000), timeout=600)
+    s.quit_from_menu(app)
+
+
+def choosing_well(s, config):
+    """Today's emulator with the ROM and snapshot boxes empty: the search ranks
+    the parent first, Available only lists what runs without files, the Details
+    tab tells the parent and the controls, the emulator's own snapshot and a
+    title from an extras pack show."""
+    with open(os.path.join(config, "quarnel", "qnini.txt"), "wb") as f:
+        f.write(b'"/usr/games","","",""\r\n""\r\n')
+    make_png(os.path.join(s.home, ".mame", "snap", "breakout", "0000.png"), "#00ff00")
+    extras = os.path.join(s.work, "extras pack")
+    os.makedirs(extras)
+    title = os.path.join(s.work, "title.png")
+    make_png(title, "#ff00ff")
+    with zipfile.ZipFile(os.path.join(extras, "titles.zip"), "w") as pack:
+        pack.write(title, "pacman.png")
+    with open(os.path.join(config, "quarnel", "extras.txt"), "w", encoding="utf-8") as f:
+        f.write(extras + "\n")
+    app = s.start(config, HOME=s.home)
+
+    search_for(app, "galaga")
+    wait_for("the parent among the first three", lambda: "Galaga (Namco rev. B)" in first_titles(app, 3))
+
+    search_for(app, "Pac-Man (Midway)")
+    click(wait_for("Pac-Man", lambda: find(app, "table cell", "Pac-Man (Midway)")))
+    press(app, "page tab", "Details")
+    details = wait_for("the Details text", lambda: find_text(app, "Details"))
+    text = wait_for("Pac-Man's details", lambda: (lambda t: "Pac-Man" in t and t)(
+        details.queryText().getText(0, -1)))
+    assert "Clone of Puck Man (Japan set 1)" in text and "joystick" in text, text
+    screenshot(s.out, "details.png")
+
+    press(app, "page tab", "Picture")
+    # The selector's name on the bus is its choice of the moment.
+    kind = wait_for("the picture kinds", lambda: find(app, "combo box", "", lambda n, v: n in (
+        "Picture kind", "Snapshot")))
+    click(kind)
+    time.sleep(0.5)
+    subprocess.run(["xdotool", "key", "Down", "Return"], check=True)
+    picture = wait_for("the picture", lambda: find(app, "label", "Picture"))
+    wait_for("the title picture", lambda: colour_at(picture) == "#ff00ff")
+    screenshot(s.out, "title-picture.png")
+
+    search_for(app, "")
+    press(app, "push button", "Filters")
+    press(app, "menu item", "Available only")
+    count = wait_for("the count of what runs", lambda: find(
+        app, "label", "", lambda n, v: n.endswith(" of 39446") or (" of " in n and n.split()[0].isdigit())))
+    shown = int(count.name.split()[0])
+    assert 2 <= shown < 1000, f"Available only shows {count.name}"
+    for game in ("Pong (Rev E) [TTL]", "Breakout [TTL]"):
+        search_for(app, game)
+        wait_for(f"{game} among what runs", lambda: find(app, "table cell", game))
+    click(find(app, "table cell", "Breakout [TTL]"))
+    picture = wait_for("the picture", lambda: find(app, "label", "Picture"))
+    wait_for("the emulator's own snapshot of Breakout", lambda: colour_at(picture) == "#00ff00")
+    s.quit_from_menu(app)
 
 
 def nes_software(s, app, config):
@@ -469,6 +595,12 @@ def main():
     try:
         if args.only == "roms":
             check_roms(session)
+            print("end-to-end: 1 passed, 0 failed")
+            return 0
+        if args.only == "choosing":
+            config = os.path.join(session.work, "today")
+            refreshed_today(session, config)
+            choosing_well(session, config)
             print("end-to-end: 1 passed, 0 failed")
             return 0
         if args.only in ("today", "software"):
