@@ -3,7 +3,7 @@
 // picture of a highlighted game, found, read and decoded, and the same
 // through the Games window, from the key press to the picture drawn.
 // The pack is made in a temporary folder: 320 x 240 PNGs of 2-40 KB with
-// something drawn on them (a mean of about 11 KB), one in four deflated, the rest stored.
+// something drawn on them (about 17 KB on average), one in four deflated, the rest stored.
 //   build-rel/bin/bench_pictures [--pack <zip>]   (the opening benchmarks open that zip instead)
 #include "Sandbox.h"
 
