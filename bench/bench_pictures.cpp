@@ -1,9 +1,10 @@
 // Picture packs: opening a snap.zip of 40,000 members (ArchiveIndex, and
 // for comparison libzip and libarchive listing the same zip), then the
 // picture of a highlighted game, found, read and decoded, and the same
-// through the Games window, from the key press to the picture drawn.
-// The pack is made in a temporary folder: 320 x 240 PNGs of 2-40 KB with
-// something drawn on them (about 17 KB on average), one in four deflated, the rest stored.
+// through the Games window, from the move of its highlighted row to the
+// picture drawn. The pack is made in a temporary folder: 320 x 240 PNGs of a
+// few KB to some tens of KB with something drawn on them (17 KB on average),
+// one in four deflated, the rest stored.
 //   build-rel/bin/bench_pictures [--pack <zip>]   (the opening benchmarks open that zip instead)
 #include "Sandbox.h"
 
