@@ -3,7 +3,7 @@
 # when any is missing. Further package names may be given as arguments.
 set -euo pipefail
 
-packages=(qt6-base-dev libexpat1-dev libzip-dev libarchive-dev pkg-config mame cmake ninja-build g++ libbenchmark-dev xvfb xauth xdotool imagemagick
+packages=(qt6-base-dev libexpat1-dev libzip-dev zlib1g-dev libarchive-dev pkg-config mame cmake ninja-build g++ libbenchmark-dev xvfb xauth xdotool imagemagick
           dbus-daemon at-spi2-core python3-pyatspi "$@")
 missing=()
 for p in "${packages[@]}"; do

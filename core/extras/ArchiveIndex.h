@@ -6,13 +6,17 @@
 
 #include <memory>
 
-struct zip;
-
 // One picture pack as an archive (<kind>.zip or <kind>.7z): its list of
 // members is read once, when it is opened, and single members are read on
 // demand. A zip's central directory gives each member's place, so reading
 // one costs one seek and its own bytes; a 7z holds its members in solid
 // blocks, so a member is found by reading on from the start.
+//
+// Zips are read here, not through a library: the packs are plain zips of
+// stored or deflated members, and the libraries at hand took 300 ms and more
+// to open one of 40,000 members (they check and keep far more than a name and
+// a place per member). Deflated members go through zlib; every length read
+// from the file is checked against the file before it is used.
 class ArchiveIndex
 {
 public:
@@ -37,18 +41,29 @@ public:
 private:
     enum class Kind { Zip, SevenZip };
     struct Member {
-        qint64 index = -1; // the zip's own index, or the 7z member's position
-        qint64 size = 0;
-        QString name;      // as stored
+        qint64 index = -1;  // the 7z member's position
+        qint64 size = 0;    // unpacked
+        QString name;       // as stored
+        // A zip member: where its local header starts, its packed size,
+        // how it is packed, its flags and checksum.
+        qint64 offset = 0;
+        qint64 packed = 0;
+        quint32 crc = 0;
+        quint16 method = 0;
+        quint16 flags = 0;
     };
     ArchiveIndex(Kind kind, QString path);
 
-    void takeZip(zip *archive);
+    bool readZipDirectory(QString *problem);
+    // Exactly length bytes at offset of the zip, or false.
+    bool readAt(qint64 offset, char *to, qint64 length) const;
+    QByteArray readZip(const Member &member, QString *problem) const;
     QByteArray readSevenZip(const Member &member, qint64 limit, QString *problem) const;
 
     Kind m_kind;
     QString m_path;
-    zip *m_zip = nullptr;
+    int m_fd = -1;         // the zip, kept open while the index lives
     QByteArray m_zipBytes; // the archive itself, when it came from memory
+    qint64 m_size = 0;     // of the zip
     QHash<QString, Member> m_members; // by case-folded name
 };

@@ -13,6 +13,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <zip.h>
+#include <zlib.h>
 
 namespace {
 
@@ -29,6 +30,123 @@ QByteArray makeZip(const QString &path, const Members &members)
     }
     zip_close(archive);
     return readFile(path);
+}
+
+// A zip of these members, each stored or deflated as asked.
+QByteArray makePackedZip(const QString &path, const Members &members, zip_int32_t method)
+{
+    int error = 0;
+    zip *archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    for (const auto &[name, bytes] : members) {
+        zip_source_t *source = zip_source_buffer(archive, bytes.constData(), zip_uint64_t(bytes.size()), 0);
+        const zip_int64_t index = zip_file_add(archive, name.toUtf8().constData(), source, 0);
+        zip_set_file_compression(archive, zip_uint64_t(index), method, 0);
+    }
+    zip_close(archive);
+    return readFile(path);
+}
+
+void putLe(QByteArray &to, quint64 value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        to.append(char(value >> (8 * i) & 0xff));
+}
+
+// A zip of stored members written in the zip64 form, as packers write packs
+// over 4 GiB or of more than 65,535 members: full 32-bit fields, the real
+// sizes and offset in each entry's zip64 extra field, the zip64 end record
+// and its locator. A comment on the first entry and on the archive, which a
+// reader must step over.
+QByteArray makeZip64(const Members &members)
+{
+    QByteArray out;
+    QByteArray directory;
+    for (qsizetype i = 0; i < members.size(); ++i) {
+        const auto &[name, bytes] = members[i];
+        const QByteArray utf8 = name.toUtf8();
+        const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(bytes.constData()), uInt(bytes.size())));
+        const qsizetype offset = out.size();
+        putLe(out, 0x04034b50, 4);
+        putLe(out, 45, 2);
+        putLe(out, 0x800, 2);
+        putLe(out, 0, 2);           // stored
+        putLe(out, 0, 4);           // time and date
+        putLe(out, crc, 4);
+        putLe(out, 0xffffffff, 4);
+        putLe(out, 0xffffffff, 4);
+        putLe(out, utf8.size(), 2);
+        putLe(out, 20, 2);
+        out += utf8;
+        putLe(out, 1, 2);
+        putLe(out, 16, 2);
+        putLe(out, bytes.size(), 8);
+        putLe(out, bytes.size(), 8);
+        out += bytes;
+
+        const QByteArray comment = i == 0 ? QByteArray("PK\x05\x06 a comment") : QByteArray();
+        putLe(directory, 0x02014b50, 4);
+        putLe(directory, 45, 2);
+        putLe(directory, 45, 2);
+        putLe(directory, 0x800, 2);
+        putLe(directory, 0, 2);
+        putLe(directory, 0, 4);
+        putLe(directory, crc, 4);
+        putLe(directory, 0xffffffff, 4);
+        putLe(directory, 0xffffffff, 4);
+        putLe(directory, utf8.size(), 2);
+        putLe(directory, 28, 2);
+        putLe(directory, comment.size(), 2);
+        putLe(directory, 0, 2);     // disk
+        putLe(directory, 0, 2);
+        putLe(directory, 0, 4);
+        putLe(directory, 0xffffffff, 4);
+        directory += utf8;
+        putLe(directory, 1, 2);
+        putLe(directory, 24, 2);
+        putLe(directory, bytes.size(), 8);
+        putLe(directory, bytes.size(), 8);
+        putLe(directory, offset, 8);
+        directory += comment;
+    }
+    const qsizetype directoryOffset = out.size();
+    out += directory;
+    const qsizetype end64 = out.size();
+    putLe(out, 0x06064b50, 4);
+    putLe(out, 44, 8);
+    putLe(out, 45, 2);
+    putLe(out, 45, 2);
+    putLe(out, 0, 4);
+    putLe(out, 0, 4);
+    putLe(out, members.size(), 8);
+    putLe(out, members.size(), 8);
+    putLe(out, directory.size(), 8);
+    putLe(out, directoryOffset, 8);
+    putLe(out, 0x07064b50, 4);
+    putLe(out, 0, 4);
+    putLe(out, end64, 8);
+    putLe(out, 1, 4);
+    const QByteArray comment("made by hand");
+    putLe(out, 0x06054b50, 4);
+    putLe(out, 0, 4);
+    putLe(out, 0xffff, 2);
+    putLe(out, 0xffff, 2);
+    putLe(out, 0xffffffff, 4);
+    putLe(out, 0xffffffff, 4);
+    putLe(out, comment.size(), 2);
+    out += comment;
+    return out;
+}
+
+// Bytes that look like a picture's: every value, in no order that packs.
+QByteArray noise(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    quint32 state = 7;
+    for (char &c : bytes) {
+        state = state * 1103515245u + 12345u;
+        c = char(state >> 16);
+    }
+    return bytes;
 }
 
 void makeSevenZip(const QString &path, const Members &members)
@@ -128,6 +246,77 @@ private slots:
                 continue;
             const QByteArray got = pack->read("pacman.png", 1 << 20, &problem);
             QVERIFY(got.isEmpty() || got == "PACMAN-PICTURE");
+        }
+    }
+
+    void storedAndDeflatedMembers_data()
+    {
+        QTest::addColumn<int>("method");
+        QTest::newRow("stored") << int(ZIP_CM_STORE);
+        QTest::newRow("deflated") << int(ZIP_CM_DEFLATE);
+    }
+    void storedAndDeflatedMembers()
+    {
+        QFETCH(int, method);
+        ScratchHome box;
+        const Members members = {{"empty.png", {}},
+                                 {"small.png", "x"},
+                                 {"noise.png", noise(300000)},
+                                 {"plain.png", QByteArray(200000, 'p')}};
+        const QString path = box.path("snap.zip");
+        const QByteArray whole = makePackedZip(path, members, method);
+        QString problem;
+        const auto pack = ArchiveIndex::open(path, &problem);
+        const auto inMemory = ArchiveIndex::openZip(whole, &problem);
+        QVERIFY2(pack && inMemory, qPrintable(problem));
+        for (const auto &[name, bytes] : members) {
+            QCOMPARE(pack->read(name, 1 << 20, &problem), bytes);
+            QCOMPARE(inMemory->read(name, 1 << 20, &problem), bytes);
+        }
+        // The limit counts the unpacked bytes.
+        problem.clear();
+        QVERIFY(pack->read("plain.png", 199999, &problem).isEmpty());
+        QVERIFY(problem.contains("larger than"));
+    }
+
+    void zip64Pack()
+    {
+        const Members members = {{"pacman.png", "PACMAN-PICTURE"}, {"sub/", {}}, {"galaga.png", noise(5000)}};
+        QString problem;
+        const auto pack = ArchiveIndex::openZip(makeZip64(members), &problem);
+        QVERIFY2(pack, qPrintable(problem));
+        QCOMPARE(pack->count(), 2);
+        QCOMPARE(pack->read("pacman.png", 1 << 20, &problem), QByteArray("PACMAN-PICTURE"));
+        QCOMPARE(pack->read("galaga.png", 1 << 20, &problem), noise(5000));
+    }
+
+    void everyChangedByteIsFoundOrHarmless()
+    {
+        // Each byte of a pack changed in turn, stored and deflated, plain and
+        // zip64: refused when opened, or every member read exactly or not at
+        // all, with a reason.
+        ScratchHome box;
+        const Members members = {{"a.png", "first member"}, {"b.png", noise(700)}, {"c.png", QByteArray(900, 'c')}};
+        const QList<QByteArray> packs = {makePackedZip(box.path("stored.zip"), members, ZIP_CM_STORE),
+                                         makePackedZip(box.path("deflated.zip"), members, ZIP_CM_DEFLATE),
+                                         makeZip64(members)};
+        for (const QByteArray &whole : packs) {
+            for (qsizetype at = 0; at < whole.size(); ++at) {
+                QByteArray changed = whole;
+                changed[at] = char(changed[at] ^ 0x5a);
+                QString problem;
+                const auto pack = ArchiveIndex::openZip(changed, &problem);
+                if (!pack) {
+                    QVERIFY(!problem.isEmpty());
+                    continue;
+                }
+                for (const auto &[name, bytes] : members) {
+                    QString why;
+                    const QByteArray got = pack->read(name, 1 << 20, &why);
+                    if (got != bytes)
+                        QVERIFY2(got.isEmpty() && !why.isEmpty(), qPrintable(QString::number(at)));
+                }
+            }
         }
     }
 
