@@ -1,7 +1,7 @@
 // Finding a game in today's emulator's catalogue of 39,446 machines (titles,
 // parents and clones, coin slots made up in the manner of the real ones): a
 // search keystroke, a sort, the "Available only" filter over a ROM folder of
-// 40,000 files.
+// 40,000 files, and the categories of a catver.ini naming every machine.
 //   build/bin/bench_browse
 #include "Sandbox.h"
 
@@ -9,6 +9,7 @@
 #include "core/catalogue/CatalogueStore.h"
 #include "core/catalogue/GameFilter.h"
 #include "gui/MainWindow.h"
+#include "gui/games/GameListModel.h"
 #include "gui/games/GameListProxy.h"
 #include "gui/games/GamesWindow.h"
 
@@ -16,6 +17,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QMenu>
+#include <QTreeView>
 
 #include <benchmark/benchmark.h>
 
@@ -248,6 +251,100 @@ void BM_AvailableOnly(benchmark::State &state)
     reset(f);
 }
 BENCHMARK(BM_AvailableOnly)->Unit(benchmark::kMillisecond);
+
+// An extras folder whose catver.ini gives nine machines in ten one of 300
+// categories, as the real file does for today's emulator.
+QString categoriesFolder(Fixture &f)
+{
+    const QString folder = f.box.path(QStringLiteral("extras"));
+    if (!QDir(folder).exists()) {
+        QDir().mkpath(folder);
+        QByteArray catver = "[Category]\n";
+        for (int i = 0; i < Machines; ++i) {
+            if (i % 10)
+                catver += QStringLiteral("m%1=Genre %2 / Kind %3\n").arg(i, 6, 10, QLatin1Char('0')).arg(i % 30).arg(i % 300 / 30).toUtf8();
+        }
+        writeFile(folder + QStringLiteral("/catver.ini"), catver);
+    }
+    return folder;
+}
+
+QAction *categoryEntry(Fixture &f, const QString &category)
+{
+    for (QAction *action : child<QMenu>(f.games, QStringLiteral("categoryMenu"))->actions()) {
+        if (action->data().toString() == category && !action->isSeparator())
+            return action;
+    }
+    qFatal("no category %s", qPrintable(category));
+}
+
+// Another extras folder chosen, then the Category column drawn: catver.ini
+// read, the menu rebuilt, every machine's category looked up once.
+void BM_CategoriesFirstShown(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    reset(f);
+    const QString folder = categoriesFolder(f);
+    QTreeView *list = child<QTreeView>(f.games, QStringLiteral("gameList"));
+    child<QAction>(f.games, QStringLiteral("categoryColumnAction"))->setChecked(true);
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.box.session().setExtrasFolder({});
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        f.box.session().setExtrasFolder(folder);
+        benchmark::DoNotOptimize(list->viewport()->grab().size());
+    }
+}
+BENCHMARK(BM_CategoriesFirstShown)->Unit(benchmark::kMillisecond);
+
+// Drawing the list, without and with the Category column.
+void BM_ListPaint(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    reset(f);
+    f.box.session().setExtrasFolder(categoriesFolder(f));
+    QTreeView *list = child<QTreeView>(f.games, QStringLiteral("gameList"));
+    child<QAction>(f.games, QStringLiteral("categoryColumnAction"))->setChecked(state.range(0) != 0);
+    benchmark::DoNotOptimize(list->viewport()->grab().size());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(list->viewport()->grab().size());
+}
+BENCHMARK(BM_ListPaint)->ArgName("category")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Choosing a category in the menu, one then another.
+void BM_CategoryChosen(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    reset(f);
+    f.box.session().setExtrasFolder(categoriesFolder(f));
+    QAction *first = categoryEntry(f, QStringLiteral("Genre 1 / Kind 1"));
+    QAction *second = categoryEntry(f, QStringLiteral("Genre 2 / Kind 2"));
+    int step = 0;
+    for (auto _ : state) {
+        (step++ % 2 ? second : first)->trigger();
+        QCoreApplication::processEvents();
+    }
+    state.counters["shown"] = f.games->proxy()->rowCount();
+    categoryEntry(f, QString())->trigger();
+}
+BENCHMARK(BM_CategoryChosen)->Unit(benchmark::kMillisecond);
+
+// A click on the Category header, each way.
+void BM_CategorySort(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    reset(f);
+    f.box.session().setExtrasFolder(categoriesFolder(f));
+    child<QAction>(f.games, QStringLiteral("categoryColumnAction"))->setChecked(true);
+    int step = 0;
+    for (auto _ : state) {
+        f.games->sortBy(int(GameListModel::Column::Category), step++ % 2 ? Qt::DescendingOrder : Qt::AscendingOrder);
+        QCoreApplication::processEvents();
+    }
+    reset(f);
+}
+BENCHMARK(BM_CategorySort)->Unit(benchmark::kMillisecond);
 
 void BM_RomSetListing(benchmark::State &state)
 {

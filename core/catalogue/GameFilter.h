@@ -22,6 +22,7 @@ struct Options {
     bool hideBiosAndMechanical = false;
     bool favouritesOnly = false;
     bool withSoftware = false; // machines that name software lists
+    QString category;          // catver.ini's category of the machines shown; empty: all
 
     bool operator==(const Options &) const = default;
 };

@@ -39,6 +39,7 @@ QVariant GameListModel::data(const QModelIndex &index, int role) const
         case Column::Year: return record.Year.text();
         case Column::Manufacturer: return record.Manufacturer.text();
         case Column::Roms:
+        case Column::Category:
         case Column::Count: return {};
         }
     }
@@ -48,6 +49,7 @@ QVariant GameListModel::data(const QModelIndex &index, int role) const
     case Column::Year: return table.year(entry);
     case Column::Manufacturer: return table.maker(entry);
     case Column::Roms: return RomCheck::displayText(table.romCheck(entry));
+    case Column::Category:
     case Column::Count: break;
     }
     return {};
@@ -62,6 +64,7 @@ QVariant GameListModel::headerData(int section, Qt::Orientation orientation, int
     case Column::Year: return QStringLiteral("Year");
     case Column::Manufacturer: return QStringLiteral("Manufactur");
     case Column::Roms: return QStringLiteral("ROMs");
+    case Column::Category: return QStringLiteral("Category");
     case Column::Count: break;
     }
     return {};

@@ -7,10 +7,12 @@ class Session;
 // The game list: a view over the session's games. Row r (from 0) shows entry
 // r + 1, in list order; the proxy sorts and filters. It follows the session:
 // another list in hand resets it, new ROM check marks redraw their column.
+// The Category column's texts come from the proxy, which keeps them per
+// catalogue and extras folder.
 class GameListModel final : public QAbstractTableModel
 {
 public:
-    enum class Column { Name, Year, Manufacturer, Roms, Count };
+    enum class Column { Name, Year, Manufacturer, Roms, Category, Count };
     // The field exactly as stored, trailing spaces included.
     static constexpr int FieldRole = Qt::UserRole;
 

@@ -1,6 +1,7 @@
 #include "gui/games/GameListProxy.h"
 
 #include "core/Session.h"
+#include "core/extras/ExtrasLibrary.h"
 #include "core/software/SoftwareCatalogue.h"
 #include "core/settings/PlayHistory.h"
 #include "gui/games/GameListModel.h"
@@ -162,7 +163,7 @@ void GameListProxy::build()
     const int count = std::min(m_source->rowCount(), m_session.games().count());
     m_rows.reserve(size_t(count));
     // Whether anything but the search hides rows.
-    const bool filtered = m_options.availableOnly || m_options.favouritesOnly
+    const bool filtered = m_options.availableOnly || m_options.favouritesOnly || m_categoryId >= 0
                           || (m_machineFilters
                               && (m_options.hideClones || m_options.workingOnly || m_options.hideBiosAndMechanical
                                   || m_options.withSoftware));
@@ -221,6 +222,7 @@ void GameListProxy::forwardDataChanged(const QModelIndex &topLeft, const QModelI
     if (!topLeft.isValid() || !bottomRight.isValid())
         return;
     // The marks are read when sorting by them, so new marks reorder the rows.
+    // (The categories never come from the source: see categoriesChanged.)
     const int marks = static_cast<int>(GameListModel::Column::Roms);
     if (m_sortColumn == marks && topLeft.column() <= marks && marks <= bottomRight.column()) {
         rearrange();
@@ -238,6 +240,7 @@ void GameListProxy::forwardDataChanged(const QModelIndex &topLeft, const QModelI
 void GameListProxy::catalogueChanging()
 {
     m_index.reset();
+    m_categoryIds.clear();
     m_icons.clear();
     m_machineFilters = m_titleOrder = m_session.hasCurrentCatalogue();
     m_favourites = m_session.history().favourites();
@@ -291,7 +294,70 @@ void GameListProxy::refilter()
     m_machineFilters = m_titleOrder = m_session.hasCurrentCatalogue();
     m_favourites = m_session.history().favourites();
     reloadRomSets();
+    resolveCategory();
     rearrange();
+}
+
+void GameListProxy::categoriesChanged()
+{
+    const bool chosen = !m_options.category.isEmpty();
+    m_categories.reset();
+    m_categoryIds.clear();
+    resolveCategory();
+    if (m_categoryId < 0)
+        m_options.category.clear();
+    const int column = static_cast<int>(GameListModel::Column::Category);
+    if (chosen || m_sortColumn == column)
+        rearrange();
+    else if (rowCount() > 0)
+        emit dataChanged(index(0, column), index(rowCount() - 1, column), {Qt::DisplayRole});
+}
+
+const QStringList &GameListProxy::categories() const
+{
+    if (!m_categories)
+        m_categories = m_session.extras().categories();
+    return *m_categories;
+}
+
+void GameListProxy::resolveCategory()
+{
+    // Without a choice catver.ini is not read at all.
+    if (m_options.category.isEmpty()) {
+        m_categoryId = -1;
+        return;
+    }
+    const QStringList &all = categories();
+    const auto found = std::lower_bound(all.cbegin(), all.cend(), m_options.category);
+    m_categoryId = found != all.cend() && *found == m_options.category ? int(found - all.cbegin()) : -1;
+}
+
+int GameListProxy::categoryId(int entry) const
+{
+    const int count = m_session.games().count();
+    if (entry < 1 || entry > count)
+        return -1;
+    if (m_categoryIds.size() != size_t(count) + 1) {
+        // Once per catalogue and extras folder: one look-up by name per machine.
+        const QStringList &all = categories();
+        QHash<QString, int> ids;
+        ids.reserve(all.size());
+        for (int id = 0; id < all.size(); ++id)
+            ids.insert(all[id], id);
+        ExtrasLibrary &extras = m_session.extras();
+        m_categoryIds.assign(size_t(count) + 1, -1);
+        if (!all.isEmpty()) {
+            for (int e = 1; e <= count; ++e)
+                m_categoryIds[size_t(e)] = ids.value(extras.category(gameIndex().name(e)), -1);
+        }
+    }
+    return m_categoryIds[size_t(entry)];
+}
+
+QString GameListProxy::categoryOf(int entry) const
+{
+    const int id = categoryId(entry);
+    return id >= 0 ? categories().at(id) : QString();
 }
 
 void GameListProxy::reloadRomSets()
@@ -302,7 +368,7 @@ void GameListProxy::reloadRomSets()
 
 bool GameListProxy::isFiltering() const
 {
-    return !m_query.isEmpty() || m_options.availableOnly || m_options.favouritesOnly
+    return !m_query.isEmpty() || m_options.availableOnly || m_options.favouritesOnly || m_categoryId >= 0
            || (m_machineFilters
                && (m_options.hideClones || m_options.workingOnly || m_options.hideBiosAndMechanical
                    || m_options.withSoftware));
@@ -349,6 +415,8 @@ bool GameListProxy::passesFilters(int entry) const
     }
     if (m_options.availableOnly && !GameFilter::isAvailable(table, entry, m_romSets))
         return false;
+    if (m_categoryId >= 0 && categoryId(entry) != m_categoryId)
+        return false;
     return !m_options.favouritesOnly || m_favourites.contains(gameIndex().name(entry));
 }
 
@@ -365,6 +433,12 @@ bool GameListProxy::lessThan(int leftRow, int rightRow) const
         const auto markB = m_session.games().romCheck(b);
         return markA != markB ? markA < markB : a < b;
     }
+    if (m_sortColumn == static_cast<int>(GameListModel::Column::Category)) {
+        // The ids go in the categories' sorted order; machines without one first.
+        const int idA = categoryId(leftRow + 1);
+        const int idB = categoryId(rightRow + 1);
+        return idA != idB ? idA < idB : leftRow < rightRow;
+    }
     const std::vector<int> &ranks = gameIndex().ranks(m_sortColumn);
     const size_t a = size_t(leftRow) + 1;
     const size_t b = size_t(rightRow) + 1;
@@ -379,6 +453,11 @@ QVariant GameListProxy::data(const QModelIndex &index, int role) const
         const int entry = entryAt(index);
         if (entry > 0)
             return decoration(entry);
+    }
+    if (index.column() == static_cast<int>(GameListModel::Column::Category)
+        && (role == Qt::DisplayRole || role == GameListModel::FieldRole || role == Qt::ToolTipRole)) {
+        const int entry = entryAt(index);
+        return entry > 0 ? categoryOf(entry) : QString();
     }
     return QAbstractProxyModel::data(index, role);
 }

@@ -46,6 +46,13 @@ public:
     const GameFilter::Options &options() const { return m_options; }
     // Filters again with the same settings: the ROM folder or the favourites changed.
     void refilter();
+    // The extras folder changed: categories are looked up afresh, and a
+    // chosen category the new catver.ini does not name is dropped.
+    void categoriesChanged();
+    // Every category catver.ini names, sorted (read at the first ask).
+    const QStringList &categories() const;
+    // The machine's category, empty when it has none.
+    QString categoryOf(int entry) const;
     // Whether anything hides rows.
     bool isFiltering() const;
     // A favourite was added or removed: redraws its mark (and refilters when
@@ -75,6 +82,10 @@ public:
 private:
     // Whether the filters let the entry through, leaving the search aside.
     bool passesFilters(int entry) const;
+    // Where the entry's category stands in categories(); -1 for none.
+    int categoryId(int entry) const;
+    // Looks the chosen category up among those catver.ini names.
+    void resolveCategory();
     bool lessThan(int leftRow, int rightRow) const;
     // Works out the rows shown from the source, the filters and the order.
     void build();
@@ -107,6 +118,13 @@ private:
     // of 40,000 rows would look up the config folder 40,000 times.
     QSet<QString> m_favourites;
     mutable std::optional<GameFilter::Index> m_index;
+    // The categories of one extras folder, and each entry's, as an id into
+    // them (at [entry]), for the catalogue in hand: a row drawn or sorted
+    // looks its category up in one step.
+    mutable std::optional<QStringList> m_categories;
+    mutable std::vector<int> m_categoryIds;
+    // The chosen category's id; -1 while none is chosen or catver.ini lacks it.
+    int m_categoryId = -1;
 
     // Icons of the rows drawn so far, by game name, for one icon folder.
     mutable QString m_iconFolder;

@@ -13,6 +13,7 @@ class GameListModel;
 class GameListProxy;
 class LoadingNotice;
 class QAction;
+class QActionGroup;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -109,6 +110,15 @@ private:
     void catalogueShown();
     void filtersChanged();
     void updateFilterAvailability();
+    // Shows the ROMs and Category columns as wanted; the title's column gives
+    // them their room.
+    void updateColumns();
+    // Offers catver.ini's categories in the Category menu, this one checked
+    // ("All categories" when it is not among them).
+    void rebuildCategoryMenu(const QString &chosen);
+    // The extras folder changed: its categories replace the old ones.
+    void categoriesChanged();
+    void categoryColumnToggled(bool shown);
     // Runs a change of what the list shows, then brings the chosen game's
     // row back under the highlight, or, when it is hidden, disables Let's Play.
     void reshow(const std::function<void()> &change);
@@ -147,6 +157,13 @@ private:
     QAction *m_hideBios;
     QAction *m_favouritesOnly;
     QAction *m_withSoftware;
+    // The check-box filters above, each remembered under its own key.
+    QList<QAction *> m_filterActions;
+    QMenu *m_categoryMenu;
+    QActionGroup *m_categoryGroup = nullptr;
+    // The Category menu waits for its first showing unless a category is chosen.
+    bool m_categoriesStale = true;
+    QAction *m_categoryColumnAction;
     QMenu *m_listMenu;
     QAction *m_playAction;
     QAction *m_favouriteAction;

@@ -10,6 +10,7 @@
 #include "gui/games/GameListProxy.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -21,11 +22,30 @@
 #include <QToolButton>
 #include <QTreeView>
 
+#include <algorithm>
+
 namespace {
 
 const QString LastGameKey = QStringLiteral("list/lastGame");
 const QString SortColumnKey = QStringLiteral("list/sortColumn");
 const QString SortOrderKey = QStringLiteral("list/sortOrder");
+const QString CategoryKey = QStringLiteral("filters/category");
+const QString CategoryColumnKey = QStringLiteral("list/categoryColumn");
+
+// A catver.ini may name any number of categories; the menu offers this many
+// (real files name a few hundred) and says how many more there are.
+constexpr int MaxCategoriesOffered = 1000;
+// Categories can be 200 characters long; the menu shows the start of them.
+constexpr int CategoryCaptionLength = 60;
+
+QString categoryCaption(const QString &category)
+{
+    QString caption = category.size() > CategoryCaptionLength
+                          ? category.first(CategoryCaptionLength - 1) + QChar(0x2026)
+                          : category;
+    // An ampersand is a mnemonic in a menu unless doubled.
+    return caption.replace(u'&', QStringLiteral("&&"));
+}
 
 } // namespace
 
@@ -62,6 +82,8 @@ void GamesWindow::buildSearchRow()
     Layout::place(m_gameList, 120, 525, 10455, 3330);
     // The ROMs column only shows with a list that can be checked.
     m_gameList->setColumnHidden(int(GameListModel::Column::Roms), true);
+    // The Category column only shows when asked for.
+    m_gameList->setColumnHidden(int(GameListModel::Column::Category), true);
 
     QWidget::setTabOrder(m_snapshotPath, m_searchBox);
     QWidget::setTabOrder(m_searchBox, m_gameList);
@@ -96,6 +118,7 @@ void GamesWindow::buildMenus()
         action->setData(QStringLiteral("filters/") + QLatin1String(key));
         action->setCheckable(true);
         connect(action, &QAction::toggled, this, &GamesWindow::filtersChanged);
+        m_filterActions.append(action);
         return action;
     };
     m_availableOnly = addFilter("availableOnlyAction", "mnuAvailable", QStringLiteral("Available only"));
@@ -104,6 +127,24 @@ void GamesWindow::buildMenus()
     m_hideBios = addFilter("hideBiosAction", "mnuHideBios", QStringLiteral("Hide BIOS and mechanical"));
     m_favouritesOnly = addFilter("favouritesOnlyAction", "mnuFavouritesOnly", QStringLiteral("Favourites"));
     m_withSoftware = addFilter("withSoftwareAction", "mnuWithSoftware", QStringLiteral("Systems with software"));
+
+    // Offered when the extras folder has a catver.ini that names categories.
+    m_categoryMenu = m_filtersMenu->addMenu(QStringLiteral("Category"));
+    m_categoryMenu->setObjectName(QStringLiteral("categoryMenu"));
+    m_categoryMenu->menuAction()->setObjectName(QStringLiteral("categoryMenuAction"));
+    m_categoryMenu->menuAction()->setVisible(false);
+    // Reading catver.ini waits until a person looks.
+    connect(m_filtersMenu, &QMenu::aboutToShow, this, [this] {
+        if (m_categoriesStale)
+            rebuildCategoryMenu(m_proxy->options().category);
+    });
+    connect(&m_session, &Session::extrasFolderChanged, this, &GamesWindow::categoriesChanged);
+
+    m_filtersMenu->addSeparator();
+    m_categoryColumnAction = m_filtersMenu->addAction(QStringLiteral("Show Category Column"));
+    m_categoryColumnAction->setObjectName(QStringLiteral("categoryColumnAction"));
+    m_categoryColumnAction->setCheckable(true);
+    connect(m_categoryColumnAction, &QAction::toggled, this, &GamesWindow::categoryColumnToggled);
     m_filtersButton->setMenu(m_filtersMenu);
 
     auto addCommand = [this](const char *name, const QString &caption, const QKeySequence &key) {
@@ -194,8 +235,11 @@ void GamesWindow::filtersChanged()
     options.hideBiosAndMechanical = m_hideBios->isChecked();
     options.favouritesOnly = m_favouritesOnly->isChecked();
     options.withSoftware = m_withSoftware->isChecked();
-    for (QAction *action : m_filtersMenu->actions())
+    const QAction *category = m_categoryGroup ? m_categoryGroup->checkedAction() : nullptr;
+    options.category = category ? category->data().toString() : QString();
+    for (QAction *action : m_filterActions)
         remember(action->data().toString(), action->isChecked());
+    remember(CategoryKey, options.category);
     if (options == m_proxy->options())
         return;
     reshow([&] { m_proxy->setOptions(options); });
@@ -208,19 +252,87 @@ void GamesWindow::updateFilterAvailability()
     for (QAction *action : {m_hideClones, m_workingOnly, m_hideBios, m_withSoftware})
         action->setEnabled(m_session.hasCurrentCatalogue());
     // Only today's emulator checks ROM sets; the command stays in sight.
-    const bool checkable = m_session.hasCurrentCatalogue();
-    m_checkRomsButton->setEnabled(checkable);
-    // The ROMs column, as wide as its longest word, takes its room from the
-    // title's, so that all four fit the list's classic width.
+    m_checkRomsButton->setEnabled(m_session.hasCurrentCatalogue());
+    updateColumns();
+}
+
+void GamesWindow::updateColumns()
+{
     QTreeView *list = m_gameList;
     const int roms = int(GameListModel::Column::Roms);
-    if (list->isColumnHidden(roms) == checkable) {
-        const int width = list->fontMetrics().horizontalAdvance(QStringLiteral("incomplete")) + Layout::px(240);
-        list->setColumnHidden(roms, !checkable);
-        if (checkable)
-            list->setColumnWidth(roms, width);
-        list->setColumnWidth(0, Layout::px(6612) - (checkable ? width : 0));
+    const int category = int(GameListModel::Column::Category);
+    const bool showRoms = m_session.hasCurrentCatalogue();
+    const bool showCategory = m_categoryColumnAction->isChecked();
+    if (list->isColumnHidden(roms) == !showRoms && list->isColumnHidden(category) == !showCategory)
+        return;
+    // The ROMs column, as wide as its longest word, and the Category column
+    // take their room from the title's, so that all fit the list's classic width.
+    const int romsWidth = list->fontMetrics().horizontalAdvance(QStringLiteral("incomplete")) + Layout::px(240);
+    const int categoryWidth = Layout::px(2250);
+    list->setColumnHidden(roms, !showRoms);
+    if (showRoms)
+        list->setColumnWidth(roms, romsWidth);
+    list->setColumnHidden(category, !showCategory);
+    if (showCategory)
+        list->setColumnWidth(category, categoryWidth);
+    list->setColumnWidth(0, Layout::px(6612) - (showRoms ? romsWidth : 0) - (showCategory ? categoryWidth : 0));
+}
+
+void GamesWindow::categoryColumnToggled(bool shown)
+{
+    updateColumns();
+    remember(CategoryColumnKey, shown);
+    // Rows ordered by a column out of sight would look unordered.
+    if (!shown && m_proxy->sortColumn() == int(GameListModel::Column::Category))
+        sortBy(-1, Qt::AscendingOrder);
+}
+
+void GamesWindow::rebuildCategoryMenu(const QString &chosen)
+{
+    m_categoriesStale = false;
+    const QStringList &all = m_proxy->categories();
+    m_categoryMenu->clear();
+    delete m_categoryGroup;
+    m_categoryGroup = new QActionGroup(m_categoryMenu);
+    m_categoryGroup->setExclusive(true);
+    connect(m_categoryGroup, &QActionGroup::triggered, this, &GamesWindow::filtersChanged);
+    auto offer = [this](const QString &caption, const QString &category) {
+        QAction *action = m_categoryMenu->addAction(caption);
+        action->setCheckable(true);
+        action->setData(category);
+        m_categoryGroup->addAction(action);
+        return action;
+    };
+    QAction *checked = offer(QStringLiteral("All categories"), QString());
+    m_categoryMenu->addSeparator();
+    const qsizetype offered = std::min<qsizetype>(all.size(), MaxCategoriesOffered);
+    for (qsizetype i = 0; i < offered; ++i) {
+        QAction *action = offer(categoryCaption(all[i]), all[i]);
+        if (all[i] == chosen)
+            checked = action;
     }
+    if (all.size() > offered) {
+        // The chosen one stays on offer, wherever it is in the list.
+        const auto found = std::lower_bound(all.cbegin() + offered, all.cend(), chosen);
+        if (!chosen.isEmpty() && found != all.cend() && *found == chosen)
+            checked = offer(categoryCaption(chosen), chosen);
+        m_categoryMenu->addAction(QStringLiteral("%1 more categories not shown").arg(all.size() - offered))->setEnabled(false);
+    }
+    checked->setChecked(true);
+    m_categoryMenu->menuAction()->setVisible(!all.isEmpty());
+}
+
+void GamesWindow::categoriesChanged()
+{
+    const QString before = m_proxy->options().category;
+    if (!before.isEmpty() || m_proxy->sortColumn() == int(GameListModel::Column::Category))
+        reshow([this] { m_proxy->categoriesChanged(); });
+    else
+        m_proxy->categoriesChanged();
+    // The proxy has dropped a category the new catver.ini does not name.
+    rebuildCategoryMenu(m_proxy->options().category);
+    if (m_proxy->options().category != before)
+        remember(CategoryKey, m_proxy->options().category);
 }
 
 void GamesWindow::reshow(const std::function<void()> &change)
@@ -299,9 +411,17 @@ void GamesWindow::loadState()
 {
     // No usable view.ini: every filter off, the catalogue's order.
     const std::unique_ptr<QSettings> state = ViewState::open();
-    for (QAction *action : m_filtersMenu->actions()) {
+    for (QAction *action : m_filterActions) {
         const QSignalBlocker quiet(action);
         action->setChecked(state && state->value(action->data().toString(), false).toBool());
+    }
+    // A category chosen last time needs the menu (and catver.ini) now.
+    const QString category = state ? state->value(CategoryKey).toString() : QString();
+    if (!category.isEmpty())
+        rebuildCategoryMenu(category);
+    {
+        const QSignalBlocker quiet(m_categoryColumnAction);
+        m_categoryColumnAction->setChecked(state && state->value(CategoryColumnKey, false).toBool());
     }
     updateFilterAvailability();
     filtersChanged();
