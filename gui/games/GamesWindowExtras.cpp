@@ -58,10 +58,10 @@ QString detailsTable(const MachineDetails &details, const QString &sourceFile)
 {
     const QString comma = QStringLiteral(", ");
     QString rows;
-    rows += row(QStringLiteral("Driver"), QStringLiteral("emulation %1, colours %2, sound %3, graphics %4, protection %5")
-                                              .arg(partStatus(details.emulation), partStatus(details.colour),
-                                                   partStatus(details.sound), partStatus(details.graphics),
-                                                   partStatus(details.protection)));
+    // The overall emulation has a line of its own above.
+    rows += row(QStringLiteral("Driver"), QStringLiteral("colours %1, sound %2, graphics %3, protection %4")
+                                              .arg(partStatus(details.colour), partStatus(details.sound),
+                                                   partStatus(details.graphics), partStatus(details.protection)));
     rows += row(QStringLiteral("Also"), details.otherFaults.join(comma));
     if (details.players > 0)
         rows += row(QStringLiteral("Players"), QString::number(details.players));
@@ -209,9 +209,13 @@ void GamesWindow::showDetails()
                             games.maker(entry).toHtmlEscaped(), name.toHtmlEscaped());
     if (m_session.hasCurrentCatalogue()) {
         const QString status = statusWord(games.status(entry));
-        if (!status.isEmpty())
-            html += QStringLiteral("<p>Emulation: %1</p>").arg(status);
         const DetailsStore::Read read = m_session.machineDetails(entry);
+        if (!status.isEmpty()) {
+            const QString emulation = read.details ? read.details->emulation : QString();
+            html += emulation.isEmpty() || emulation == status
+                        ? QStringLiteral("<p>Emulation: %1</p>").arg(status)
+                        : QStringLiteral("<p>Emulation: %1 (the driver: %2)</p>").arg(status, emulation.toHtmlEscaped());
+        }
         if (read.details)
             html += detailsTable(*read.details, games.sourceFile(entry).toString());
         else if (!read.problem.isEmpty())

@@ -266,14 +266,28 @@ private slots:
         galaga.name = QStringLiteral("galaga");
         galaga.description = QStringLiteral("Galaga (Namco rev. B)");
         catalogue.machines.push_back(galaga);
-        QByteArray bytes = CatalogueStore::serialize(catalogue);
-        QCOMPARE(bytes.mid(8, 4), QByteArray("\x04\0\0\0", 4));
-        bytes[8] = 3;
-        const CatalogueStore::Loaded loaded = CatalogueStore::deserialize(bytes);
+        // The layout before the emulator's folders were kept: the same
+        // without their four empty texts after the options.
+        const auto olderLayout = [&](int coins, char format) {
+            catalogue.machines[0].coins = quint8(coins);
+            QByteArray bytes = CatalogueStore::serialize(catalogue);
+            const qsizetype paths = 8 + 4 + 4 + catalogue.program.size() * 2 + 16 + 4 + 4;
+            if (bytes.mid(8, 4) != QByteArray("\x05\0\0\0", 4) || bytes.mid(paths, 16) != QByteArray(16, '\0'))
+                return QByteArray();
+            bytes.remove(paths, 16);
+            bytes[8] = format;
+            return bytes;
+        };
+        CatalogueStore::Loaded loaded = CatalogueStore::deserialize(olderLayout(2, 4));
+        QVERIFY2(loaded.catalogue, qPrintable(loaded.problem));
+        QCOMPARE(loaded.catalogue->machines.coins(0), 2);
+        QVERIFY(loaded.catalogue->paths.isEmpty());
+        QByteArray bytes = olderLayout(0, 3);
+        loaded = CatalogueStore::deserialize(bytes);
         QVERIFY2(loaded.catalogue, qPrintable(loaded.problem));
         QCOMPARE(loaded.catalogue->machines.description(0), u"Galaga (Namco rev. B)");
         QCOMPARE(loaded.catalogue->machines.coins(0), 0);
-        bytes[8] = 5;
+        bytes[8] = 6;
         QVERIFY(!CatalogueStore::deserialize(bytes).catalogue);
     }
 };

@@ -430,7 +430,7 @@ def choosing_well(s, config):
     click(kind)
     time.sleep(0.5)
     subprocess.run(["xdotool", "key", "Down", "Return"], check=True)
-    picture = wait_for("the picture", lambda: find(app, "label", "Picture"))
+    picture = wait_for("the picture", lambda: find_role(app, ["image", "label"], "Picture"))
     wait_for("the title picture", lambda: colour_at(picture) == "#ff00ff")
     screenshot(s.out, "title-picture.png")
 
@@ -445,7 +445,7 @@ def choosing_well(s, config):
         search_for(app, game)
         wait_for(f"{game} among what runs", lambda: find(app, "table cell", game))
     click(find(app, "table cell", "Breakout [TTL]"))
-    picture = wait_for("the picture", lambda: find(app, "label", "Picture"))
+    picture = wait_for("the picture", lambda: find_role(app, ["image", "label"], "Picture"))
     wait_for("the emulator's own snapshot of Breakout", lambda: colour_at(picture) == "#00ff00")
     s.quit_from_menu(app)
 

@@ -180,7 +180,7 @@ private slots:
         const QString text = details->toPlainText();
         QVERIFY2(text.contains("Gallag") && text.contains("Clone of Galaga (Namco rev. B)"), qPrintable(text));
         // What the emulator's list told of it, read back from the store.
-        QVERIFY2(text.contains("Driver: emulation good") && text.contains("ROM files: 1 (4.00 KiB)")
+        QVERIFY2(text.contains("Driver: colours good, sound good") && text.contains("ROM files: 1 (4.00 KiB)")
                      && text.contains("Source file: standin.cpp"),
                  qPrintable(text));
         QVERIFY(text.contains("Galaga history & more."));
