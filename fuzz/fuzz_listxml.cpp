@@ -1,6 +1,7 @@
 // The list XML reader on arbitrary bytes, fed in chunks whose size the first
 // byte chooses: it never crashes, every machine it keeps has a name of 1 to 16
-// characters and a title, and how the bytes were cut makes no difference.
+// characters and a title, each has a details record that reads back as it was
+// written, and how the bytes were cut makes no difference.
 #include "core/catalogue/ListXmlReader.h"
 
 #include <cstdlib>
@@ -21,7 +22,16 @@ Outcome read(const char *data, qsizetype size, qsizetype chunk)
     ok = ok && reader.finish();
     if (ok != reader.error().isEmpty())
         std::abort(); // a failure always says why, a success never does
-    return {ok, reader.takeMachines()};
+    std::vector<MachineInfo> machines = reader.takeMachines();
+    const std::vector<QByteArray> details = reader.takeDetails();
+    if (details.size() != machines.size())
+        std::abort();
+    for (const QByteArray &record : details) {
+        const std::optional<MachineDetails> read = MachineDetails::decode(record);
+        if (!read || read->encode() != record)
+            std::abort();
+    }
+    return {ok, std::move(machines)};
 }
 
 } // namespace

@@ -2,9 +2,6 @@
 
 #include <expat.h>
 
-#include <QHash>
-
-#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -54,68 +51,6 @@ quint8 coinCount(const char *value)
     }
     return quint8(count);
 }
-
-// A clock in Hz as people read it: "3.072 MHz", "96 kHz".
-QString clockText(const char *value)
-{
-    bool ok = false;
-    const double hz = QByteArrayView(value).toDouble(&ok);
-    if (!ok || hz <= 0 || !std::isfinite(hz))
-        return {};
-    const auto scaled = [](double v, const char *unit) {
-        QString number = QString::number(v, 'f', 3);
-        while (number.endsWith(u'0'))
-            number.chop(1);
-        if (number.endsWith(u'.'))
-            number.chop(1);
-        return number + QLatin1String(unit);
-    };
-    if (hz >= 1e6)
-        return scaled(hz / 1e6, " MHz");
-    if (hz >= 1e3)
-        return scaled(hz / 1e3, " kHz");
-    return scaled(hz, " Hz");
-}
-
-QString controlName(const char *type)
-{
-    static const QHash<QByteArray, QString> names = {
-        {"joy", QStringLiteral("joystick")},          {"doublejoy", QStringLiteral("double joystick")},
-        {"triplejoy", QStringLiteral("triple joystick")}, {"stick", QStringLiteral("analogue stick")},
-        {"paddle", QStringLiteral("paddle")},         {"pedal", QStringLiteral("pedal")},
-        {"lightgun", QStringLiteral("light gun")},    {"positional", QStringLiteral("positional control")},
-        {"dial", QStringLiteral("dial")},             {"trackball", QStringLiteral("trackball")},
-        {"mouse", QStringLiteral("mouse")},           {"keyboard", QStringLiteral("keyboard")},
-        {"keypad", QStringLiteral("keypad")},         {"gambling", QStringLiteral("gambling panel")},
-        {"hanafuda", QStringLiteral("hanafuda panel")}, {"mahjong", QStringLiteral("mahjong panel")},
-        {"only_buttons", QString()}};
-    const auto found = names.constFind(QByteArray(type));
-    return found != names.constEnd() ? *found : text(type, 32);
-}
-
-// Each item once, with how many times it came: "2 × Zilog Z80, 4 MHz".
-QStringList counted(const QStringList &items)
-{
-    QStringList distinct;
-    QList<int> counts;
-    for (const QString &item : items) {
-        const qsizetype at = distinct.indexOf(item);
-        if (at >= 0) {
-            ++counts[at];
-        } else {
-            distinct.append(item);
-            counts.append(1);
-        }
-    }
-    for (qsizetype i = 0; i < distinct.size(); ++i) {
-        if (counts[i] > 1)
-            distinct[i] = QStringLiteral("%1 × %2").arg(counts[i]).arg(distinct[i]);
-    }
-    return distinct;
-}
-
-// A list the details keep, up to a length no real machine reaches.
-constexpr qsizetype MaxItems = 64;
 
 } // namespace
 
@@ -182,10 +117,7 @@ struct ListXmlReader::Parser {
                 return;
             machine = MachineInfo();
             software = SystemSoftware();
-            details = MachineDetails();
-            cpus.clear();
-            soundChips.clear();
-            buttons = 0;
+            details.start();
             keep = true;
             for (const char **a = attributes; *a; a += 2) {
                 const char *key = a[0];
@@ -210,7 +142,7 @@ struct ListXmlReader::Parser {
             return;
         }
         if (depth == 4 && inMachine && inInput && is(name, "control")) {
-            readControl(attributes);
+            details.control(attributes);
             return;
         }
         if (depth == 4 && inMachine && inDevice && is(name, "instance")) {
@@ -246,35 +178,35 @@ struct ListXmlReader::Parser {
             }
             machine.needsFiles = machine.needsFiles || dumped;
             if (dumped && is(name, "rom")) {
-                details.romCount = std::min(details.romCount + 1, 1 << 24);
-                details.romBytes = std::min(details.romBytes + size, qint64(1) << 50);
+                details.details().romCount = std::min(details.details().romCount + 1, 1 << 24);
+                details.details().romBytes = std::min(details.details().romBytes + size, qint64(1) << 50);
             } else if (dumped) {
-                details.diskCount = std::min(details.diskCount + 1, 1 << 24);
+                details.details().diskCount = std::min(details.details().diskCount + 1, 1 << 24);
             }
         } else if (is(name, "sample")) {
-            details.sampleCount = std::min(details.sampleCount + 1, 1 << 24);
+            details.details().sampleCount = std::min(details.details().sampleCount + 1, 1 << 24);
         } else if (is(name, "input")) {
             inInput = true;
             for (const char **a = attributes; *a; a += 2) {
                 if (is(a[0], "coins"))
                     machine.coins = coinCount(a[1]);
                 else if (is(a[0], "players"))
-                    details.players = coinCount(a[1]);
+                    details.details().players = coinCount(a[1]);
             }
-            details.coins = machine.coins;
+            details.details().coins = machine.coins;
         } else if (is(name, "driver")) {
             for (const char **a = attributes; *a; a += 2) {
                 if (is(a[0], "status"))
                     machine.status = driverStatus(a[1]);
                 else if (is(a[0], "emulation"))
-                    details.emulation = text(a[1], 32);
+                    details.details().emulation = text(a[1], 32);
             }
         } else if (is(name, "feature")) {
-            readFeature(attributes);
+            details.feature(attributes);
         } else if (is(name, "chip")) {
-            readChip(attributes);
+            details.chip(attributes);
         } else if (is(name, "display")) {
-            readDisplay(attributes);
+            details.display(attributes);
         }
         chars.clear();
     }
@@ -297,116 +229,6 @@ struct ListXmlReader::Parser {
             inMachine = false;
         }
         --depth;
-    }
-
-    // Player one's controls; the others' are almost always the same.
-    void readControl(const char **attributes)
-    {
-        QString type;
-        QString ways;
-        int controlButtons = 0;
-        bool firstPlayer = true;
-        for (const char **a = attributes; *a; a += 2) {
-            if (is(a[0], "type"))
-                type = controlName(a[1]);
-            else if (is(a[0], "ways"))
-                ways = text(a[1], 16);
-            else if (is(a[0], "player"))
-                firstPlayer = is(a[1], "1");
-            else if (is(a[0], "buttons"))
-                controlButtons = coinCount(a[1]);
-        }
-        if (!firstPlayer)
-            return;
-        buttons = std::max(buttons, controlButtons);
-        if (type.isEmpty() || details.controls.size() >= MaxItems)
-            return;
-        bool numeric = !ways.isEmpty();
-        for (QChar c : std::as_const(ways))
-            numeric = numeric && c.isDigit();
-        if (numeric)
-            type += QStringLiteral(" (%1-way)").arg(ways);
-        else if (!ways.isEmpty())
-            type += QStringLiteral(" (%1)").arg(ways);
-        if (!details.controls.contains(type))
-            details.controls.append(type);
-    }
-
-    void readFeature(const char **attributes)
-    {
-        QString type;
-        QString status;
-        for (const char **a = attributes; *a; a += 2) {
-            if (is(a[0], "type"))
-                type = text(a[1], 32);
-            else if (is(a[0], "status") || (is(a[0], "overall") && status.isEmpty()))
-                status = text(a[1], 32);
-        }
-        if (status.isEmpty())
-            return;
-        if (type == u"palette")
-            details.colour = status;
-        else if (type == u"sound")
-            details.sound = status;
-        else if (type == u"graphics")
-            details.graphics = status;
-        else if (type == u"protection")
-            details.protection = status;
-        else if (details.otherFaults.size() < MaxItems)
-            details.otherFaults.append(type + u' ' + status);
-    }
-
-    void readChip(const char **attributes)
-    {
-        QString chip;
-        QString clock;
-        bool cpu = false;
-        for (const char **a = attributes; *a; a += 2) {
-            if (is(a[0], "name"))
-                chip = text(a[1], 128);
-            else if (is(a[0], "type"))
-                cpu = is(a[1], "cpu");
-            else if (is(a[0], "clock"))
-                clock = clockText(a[1]);
-        }
-        QStringList &list = cpu ? cpus : soundChips;
-        if (!chip.isEmpty() && list.size() < MaxItems * 4)
-            list.append(clock.isEmpty() ? chip : chip + QStringLiteral(", ") + clock);
-    }
-
-    void readDisplay(const char **attributes)
-    {
-        QString type;
-        QString width;
-        QString height;
-        QString refresh;
-        QString orientation;
-        for (const char **a = attributes; *a; a += 2) {
-            if (is(a[0], "type"))
-                type = text(a[1], 16);
-            else if (is(a[0], "width"))
-                width = text(a[1], 8);
-            else if (is(a[0], "height"))
-                height = text(a[1], 8);
-            else if (is(a[0], "rotate"))
-                orientation = is(a[1], "90") || is(a[1], "270") ? QStringLiteral("vertical") : QStringLiteral("horizontal");
-            else if (is(a[0], "refresh")) {
-                bool ok = false;
-                const double hz = QByteArrayView(a[1]).toDouble(&ok);
-                if (ok && hz > 0 && std::isfinite(hz) && hz < 1e6)
-                    refresh = QString::number(hz, 'f', 2) + QStringLiteral(" Hz");
-            }
-        }
-        QStringList parts;
-        for (const QString &part : {type, orientation})
-            if (!part.isEmpty())
-                parts << part;
-        if (!width.isEmpty() && !height.isEmpty())
-            parts << width + QStringLiteral(" × ") + height;
-        if (!refresh.isEmpty())
-            parts << refresh;
-        if (!parts.isEmpty() && details.screens.size() < MaxItems)
-            details.screens.append(parts.join(QStringLiteral(", ")));
     }
 
     // A machine's software lists and media slots, kept beside its record.
@@ -466,11 +288,7 @@ struct ListXmlReader::Parser {
             software.media.removeIf([](const MediaSlot &slot) { return !SoftwareNames::isPlain(slot.briefName); });
             owner->m_software.push_back(std::move(software));
         }
-        if (buttons > 0 && details.controls.size() < MaxItems)
-            details.controls.append(buttons == 1 ? QStringLiteral("1 button") : QStringLiteral("%1 buttons").arg(buttons));
-        details.cpus = counted(cpus).mid(0, MaxItems);
-        details.soundChips = counted(soundChips).mid(0, MaxItems);
-        owner->m_details.push_back(details.encode());
+        owner->m_details.push_back(details.finish());
         owner->m_machines.push_back(std::move(machine));
     }
 
@@ -484,10 +302,7 @@ struct ListXmlReader::Parser {
     SystemSoftware software;
     bool inDevice = false;
     bool inInput = false;
-    MachineDetails details;
-    QStringList cpus;
-    QStringList soundChips;
-    int buttons = 0;
+    MachineDetailsCollector details;
     std::string chars;
     bool sawRoot = false;
     qint64 fed = 0;       // bytes given to expat so far

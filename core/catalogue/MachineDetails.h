@@ -45,6 +45,29 @@ struct MachineDetails {
     static std::optional<MachineDetails> decode(QByteArrayView bytes);
 };
 
+// Gathers one machine's details from the elements of its list XML entry, as
+// expat gives their attributes (name, value, ..., null). The reader counts
+// the files, players and coins itself into details().
+class MachineDetailsCollector
+{
+public:
+    // A new machine begins.
+    void start();
+    void control(const char **attributes); // <input><control>
+    void feature(const char **attributes); // <feature>
+    void chip(const char **attributes);    // <chip>
+    void display(const char **attributes); // <display>
+    MachineDetails &details() { return m_details; }
+    // The machine's entry has ended: its record (MachineDetails::encode()).
+    QByteArray finish();
+
+private:
+    MachineDetails m_details;
+    QStringList m_cpus;
+    QStringList m_soundChips;
+    int m_buttons = 0;
+};
+
 namespace DetailsStore {
 
 // The longest record kept; a machine with more to tell is cut.

@@ -352,11 +352,11 @@ def search_for(app, text):
 
 
 def first_titles(app, count):
-    """The titles in the list's first rows, top to bottom."""
-    cells = find_all(app, "table cell", None, lambda n, v: True)
-    left = min(extents(c)[0] for c in cells)
-    rows = sorted((extents(c)[1], c.name) for c in cells if extents(c)[0] == left)
-    return [name for _, name in rows[:count]]
+    """The titles in the game list's first rows, top to bottom, from its table
+    interface: walking 40,000 rows of cells would take minutes."""
+    lists = find_all(app, "tree table", None, lambda n, v: True)
+    table = lists[0].queryTable()
+    return [table.getAccessibleAt(row, 0).name for row in range(min(count, table.nRows))]
 
 
 def find_text(root, name):
