@@ -88,6 +88,7 @@ void Session::installCatalogue(CatalogueStore::Stored &&catalogue)
     const QStringList options = catalogue.options;
     m_catalogueStamp = catalogue.stamp;
     m_emulatorPaths = catalogue.paths;
+    m_catalogueProgram = catalogue.program;
     setGames(GameTable(std::move(catalogue.machines)), true, options, changed);
 }
 
@@ -197,7 +198,7 @@ DetailsStore::Read Session::machineDetails(int entry) const
 {
     if (!m_current || entry <= 0 || entry > m_games.count())
         return {};
-    return DetailsStore::load(emulatorProgram(), m_catalogueStamp, m_games.count(), entry - 1);
+    return DetailsStore::load(m_catalogueProgram, m_catalogueStamp, m_games.count(), entry - 1);
 }
 
 QStringList Session::hashFolders()

@@ -154,6 +154,7 @@ private:
     std::unique_ptr<SoftwareHistory> m_softwareHistory;
     CatalogueStore::ProgramStamp m_catalogueStamp;
     EmulatorConfig::Paths m_emulatorPaths;
+    QString m_catalogueProgram; // the emulator program the list in hand is of
     bool m_softwareRead = false;
     std::optional<SoftwareCatalogue::Systems> m_software;
     BatchRunner *m_runner;

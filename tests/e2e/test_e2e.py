@@ -38,7 +38,7 @@ def wait_for(what, predicate, timeout=20.0):
     raise AssertionError("timed out waiting for " + what)
 
 
-LISTS = ("tree table", "table")
+LISTS = ("tree table", "table", "tree")
 
 
 def find_all(root, role, name, match=str.__eq__):
@@ -329,9 +329,11 @@ def todays_emulator(s):
     return games
 
 
-def make_png(path, colour):
+def make_png(path, colour, caption=""):
+    """A picture of one colour, a caption along its top edge (its middle stays the colour)."""
     os.makedirs(os.path.dirname(path), exist_ok=True)
-    subprocess.run(["convert", "-size", "64x48", "xc:" + colour, "png24:" + path], check=True)
+    subprocess.run(["convert", "-size", "224x288", "xc:" + colour, "-fill", "white", "-pointsize", "28",
+                    "-gravity", "north", "-annotate", "+0+12", caption, "png24:" + path], check=True)
 
 
 def colour_at(node):
@@ -354,7 +356,7 @@ def search_for(app, text):
 def first_titles(app, count):
     """The titles in the game list's first rows, top to bottom, from its table
     interface: walking 40,000 rows of cells would take minutes."""
-    lists = find_all(app, "tree table", None, lambda n, v: True)
+    lists = [node for role in LISTS for node in find_all(app, role, None, lambda n, v: True)]
     table = lists[0].queryTable()
     return [table.getAccessibleAt(row, 0).name for row in range(min(count, table.nRows))]
 
@@ -400,11 +402,11 @@ def choosing_well(s, config):
     title from an extras pack show."""
     with open(os.path.join(config, "quarnel", "qnini.txt"), "wb") as f:
         f.write(b'"/usr/games","","",""\r\n""\r\n')
-    make_png(os.path.join(s.home, ".mame", "snap", "breakout", "0000.png"), "#00ff00")
+    make_png(os.path.join(s.home, ".mame", "snap", "breakout", "0000.png"), "#00ff00", "BREAKOUT")
     extras = os.path.join(s.work, "extras pack")
     os.makedirs(extras)
     title = os.path.join(s.work, "title.png")
-    make_png(title, "#ff00ff")
+    make_png(title, "#ff00ff", "PAC-MAN")
     with zipfile.ZipFile(os.path.join(extras, "titles.zip"), "w") as pack:
         pack.write(title, "pacman.png")
     with open(os.path.join(config, "quarnel", "extras.txt"), "w", encoding="utf-8") as f:
@@ -436,7 +438,9 @@ def choosing_well(s, config):
 
     search_for(app, "")
     press(app, "push button", "Filters")
-    press(app, "menu item", "Available only")
+    # "Available only" is the menu's first entry.
+    time.sleep(0.5)
+    subprocess.run(["xdotool", "key", "Down", "Return"], check=True)
     count = wait_for("the count of what runs", lambda: find(
         app, "label", "", lambda n, v: n.endswith(" of 39446") or (" of " in n and n.split()[0].isdigit())))
     shown = int(count.name.split()[0])
