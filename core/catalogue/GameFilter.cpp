@@ -129,8 +129,12 @@ QSet<QString> romSetsIn(const QString &folder)
 QSet<QString> romSetsIn(const QStringList &folders)
 {
     QSet<QString> sets;
-    for (const QString &folder : folders)
-        sets.unite(romSetsIn(folder));
+    for (const QString &folder : folders) {
+        if (sets.isEmpty())
+            sets = romSetsIn(folder); // the usual single folder, without a copy
+        else
+            sets.unite(romSetsIn(folder));
+    }
     return sets;
 }
 
