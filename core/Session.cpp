@@ -89,7 +89,9 @@ void Session::installCatalogue(CatalogueStore::Stored &&catalogue)
     m_catalogueStamp = catalogue.stamp;
     m_emulatorPaths = catalogue.paths;
     m_catalogueProgram = catalogue.program;
-    setGames(GameTable(std::move(catalogue.machines)), true, options, changed);
+    GameTable games(std::move(catalogue.machines));
+    games.setStoredTitleOrder(std::move(catalogue.titleOrder));
+    setGames(std::move(games), true, options, changed);
 }
 
 QString Session::applyRomCheck(const QString &program, const QHash<QString, RomCheck::Result> &reported)

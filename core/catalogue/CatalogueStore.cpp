@@ -1,5 +1,6 @@
 #include "core/catalogue/CatalogueStore.h"
 
+#include "core/catalogue/GameFilter.h"
 #include "core/files/Platform.h"
 #include "core/files/SafeFile.h"
 
@@ -20,7 +21,7 @@ namespace {
 
 constexpr char Magic[8] = {'Q', 'N', 'C', 'A', 'T', '\x01', '\r', '\n'};
 // 5: the emulator's own folders (rompath, samplepath, snapshot_directory,
-//    snapname) after the options.
+//    snapname) after the options, and the machines' title order at the end.
 // 4: the coin slots in each record's last byte.
 // 3: texts in one NUL-ended block after the records, read in place; that
 //    byte is 0, so it reads as machines without coin slots until a refresh.
@@ -276,6 +277,16 @@ QByteArray serialize(const Catalogue &catalogue)
     }
     for (const QString &text : texts)
         out.chars(text);
+    // Sorting 40,000 titles is the dearest part of showing the list: done
+    // once here, on the texts as they are stored.
+    std::vector<QStringView> titles;
+    titles.reserve(count);
+    for (size_t i = 0; i < count; ++i)
+        titles.push_back(QStringView(catalogue.machines[i].description).left(MachineTable::MaxText[1]));
+    const std::vector<int> order = GameFilter::titleOrder(titles);
+    out.u32(static_cast<quint32>(order.size()));
+    for (const int entry : order)
+        out.u32(static_cast<quint32>(entry));
     return std::move(out.bytes());
 }
 
@@ -392,8 +403,26 @@ Loaded parse(std::shared_ptr<const void> owner, QByteArrayView bytes)
     if (counted && count > quint32(MachineTable::MaxMachines))
         return damaged(QStringLiteral("its tables have impossible sizes"));
     if (!counted || !in.raw(qsizetype(textCount) * 4, &offsets)
-        || !in.raw(qsizetype(count) * RecordBytes, &records) || !in.raw(qsizetype(charCount) * 2, &texts)
-        || !in.atEnd())
+        || !in.raw(qsizetype(count) * RecordBytes, &records) || !in.raw(qsizetype(charCount) * 2, &texts))
+        return damaged(QStringLiteral("its game records are cut short or followed by stray bytes"));
+    if (format >= FormatVersion) {
+        quint32 orderCount = 0;
+        const char *order = nullptr;
+        if (!in.u32(&orderCount) || orderCount != count || !in.raw(qsizetype(count) * 4, &order))
+            return damaged(QStringLiteral("its title order is cut short"));
+        // Each machine exactly once.
+        std::vector<bool> seen(size_t(count) + 1);
+        std::vector<int> &titleOrder = loaded.catalogue->titleOrder;
+        titleOrder.reserve(count);
+        for (quint32 i = 0; i < count; ++i) {
+            const quint32 entry = qFromLittleEndian<quint32>(order + qsizetype(i) * 4);
+            if (entry == 0 || entry > count || seen[entry])
+                return damaged(QStringLiteral("its title order is damaged"));
+            seen[entry] = true;
+            titleOrder.push_back(int(entry));
+        }
+    }
+    if (!in.atEnd())
         return damaged(QStringLiteral("its game records are cut short or followed by stray bytes"));
     const QString problem = MachineTable::adopt(std::move(owner), QByteArrayView(offsets, qsizetype(textCount) * 4),
                                                 QByteArrayView(records, qsizetype(count) * RecordBytes),

@@ -20,9 +20,9 @@ using SearchRank::folded;
 // characters, seven bits each (a character beyond ASCII counts as the
 // highest), settle most comparisons; titles alike that far, as a parent's
 // clones mostly are, are compared whole, folded once into one block.
-std::vector<int> byTitle(const GameTable &table)
+template <typename TitleOf>
+std::vector<int> byTitle(int n, TitleOf titleOf)
 {
-    const int n = table.count();
     struct Key {
         quint64 head;
         quint32 at;
@@ -33,7 +33,7 @@ std::vector<int> byTitle(const GameTable &table)
     std::vector<char16_t> chars;
     chars.reserve(size_t(n) * 40);
     for (int entry = 1; entry <= n; ++entry) {
-        const QStringView title = table.titleView(entry);
+        const QStringView title = titleOf(entry);
         qsizetype from = 0;
         while (from < title.size() && !SearchRank::isLetterOrDigit(title[from].unicode()))
             ++from;
@@ -65,6 +65,11 @@ std::vector<int> byTitle(const GameTable &table)
 }
 
 } // namespace
+
+std::vector<int> titleOrder(const std::vector<QStringView> &titles)
+{
+    return byTitle(int(titles.size()), [&titles](int entry) { return titles[size_t(entry) - 1]; });
+}
 
 QStringList searchWords(QStringView text)
 {
@@ -239,8 +244,13 @@ const std::vector<int> &Index::ranks(int column) const
 
 const std::vector<int> &Index::titleOrder() const
 {
-    if (m_titleOrder.empty() && m_count > 0)
-        m_titleOrder = byTitle(*m_table);
+    if (m_titleOrder.empty() && m_count > 0) {
+        // Today's emulator's catalogue comes with its order, worked out when it was stored.
+        const std::vector<int> &stored = m_table->storedTitleOrder();
+        m_titleOrder = stored.size() == size_t(m_count)
+                           ? stored
+                           : byTitle(m_count, [this](int entry) { return m_table->titleView(entry); });
+    }
     return m_titleOrder;
 }
 

@@ -27,6 +27,10 @@ struct Options {
     bool operator==(const Options &) const = default;
 };
 
+// The entries (1 to titles.size()) in title order: without regard to case
+// or to punctuation before the first letter or digit; ties keep their order.
+std::vector<int> titleOrder(const std::vector<QStringView> &titles);
+
 // The search text's whitespace-separated words, case-folded.
 QStringList searchWords(QStringView text);
 

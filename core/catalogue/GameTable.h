@@ -117,11 +117,17 @@ public:
     MachineInfo::RomCheck romCheck(int entry) const;
     void setRomCheck(int entry, MachineInfo::RomCheck mark);
 
+    // Today's emulator's entries in title order, as the store kept them
+    // (empty when not known): a load need not sort 40,000 titles again.
+    const std::vector<int> &storedTitleOrder() const { return m_titleOrder; }
+    void setStoredTitleOrder(std::vector<int> order) { m_titleOrder = std::move(order); }
+
 private:
     // The machine behind an entry, or -1 for an old list's record.
     int machineOf(int entry) const;
 
     std::vector<GameRecord> m_records;
     MachineTable m_machines;
+    std::vector<int> m_titleOrder;
     bool m_current = false;
 };

@@ -6,11 +6,13 @@
 #include "core/RuntimeError.h"
 #include "core/catalogue/CatalogueStore.h"
 #include "core/emulator/EmulatorDialect.h"
+#include "core/catalogue/GameFilter.h"
 #include "core/catalogue/ListXmlReader.h"
 #include "core/catalogue/MachineDetails.h"
 #include "core/emulator/EmulatorConfig.h"
 
 #include <QTest>
+#include <QtEndian>
 
 namespace {
 
@@ -259,6 +261,16 @@ private slots:
         QCOMPARE(back.version, catalogue.version);
         QCOMPARE(back.options, catalogue.options);
         QCOMPARE(back.paths, catalogue.paths);
+        // The title order comes stored, as the list would sort it: Neo-Geo,
+        // Pac-Man, Pong, Puck Man.
+        QCOMPARE(loaded.catalogue->titleOrder, (std::vector<int>{1, 3, 4, 2}));
+        GameTable table(loaded.catalogue->machines);
+        table.setStoredTitleOrder(loaded.catalogue->titleOrder);
+        QCOMPARE(GameFilter::Index(table).titleOrder(), loaded.catalogue->titleOrder);
+        // A machine twice in it is a damaged store, not a list with a row missing.
+        QByteArray bytes = CatalogueStore::serialize(catalogue);
+        qToLittleEndian<quint32>(1, bytes.data() + bytes.size() - 4);
+        QVERIFY(CatalogueStore::deserialize(bytes).problem.contains("title order is damaged"));
         QCOMPARE(back.machines.size(), catalogue.machines.size());
         for (size_t i = 0; i < back.machines.size(); ++i) {
             const MachineInfo &a = back.machines[i];

@@ -266,8 +266,9 @@ private slots:
         galaga.name = QStringLiteral("galaga");
         galaga.description = QStringLiteral("Galaga (Namco rev. B)");
         catalogue.machines.push_back(galaga);
-        // The layout before the emulator's folders were kept: the same
-        // without their four empty texts after the options.
+        // The layout before the emulator's folders and the title order were
+        // kept: the same without their four empty texts after the options,
+        // and without the order at the end.
         const auto olderLayout = [&](int coins, char format) {
             catalogue.machines[0].coins = quint8(coins);
             QByteArray bytes = CatalogueStore::serialize(catalogue);
@@ -275,6 +276,7 @@ private slots:
             if (bytes.mid(8, 4) != QByteArray("\x05\0\0\0", 4) || bytes.mid(paths, 16) != QByteArray(16, '\0'))
                 return QByteArray();
             bytes.remove(paths, 16);
+            bytes.chop(4 + 4 * qsizetype(catalogue.machines.size()));
             bytes[8] = format;
             return bytes;
         };
