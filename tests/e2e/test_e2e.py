@@ -39,6 +39,8 @@ def wait_for(what, predicate, timeout=20.0):
 
 
 LISTS = ("tree table", "table", "tree")
+# What is found only inside a list.
+IN_LISTS = ("table cell", "column header", "table column header", "list item")
 
 
 def find_all(root, role, name, match=str.__eq__):
@@ -55,7 +57,7 @@ def find_all(root, role, name, match=str.__eq__):
             node_role = node.getRoleName()
             if node_role == role and match(node.name, name) and extents(node)[2] > 0:
                 found.append(node)
-            if node_role in LISTS and role != "table cell":
+            if node_role in LISTS and role not in IN_LISTS:
                 continue
             stack.extend(node.getChildAtIndex(i) for i in reversed(range(node.childCount)))
         except Exception:
