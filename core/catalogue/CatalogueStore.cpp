@@ -1,6 +1,7 @@
 #include "core/catalogue/CatalogueStore.h"
 
 #include "core/catalogue/GameFilter.h"
+#include "core/files/BinaryWriter.h"
 #include "core/files/Platform.h"
 #include "core/files/SafeFile.h"
 
@@ -41,51 +42,6 @@ constexpr int MaxOptions = 4096;
 constexpr int MaxOption = 64;
 // Each of the emulator's own folder settings: many folders, each a long path.
 constexpr int MaxPath = 16384;
-
-class Writer
-{
-public:
-    void u32(quint32 value)
-    {
-        const quint32 le = qToLittleEndian(value);
-        m_bytes.append(reinterpret_cast<const char *>(&le), 4);
-    }
-    void i64(qint64 value)
-    {
-        const qint64 le = qToLittleEndian(value);
-        m_bytes.append(reinterpret_cast<const char *>(&le), 8);
-    }
-    void byte(quint8 value) { m_bytes.append(static_cast<char>(value)); }
-    // UTF-16 as texts are held in memory, behind their length.
-    void text(const QString &value)
-    {
-        u32(static_cast<quint32>(value.size()));
-        utf16(value);
-    }
-    // UTF-16 ending in a NUL, as texts are read in place.
-    void chars(const QString &value)
-    {
-        utf16(value);
-        m_bytes.append("\0\0", 2);
-    }
-    void raw(const char *data, qsizetype size) { m_bytes.append(data, size); }
-    QByteArray &bytes() { return m_bytes; }
-
-private:
-    void utf16(const QString &value)
-    {
-        if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
-            m_bytes.append(reinterpret_cast<const char *>(value.utf16()), value.size() * 2);
-        } else {
-            for (QChar c : value) {
-                const quint16 le = qToLittleEndian(c.unicode());
-                m_bytes.append(reinterpret_cast<const char *>(&le), 2);
-            }
-        }
-    }
-
-    QByteArray m_bytes;
-};
 
 // Every read is checked against the end, so a damaged file ends in a problem,
 // never in a read past the buffer.
@@ -242,7 +198,7 @@ QByteArray serialize(const Catalogue &catalogue)
             options.append(option);
     }
 
-    Writer out;
+    BinaryWriter out;
     out.raw(Magic, sizeof Magic);
     out.u32(FormatVersion);
     out.text(catalogue.program.left(MaxProgram));
@@ -342,8 +298,8 @@ std::optional<QByteArray> upgradePrevious(QByteArrayView bytes, Reader in, QStri
         *problem = QStringLiteral("its string table is damaged");
         return std::nullopt;
     }
-    Writer offsets;
-    Writer texts;
+    BinaryWriter offsets;
+    BinaryWriter texts;
     quint32 offset = 0;
     for (quint32 i = 0; i < textCount; ++i) {
         quint32 size = 0;
@@ -364,7 +320,7 @@ std::optional<QByteArray> upgradePrevious(QByteArrayView bytes, Reader in, QStri
         *problem = QStringLiteral("its game records are cut short or followed by stray bytes");
         return std::nullopt;
     }
-    Writer out;
+    BinaryWriter out;
     out.raw(bytes.data(), headerEnd);
     // The same layout as the format without coin slots, whose header it has.
     qToLittleEndian<quint32>(NoCoinsFormat, out.bytes().data() + sizeof Magic);

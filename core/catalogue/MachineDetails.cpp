@@ -1,5 +1,6 @@
 #include "core/catalogue/MachineDetails.h"
 
+#include "core/files/BinaryWriter.h"
 #include "core/files/SafeFile.h"
 
 #include <QFile>
@@ -347,18 +348,6 @@ constexpr quint32 FormatVersion = 1;
 // Magic, format, machine count, the program's size and time.
 constexpr qsizetype HeaderBytes = 8 + 4 + 4 + 8 + 8;
 
-void putU32(QByteArray &out, quint32 value)
-{
-    const quint32 le = qToLittleEndian(value);
-    out.append(reinterpret_cast<const char *>(&le), 4);
-}
-
-void putI64(QByteArray &out, qint64 value)
-{
-    const qint64 le = qToLittleEndian(value);
-    out.append(reinterpret_cast<const char *>(&le), 8);
-}
-
 // Exactly size bytes at offset, or false.
 bool readAt(int fd, qint64 offset, char *into, qsizetype size)
 {
@@ -390,25 +379,25 @@ QString save(const QString &program, CatalogueStore::ProgramStamp stamp, const s
     qsizetype blob = 0;
     for (size_t i = 0; i < count; ++i)
         blob += std::min(records[i].size(), MaxRecord);
-    QByteArray out;
+    BinaryWriter out;
     out.reserve(HeaderBytes + qsizetype(count + 1) * 4 + blob);
-    out.append(Magic, sizeof Magic);
-    putU32(out, FormatVersion);
-    putU32(out, quint32(count));
-    putI64(out, stamp.size);
-    putI64(out, stamp.modified);
+    out.raw(Magic, sizeof Magic);
+    out.u32(FormatVersion);
+    out.u32(quint32(count));
+    out.i64(stamp.size);
+    out.i64(stamp.modified);
     quint32 offset = 0;
     for (size_t i = 0; i < count; ++i) {
-        putU32(out, offset);
+        out.u32(offset);
         offset += quint32(std::min(records[i].size(), MaxRecord));
     }
-    putU32(out, offset);
+    out.u32(offset);
     for (size_t i = 0; i < count; ++i)
-        out.append(records[i].constData(), std::min(records[i].size(), MaxRecord));
+        out.raw(records[i].constData(), std::min(records[i].size(), MaxRecord));
     QString problem;
     if (!CatalogueStore::ensureCacheDir(&problem))
         return problem;
-    return SafeFile::replace(pathFor(program), out, 0600);
+    return SafeFile::replace(pathFor(program), out.bytes(), 0600);
 }
 
 Read load(const QString &program, CatalogueStore::ProgramStamp stamp, int count, int machine)

@@ -1,6 +1,7 @@
 #include "core/software/SoftwareCatalogue.h"
 
 #include "core/emulator/EmulatorConfig.h"
+#include "core/files/BinaryWriter.h"
 #include "core/files/SafeFile.h"
 #include "core/software/SoftwareListReader.h"
 
@@ -20,34 +21,6 @@ namespace {
 constexpr char SystemsMagic[8] = {'Q', 'N', 'S', 'Y', 'S', '\x01', '\r', '\n'};
 constexpr char ListMagic[8] = {'Q', 'N', 'S', 'W', 'L', '\x01', '\r', '\n'};
 constexpr quint32 FormatVersion = 1;
-
-class Writer
-{
-public:
-    void u32(quint32 value)
-    {
-        const quint32 le = qToLittleEndian(value);
-        m_bytes.append(reinterpret_cast<const char *>(&le), 4);
-    }
-    void i64(qint64 value)
-    {
-        const qint64 le = qToLittleEndian(value);
-        m_bytes.append(reinterpret_cast<const char *>(&le), 8);
-    }
-    void text(const QString &value)
-    {
-        u32(quint32(value.size()));
-        for (QChar c : value) {
-            const quint16 le = qToLittleEndian(c.unicode());
-            m_bytes.append(reinterpret_cast<const char *>(&le), 2);
-        }
-    }
-    void raw(const char *data, qsizetype size) { m_bytes.append(data, size); }
-    QByteArray &bytes() { return m_bytes; }
-
-private:
-    QByteArray m_bytes;
-};
 
 // Every read is checked against the end: a damaged file gives a problem,
 // never a read past it or a huge allocation.
@@ -153,7 +126,7 @@ QString systemsPathFor(const QString &program)
 
 QByteArray serializeSystems(const Systems &systems)
 {
-    Writer out;
+    BinaryWriter out;
     out.raw(SystemsMagic, sizeof SystemsMagic);
     out.u32(FormatVersion);
     out.text(systems.program);
@@ -273,7 +246,7 @@ QString listCachePathFor(const QString &hashFile)
 
 QByteArray serializeList(const QString &hashFile, FileStamp stamp, const SoftwareList &list)
 {
-    Writer out;
+    BinaryWriter out;
     out.raw(ListMagic, sizeof ListMagic);
     out.u32(FormatVersion);
     out.text(hashFile);
