@@ -6,9 +6,12 @@
 #include "core/settings/PlayHistory.h"
 #include "core/software/SoftwareHistory.h"
 
+#include <QTimer>
+
 Session::Session(QObject *parent) : QObject(parent), m_runner(new BatchRunner(this))
 {
     connect(m_runner, &BatchRunner::runFailed, this, &Session::problem);
+    connect(m_runner, &BatchRunner::runEnded, this, &Session::runFinished);
 }
 
 Session::~Session() = default;
@@ -30,10 +33,12 @@ QString Session::emulatorProgram() const
     return m_folders.emulator + QStringLiteral("/mame");
 }
 
-void Session::setGames(GameTable &&games, bool current, const QStringList &options, bool emulatorChanged)
+void Session::setGames(GameTable &&games, const QStringList &options, bool emulatorChanged)
 {
+    // The old choice names an entry of the old list.
+    clearSelection();
+    m_index.reset();
     m_games = std::move(games);
-    m_current = current;
     m_options = options;
     m_emulatorChanged = emulatorChanged;
     m_softwareRead = false;
@@ -70,7 +75,7 @@ Session::LoadResult Session::loadGameList()
     CatalogueParser::Catalogue &catalogue = *parsed.catalogue;
     m_readPosition = {m_folders.emulator + QStringLiteral("/games.txt"), catalogue.lastLine, catalogue.lastQuotePos};
     m_emulatorPaths = {};
-    setGames(std::move(catalogue.table), false, {}, false);
+    setGames(std::move(catalogue.table), {}, false);
     result.loaded = true;
     if (catalogue.detailCount != catalogue.gameCount) {
         result.message = QStringLiteral("games.txt lists %1 games but gamedet.txt %2. Years and makers may not "
@@ -91,13 +96,13 @@ void Session::installCatalogue(CatalogueStore::Stored &&catalogue)
     m_catalogueProgram = catalogue.program;
     GameTable games(std::move(catalogue.machines));
     games.setStoredTitleOrder(std::move(catalogue.titleOrder));
-    setGames(std::move(games), true, options, changed);
+    setGames(std::move(games), options, changed);
 }
 
 QString Session::applyRomCheck(const QString &program, const QHash<QString, RomCheck::Result> &reported)
 {
     // Shown only while the list is still the checked emulator's.
-    if (m_current && emulatorProgram() == program) {
+    if (hasCurrentCatalogue() && emulatorProgram() == program) {
         for (int entry = 1; entry <= m_games.count(); ++entry)
             m_games.setRomCheck(entry, RomCheck::verdict(m_games.needsFiles(entry), m_games.gameName(entry), reported));
         emit romChecksChanged();
@@ -113,18 +118,28 @@ QString Session::applyRomCheck(const QString &program, const QHash<QString, RomC
     return CatalogueStore::save(catalogue);
 }
 
+const GameFilter::Index &Session::gameIndex() const
+{
+    if (!m_index)
+        m_index.emplace(m_games);
+    return *m_index;
+}
+
 void Session::selectGame(int entry)
 {
-    m_selected = entry;
     // Throws subscript out of range for an entry that is not in the list. Read
     // through the const table: today's emulator's entries have no record to
     // change, and the writable one refuses them.
-    m_selectedName = std::as_const(m_games).at(entry).Name;
+    const QString name = std::as_const(m_games).at(entry).Name;
+    m_selected = entry;
+    m_selectedName = name;
+    if (m_chosenSoftware && m_chosenSoftware->system.machine != m_games.gameName(entry))
+        clearSoftwareSelection();
 
-    if (m_current) {
+    if (hasCurrentCatalogue()) {
         m_selectedName = m_games.gameName(entry);
         m_launchCommand = CommandLine::currentLaunchCommand(currentLaunch(m_selectedName));
-        emit gameSelected();
+        emit selectionChanged();
         return;
     }
 
@@ -136,7 +151,80 @@ void Session::selectGame(int entry)
     for (int i = 0; i < 6; ++i)
         pieces.switches[i] = QString::fromUtf16(CommandLine::VideoSwitches[i]);
     m_launchCommand = CommandLine::launchCommand(pieces);
-    emit gameSelected();
+    emit selectionChanged();
+}
+
+void Session::clearSelection()
+{
+    clearSoftwareSelection();
+    if (m_selected == 0 && m_launchCommand.isEmpty())
+        return;
+    m_selected = 0;
+    m_selectedName.clear();
+    m_launchCommand.clear();
+    emit selectionChanged();
+}
+
+QString Session::snapshotPath() const
+{
+    if (!hasSelection() || m_selected > m_games.count())
+        return {};
+    const QString &folder = m_folders.snapshots;
+    const QString name = hasCurrentCatalogue() ? m_games.gameName(m_selected) : m_selectedName.trimmed();
+    const QString path = folder + u'/' + name + QStringLiteral(".png");
+    if (!hasCurrentCatalogue() || Platform::fileExists(path))
+        return path;
+    // Today's emulator saves its snapshots as <name>/0000.png; with the
+    // snapshot folder empty, into its own snapshot folders.
+    const QStringList saved = folder.isEmpty() ? snapshotFiles(name)
+                                               : QStringList{folder + u'/' + name + QStringLiteral("/0000.png")};
+    for (const QString &file : saved) {
+        if (Platform::fileExists(file))
+            return file;
+    }
+    return path;
+}
+
+std::optional<RuntimeError> Session::playSelectedGame()
+{
+    if (!hasSelection())
+        return std::nullopt;
+    const QString machine = m_games.gameName(m_selected);
+    const auto error = runBatch(m_launchCommand);
+    // A game that never reached the interpreter was not played.
+    if (!error)
+        watchPlay({machine, std::nullopt});
+    return error;
+}
+
+void Session::watchPlay(PendingPlay play)
+{
+    const quint64 run = m_runner->lastRun();
+    m_pendingPlays.insert(run, std::move(play));
+    QTimer::singleShot(PlayConfirmMs, this, [this, run] { confirmPlay(run); });
+}
+
+void Session::confirmPlay(quint64 run)
+{
+    auto found = m_pendingPlays.find(run);
+    if (found == m_pendingPlays.end() || found->recorded)
+        return;
+    found->recorded = true;
+    if (found->software)
+        softwareHistoryFor().recordPlay(*found->software);
+    else
+        historyFor().recordPlay(found->machine);
+    emit playsChanged();
+}
+
+void Session::runFinished(quint64 run, bool failed)
+{
+    if (!m_pendingPlays.contains(run))
+        return;
+    if (!failed)
+        confirmPlay(run);
+    const QString machine = m_pendingPlays.take(run).machine;
+    emit runEnded(machine);
 }
 
 CommandLine::CurrentLaunch Session::currentLaunch(const QString &name) const
@@ -156,7 +244,7 @@ CommandLine::CurrentLaunch Session::currentLaunch(const QString &name) const
 
 const SoftwareCatalogue::Systems *Session::softwareSystems()
 {
-    if (!m_current)
+    if (!hasCurrentCatalogue())
         return nullptr;
     if (!m_softwareRead) {
         m_softwareRead = true;
@@ -171,7 +259,7 @@ const SoftwareCatalogue::Systems *Session::softwareSystems()
 const SystemSoftware *Session::selectedSoftwareSystem()
 {
     const SoftwareCatalogue::Systems *systems = softwareSystems();
-    if (!systems || m_selected <= 0 || m_selected > m_games.count())
+    if (!systems || !hasSelection() || m_selected > m_games.count())
         return nullptr;
     return systems->find(m_games.gameName(m_selected));
 }
@@ -180,12 +268,12 @@ QStringList Session::romFolders() const
 {
     if (!m_folders.roms.isEmpty())
         return {m_folders.roms};
-    return m_current ? EmulatorConfig::folders(m_emulatorPaths.romPath, m_folders.emulator) : QStringList();
+    return hasCurrentCatalogue() ? EmulatorConfig::folders(m_emulatorPaths.romPath, m_folders.emulator) : QStringList();
 }
 
 QStringList Session::snapshotFiles(const QString &name) const
 {
-    if (!m_current || !m_folders.snapshots.isEmpty())
+    if (!hasCurrentCatalogue() || !m_folders.snapshots.isEmpty())
         return {};
     const QString file = EmulatorConfig::snapshotFile(m_emulatorPaths.snapName, name);
     QStringList files;
@@ -198,7 +286,7 @@ QStringList Session::snapshotFiles(const QString &name) const
 
 DetailsStore::Read Session::machineDetails(int entry) const
 {
-    if (!m_current || entry <= 0 || entry > m_games.count())
+    if (!hasCurrentCatalogue() || entry <= 0 || entry > m_games.count())
         return {};
     return DetailsStore::load(m_catalogueProgram, m_catalogueStamp, m_games.count(), entry - 1);
 }
@@ -221,11 +309,54 @@ std::optional<RuntimeError> Session::startSoftware(const SystemSoftware &system,
 {
     const auto error = runBatch(softwareLaunchCommand(system, list, software));
     if (!error)
-        softwareHistory().recordPlay({system.machine, list, software.name, software.description, {}, 0});
+        watchPlay({system.machine, SoftwareHistory::Entry{system.machine, list, software.name, software.description, {}, 0}});
     return error;
 }
 
-SoftwareHistory &Session::softwareHistory()
+void Session::selectSoftware(const SystemSoftware &system, const QString &list, const Software &software)
+{
+    m_chosenSoftware = ChosenSoftware{system, list, software};
+    emit softwareSelectionChanged();
+}
+
+void Session::clearSoftwareSelection()
+{
+    if (!m_chosenSoftware)
+        return;
+    m_chosenSoftware.reset();
+    emit softwareSelectionChanged();
+}
+
+const SoftwareHistory &Session::softwareHistory()
+{
+    return softwareHistoryFor();
+}
+
+void Session::setSoftwareFavourite(const SystemSoftware &system, const QString &list, const Software &software,
+                                   bool favourite)
+{
+    const SoftwareHistory::Entry entry{system.machine, list, software.name, software.description, {}, 0};
+    softwareHistoryFor().setFavourite(entry, favourite);
+    emit softwareFavouritesChanged(entry.key());
+}
+
+const PlayHistory &Session::history()
+{
+    return historyFor();
+}
+
+bool Session::isFavourite(const QString &name)
+{
+    return historyFor().isFavourite(name);
+}
+
+void Session::setFavourite(const QString &name, bool favourite)
+{
+    historyFor().setFavourite(name, favourite);
+    emit favouritesChanged(name);
+}
+
+SoftwareHistory &Session::softwareHistoryFor()
 {
     if (!m_softwareHistory)
         m_softwareHistory = std::make_unique<SoftwareHistory>(Platform::configDir(),
@@ -233,7 +364,7 @@ SoftwareHistory &Session::softwareHistory()
     return *m_softwareHistory;
 }
 
-PlayHistory &Session::history()
+PlayHistory &Session::historyFor()
 {
     if (!m_history)
         m_history = std::make_unique<PlayHistory>(Platform::configDir(),

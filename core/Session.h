@@ -2,6 +2,7 @@
 
 #include "core/RuntimeError.h"
 #include "core/catalogue/CatalogueStore.h"
+#include "core/catalogue/GameFilter.h"
 #include "core/catalogue/GameTable.h"
 #include "core/catalogue/MachineDetails.h"
 #include "core/catalogue/RomCheck.h"
@@ -10,7 +11,9 @@
 #include "core/emulator/CommandLine.h"
 #include "core/settings/Folders.h"
 #include "core/software/SoftwareCatalogue.h"
+#include "core/software/SoftwareHistory.h"
 
+#include <QHash>
 #include <QObject>
 #include <QStringList>
 
@@ -18,13 +21,13 @@
 #include <optional>
 
 class PlayHistory;
-class SoftwareHistory;
 
 // Everything the program knows while it runs: the five folders, the game list
 // in hand and what the emulator said about itself, the chosen game and its
-// command line, the play history, and the batch runs under way. main() makes
-// one and hands it to the main window; every window reads it and changes it
-// here, and hears of each change through its signals.
+// command line, the chosen software, favourites and plays, and the batch runs
+// under way. main() makes one and hands it to the main window; every window
+// reads it, changes it only through its operations, and hears of each change
+// through its signals: no window patches another by hand.
 class Session final : public QObject
 {
     Q_OBJECT
@@ -44,7 +47,12 @@ public:
     int gameCount() const { return m_games.count(); }
     // True while the list is today's emulator's (from its list XML): its
     // entries carry machine data and games start in the current dialect.
-    bool hasCurrentCatalogue() const { return m_current; }
+    bool hasCurrentCatalogue() const { return m_games.isCurrent(); }
+    // What every list asks of the games in hand: names, search keys, sort
+    // ranks; built at the first ask, dropped with the list.
+    const GameFilter::Index &gameIndex() const;
+    // The entry of the game the emulator knows by this name, 0 when none.
+    int entryOf(const QString &name) const { return gameIndex().entryOf(name); }
     // The option names today's emulator listed when its catalogue was made.
     const QStringList &emulatorOptions() const { return m_options; }
     // Where today's emulator itself looks for ROM sets and puts snapshots, as
@@ -89,14 +97,28 @@ public:
     // Chooses a game and works out the command line that starts it. Throws
     // RuntimeError 9 (subscript out of range) for an entry outside the list.
     void selectGame(int entry);
+    // Nothing is chosen: the game shown left the list, or the list changed.
+    void clearSelection();
+    bool hasSelection() const { return m_selected > 0; }
     int selectedEntry() const { return m_selected; }
     // The chosen game's name: the old lists' 8-character field, padding
     // included, or today's emulator's machine name.
     const QString &selectedName() const { return m_selectedName; }
     const QString &launchCommand() const { return m_launchCommand; }
+    // Where the chosen game's snapshot is looked for: <snapshot folder>/<name>.png,
+    // or, for today's emulator when that file is missing, where the emulator
+    // itself saves it. Empty while nothing is chosen.
+    QString snapshotPath() const;
+    // Starts the chosen game through the batch file. It counts as played once
+    // the emulator has run a while or ended without an error.
+    std::optional<RuntimeError> playSelectedGame();
+    // How long a run must last to count as played before it ends.
+    static constexpr int PlayConfirmMs = 10000;
 
     // Favourites and games played, read from the config folder at the first use.
-    PlayHistory &history();
+    const PlayHistory &history();
+    bool isFavourite(const QString &name);
+    void setFavourite(const QString &name, bool favourite);
 
     // The extras folder's pictures and texts; the folder is kept in extras.txt.
     ExtrasLibrary &extras() { return m_extras; }
@@ -111,15 +133,27 @@ public:
     QStringList hashFolders();
     // The command line that starts this software of this list on a machine.
     QString softwareLaunchCommand(const SystemSoftware &system, const QString &list, const Software &software) const;
-    // Starts it through the batch file and records the play.
+    // Starts it through the batch file; it counts as played as a game does.
     std::optional<RuntimeError> startSoftware(const SystemSoftware &system, const QString &list,
                                               const Software &software);
+    // The software highlighted for the chosen system; dropped when another
+    // machine is chosen.
+    struct ChosenSoftware {
+        SystemSoftware system;
+        QString list;
+        Software software;
+    };
+    void selectSoftware(const SystemSoftware &system, const QString &list, const Software &software);
+    void clearSoftwareSelection();
+    const ChosenSoftware *selectedSoftware() const { return m_chosenSoftware ? &*m_chosenSoftware : nullptr; }
     // Software favourites and plays, read from the config folder at the first use.
-    SoftwareHistory &softwareHistory();
+    const SoftwareHistory &softwareHistory();
+    void setSoftwareFavourite(const SystemSoftware &system, const QString &list, const Software &software,
+                              bool favourite);
 
     // Writes the batch file and starts it (see BatchRunner).
     std::optional<RuntimeError> runBatch(const QString &text, BatchRunner::Kind kind = BatchRunner::Kind::Game);
-    BatchRunner &runner() { return *m_runner; }
+    const BatchRunner &runner() const { return *m_runner; }
 
 signals:
     void foldersChanged();
@@ -132,17 +166,38 @@ signals:
     // more: a history file that cannot be read or saved, a game or refresh
     // that the emulator ended with an error.
     void problem(const QString &text);
-    // selectGame() chose a game.
-    void gameSelected();
+    // Another game is chosen, or none (selectGame, clearSelection).
+    void selectionChanged();
+    // Another software is highlighted for the chosen system, or none.
+    void softwareSelectionChanged();
+    // A game was marked or unmarked as a favourite.
+    void favouritesChanged(const QString &name);
+    void softwareFavouritesChanged(const QString &key);
+    // A game or software start was recorded as played.
+    void playsChanged();
+    // A game or software started here on this machine has ended.
+    void runEnded(const QString &machine);
 
 private:
     CommandLine::CurrentLaunch currentLaunch(const QString &name) const;
 
-    void setGames(GameTable &&games, bool current, const QStringList &options, bool emulatorChanged);
+    void setGames(GameTable &&games, const QStringList &options, bool emulatorChanged);
+    // A start that counts as played once confirmed (see PlayConfirmMs).
+    struct PendingPlay {
+        QString machine;
+        std::optional<SoftwareHistory::Entry> software;
+        bool recorded = false;
+    };
+    void watchPlay(PendingPlay play);
+    void confirmPlay(quint64 run);
+    void runFinished(quint64 run, bool failed);
+    // The writable histories, for Session's own operations.
+    PlayHistory &historyFor();
+    SoftwareHistory &softwareHistoryFor();
 
     Folders m_folders;
     GameTable m_games;
-    bool m_current = false;
+    mutable std::optional<GameFilter::Index> m_index;
     bool m_emulatorChanged = false;
     QStringList m_options;
     ListReadPosition m_readPosition;
@@ -157,5 +212,7 @@ private:
     QString m_catalogueProgram; // the emulator program the list in hand is of
     bool m_softwareRead = false;
     std::optional<SoftwareCatalogue::Systems> m_software;
+    std::optional<ChosenSoftware> m_chosenSoftware;
+    QHash<quint64, PendingPlay> m_pendingPlays;
     BatchRunner *m_runner;
 };

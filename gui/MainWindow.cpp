@@ -13,7 +13,7 @@
 #include "gui/MessageBox.h"
 #include "gui/games/GamesWindow.h"
 #include "gui/games/RomCheckRunner.h"
-#include "gui/games/SoftwarePanel.h"
+#include "gui/games/ViewKeys.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -53,7 +53,7 @@ MainWindow::MainWindow(Session &session)
     // size the user chose wins, and neither may be larger than the screen.
     QSize size(Layout::px(11055), Layout::px(8685) + menuBar()->sizeHint().height());
     const std::unique_ptr<QSettings> state = ViewState::open();
-    const QSize saved = state ? state->value(QStringLiteral("window/size")).toSize() : QSize();
+    const QSize saved = state ? state->value(ViewKeys::windowSize()).toSize() : QSize();
     if (saved.isValid() && saved.width() >= 200 && saved.height() >= 150)
         size = saved;
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
@@ -68,20 +68,6 @@ MainWindow::MainWindow(Session &session)
 
     connect(&m_session, &Session::problem, this, [](const QString &text) { MessageBox::show(text); });
     connect(&m_session, &Session::catalogueChanged, this, &MainWindow::updateCommands);
-    // The Software panel is made a moment after the first choice of a game,
-    // not at start-up; from then on it follows the choice itself.
-    connect(&m_session, &Session::gameSelected, this, [this] {
-        if (m_software || m_softwarePending)
-            return;
-        m_softwarePending = true;
-        QTimer::singleShot(SoftwarePanel::FollowDelayMs, this, Guard::handler(this, &MainWindow::makeSoftwarePanel));
-    });
-}
-
-void MainWindow::makeSoftwarePanel()
-{
-    m_softwarePending = false;
-    ensureSoftwarePanel()->followSelection();
 }
 
 MainWindow::~MainWindow()
@@ -98,7 +84,7 @@ void MainWindow::saveWindowSize()
     if (size() == m_openedSize || isMaximized() || isFullScreen())
         return;
     if (const std::unique_ptr<QSettings> state = ViewState::openForWriting())
-        state->setValue(QStringLiteral("window/size"), size());
+        state->setValue(ViewKeys::windowSize(), size());
     m_openedSize = size();
 }
 
@@ -153,42 +139,6 @@ GamesWindow *MainWindow::ensureGamesWindow()
     connect(window, &GamesWindow::quitRequested, this, Guard::handler(this, &MainWindow::quit));
     connect(window, &GamesWindow::checkRomsRequested, this, Guard::handler(this, &MainWindow::checkRoms));
     return window;
-}
-
-SoftwarePanel *MainWindow::ensureSoftwarePanel()
-{
-    if (m_software)
-        return m_software;
-    // A window of its own that floats beside this one: the Games window
-    // fills the workspace, and the panel must not hide it.
-    m_software = new SoftwarePanel(m_session, this);
-    m_software->setWindowFlags(Qt::Tool);
-    m_software->setAttribute(Qt::WA_ShowWithoutActivating);
-    connect(m_software, &SoftwarePanel::wanted, this, &MainWindow::showSoftwarePanel);
-    return m_software;
-}
-
-SoftwarePanel *MainWindow::softwarePanel() const
-{
-    return m_software;
-}
-
-void MainWindow::showSoftwarePanel(bool show)
-{
-    if (!show || !isVisible()) {
-        m_software->hide();
-        return;
-    }
-    if (m_software->isVisible())
-        return;
-    // Right of the main window when the screen has room, else over its right edge.
-    const QRect frame = frameGeometry();
-    const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect();
-    QPoint at(frame.right() + 1, frame.top());
-    if (screen.isValid() && at.x() + m_software->width() > screen.right())
-        at.setX(std::max(screen.left(), screen.right() - m_software->width()));
-    m_software->move(at);
-    m_software->show();
 }
 
 void MainWindow::buildMenus()

@@ -10,7 +10,6 @@ class QAction;
 class QMdiSubWindow;
 class RomCheckRunner;
 class Session;
-class SoftwarePanel;
 
 // The client area: the workspace colour with the shared picture drawn
 // unscaled from the top-left corner where no sub-window covers it.
@@ -45,10 +44,6 @@ public:
     DirectoriesWindow *ensureDirectoriesWindow();
     GamesWindow *ensureGamesWindow();
     RomCheckRunner *romCheckRunner() const { return m_romCheck; }
-    // The chosen system's software, beside the main window; made a moment
-    // after the first choice of a game (null until then).
-    SoftwarePanel *softwarePanel() const;
-    SoftwarePanel *ensureSoftwarePanel();
 
 public slots:
     // Loads the configured emulator's game list into the Games window.
@@ -72,15 +67,11 @@ private:
     // Remembers the size a person gave the window, for the next start.
     void saveWindowSize();
     void updateCommands();
-    void showSoftwarePanel(bool show);
-    void makeSoftwarePanel();
 
     Session &m_session;
     Workspace *m_workspace;
     QPointer<DirectoriesWindow> m_directories;
     QPointer<GamesWindow> m_games;
-    QPointer<SoftwarePanel> m_software;
-    bool m_softwarePending = false;
     RomCheckRunner *m_romCheck;
     QAction *m_checkRomsAction = nullptr;
     QSize m_openedSize;

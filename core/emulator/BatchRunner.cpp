@@ -60,7 +60,7 @@ std::optional<RuntimeError> BatchRunner::run(const QString &text, Kind kind)
     process.setStandardErrorFile(QProcess::nullDevice());
     if (!process.startDetached())
         return RuntimeError(RuntimeError::FileNotFound, Platform::interpreter());
-    watch(files, kind);
+    m_lastRun = watch(files, kind);
     return std::nullopt;
 }
 
@@ -74,10 +74,11 @@ BatchRunner::RunFiles BatchRunner::newRun()
     return RunFiles{stem + QStringLiteral(".err"), stem + QStringLiteral(".status")};
 }
 
-void BatchRunner::watch(const RunFiles &files, Kind kind)
+quint64 BatchRunner::watch(const RunFiles &files, Kind kind)
 {
-    m_runs.append(Run{files, kind});
+    m_runs.append(Run{files, kind, ++m_runsStarted});
     m_timer->start();
+    return m_runsStarted;
 }
 
 void BatchRunner::pollNow()
@@ -97,8 +98,10 @@ void BatchRunner::pollNow()
         QFile::remove(run.files.errors);
         bool ok = false;
         const int code = status.bytes.trimmed().toInt(&ok);
-        if (ok && code != 0 && !endedOnPurpose(code))
+        const bool failed = ok && code != 0 && !endedOnPurpose(code);
+        if (failed)
             emit runFailed(failureText(run.kind, code, errors.bytes));
+        emit runEnded(run.number, failed);
     }
 }
 

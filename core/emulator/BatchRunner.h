@@ -33,11 +33,13 @@ public:
     // it. Returns the failure when the file could not be written or the
     // interpreter not started; the run is then not watched.
     std::optional<RuntimeError> run(const QString &text, Kind kind = Kind::Game);
+    // The number of the run that run() started last; runEnded() names it.
+    quint64 lastRun() const { return m_lastRun; }
 
     // Fresh file names for one run, in the config folder.
     static RunFiles newRun();
     // Starts watching one run.
-    void watch(const RunFiles &files, Kind kind);
+    quint64 watch(const RunFiles &files, Kind kind);
     // Looks at every watched run once (the timer does this on its own).
     void pollNow();
     int pendingRuns() const { return static_cast<int>(m_runs.size()); }
@@ -52,12 +54,17 @@ public:
 signals:
     // A run ended with an error; text says so in the emulator's words.
     void runFailed(const QString &text);
+    // A watched run ended: failed when the emulator ended with an error.
+    void runEnded(quint64 run, bool failed);
 
 private:
     struct Run {
         RunFiles files;
         Kind kind;
+        quint64 number;
     };
+    quint64 m_runsStarted = 0;
+    quint64 m_lastRun = 0;
     QList<Run> m_runs;
     QTimer *m_timer;
 };

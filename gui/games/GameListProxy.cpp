@@ -5,66 +5,20 @@
 #include "core/software/SoftwareCatalogue.h"
 #include "core/settings/PlayHistory.h"
 #include "gui/games/GameListModel.h"
-
-#include <QFileInfo>
-#include <QPainter>
-#include <QPainterPath>
+#include "gui/games/IconCache.h"
 
 #include <algorithm>
-#include <cmath>
-#include <numbers>
 
-namespace {
 
-constexpr int IconSize = 16;
-// Enough for every row a person scrolls past in a session; beyond it the cache starts afresh.
-constexpr qsizetype IconCacheLimit = 4000;
-
-QPixmap starOver(const QPixmap &under)
-{
-    QPixmap pixmap(IconSize, IconSize);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (!under.isNull())
-        painter.drawPixmap(0, 0, under.scaled(IconSize, IconSize, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    // A five-pointed star, smaller in a corner when it marks an icon.
-    const qreal size = under.isNull() ? IconSize : IconSize * 0.6;
-    const QPointF centre = under.isNull() ? QPointF(IconSize / 2.0, IconSize / 2.0)
-                                          : QPointF(IconSize - size / 2, IconSize - size / 2);
-    QPainterPath star;
-    for (int point = 0; point < 10; ++point) {
-        const qreal radius = (point % 2 ? 0.2 : 0.5) * size;
-        const qreal angle = -std::numbers::pi / 2 + point * std::numbers::pi / 5;
-        const QPointF corner = centre + QPointF(radius * std::cos(angle), radius * std::sin(angle));
-        point == 0 ? star.moveTo(corner) : star.lineTo(corner);
-    }
-    star.closeSubpath();
-    painter.setPen(QPen(QColor(120, 80, 0), 1));
-    painter.setBrush(QColor(255, 200, 0));
-    painter.drawPath(star);
-    return pixmap;
-}
-
-QIcon blankIcon()
-{
-    QPixmap pixmap(IconSize, IconSize);
-    pixmap.fill(Qt::transparent);
-    return QIcon(pixmap);
-}
-
-} // namespace
-
-GameListProxy::GameListProxy(GameListModel *source, Session &session, QObject *parent)
-    : QAbstractProxyModel(parent), m_source(source), m_session(session)
+GameListProxy::GameListProxy(GameListModel *source, Session &session, const IconCache *icons, QObject *parent)
+    : QAbstractProxyModel(parent), m_source(source), m_session(session), m_icons(icons)
 {
     // The source only ever replaces its rows as a whole (it empties, then
     // fills, or resets), so each change is passed on as a reset, after which
     // the new rows are filtered once with everything the filters need already
-    // in place: the old catalogue's keys dropped, the ROM folder listed.
+    // in place: the old catalogue's keys dropped.
     auto arriving = [this] {
         catalogueChanging();
-        reloadRomSets();
         beginResetModel();
     };
     auto arrived = [this] {
@@ -83,7 +37,10 @@ GameListProxy::GameListProxy(GameListModel *source, Session &session, QObject *p
     connect(source, &QAbstractItemModel::dataChanged, this, &GameListProxy::forwardDataChanged);
     connect(source, &QAbstractItemModel::headerDataChanged, this, &QAbstractItemModel::headerDataChanged);
     setSourceModel(source);
-    m_machineFilters = m_titleOrder = m_session.hasCurrentCatalogue();
+    connect(icons, &IconCache::iconsChanged, this, [this] {
+        if (rowCount() > 0)
+            emit dataChanged(index(0, 0), index(rowCount() - 1, 0), {Qt::DecorationRole});
+    });
     build();
 }
 
@@ -157,16 +114,14 @@ void GameListProxy::build()
 {
     m_rows.clear();
     m_places.clear();
-    m_passThrough = !isFiltering() && m_sortColumn < 0 && !m_titleOrder;
+    m_passThrough = !isFiltering() && m_sortColumn < 0 && !m_session.hasCurrentCatalogue();
     if (m_passThrough)
         return;
     const int count = std::min(m_source->rowCount(), m_session.games().count());
     m_rows.reserve(size_t(count));
     // Whether anything but the search hides rows.
     const bool filtered = m_options.availableOnly || m_options.favouritesOnly || m_categoryId >= 0
-                          || (m_machineFilters
-                              && (m_options.hideClones || m_options.workingOnly || m_options.hideBiosAndMechanical
-                                  || m_options.withSoftware));
+                          || machineFiltersOn();
     if (m_sortColumn < 0 && !m_query.isEmpty()) {
         std::vector<int> entries;
         entries.reserve(size_t(count));
@@ -176,7 +131,7 @@ void GameListProxy::build()
         }
         for (const int entry : gameIndex().ranked(m_query, entries))
             m_rows.push_back(entry - 1);
-    } else if (m_sortColumn < 0 && m_titleOrder) {
+    } else if (m_sortColumn < 0 && m_session.hasCurrentCatalogue()) {
         for (const int entry : gameIndex().titleOrder()) {
             if (entry <= count && (!filtered || passesFilters(entry)))
                 m_rows.push_back(entry - 1);
@@ -239,18 +194,13 @@ void GameListProxy::forwardDataChanged(const QModelIndex &topLeft, const QModelI
 
 void GameListProxy::catalogueChanging()
 {
-    m_index.reset();
     m_categoryIds.clear();
-    m_icons.clear();
-    m_machineFilters = m_titleOrder = m_session.hasCurrentCatalogue();
     m_favourites = m_session.history().favourites();
 }
 
 const GameFilter::Index &GameListProxy::gameIndex() const
 {
-    if (!m_index || m_index->count() != m_session.games().count())
-        m_index.emplace(m_session.games());
-    return *m_index;
+    return m_session.gameIndex();
 }
 
 int GameListProxy::entryAt(const QModelIndex &index) const
@@ -283,17 +233,11 @@ void GameListProxy::setSearch(const QString &text)
     rearrange();
 }
 
-void GameListProxy::setOptions(const GameFilter::Options &options)
+void GameListProxy::setOptions(const GameFilter::Options &options, QSet<QString> romSets)
 {
     m_options = options;
-    refilter();
-}
-
-void GameListProxy::refilter()
-{
-    m_machineFilters = m_titleOrder = m_session.hasCurrentCatalogue();
+    m_romSets = std::move(romSets);
     m_favourites = m_session.history().favourites();
-    reloadRomSets();
     resolveCategory();
     rearrange();
 }
@@ -360,23 +304,22 @@ QString GameListProxy::categoryOf(int entry) const
     return id >= 0 ? categories().at(id) : QString();
 }
 
-void GameListProxy::reloadRomSets()
+bool GameListProxy::machineFiltersOn() const
 {
-    // One listing per refilter, and none while the filter is off.
-    m_romSets = m_options.availableOnly ? GameFilter::romSetsIn(m_session.romFolders()) : QSet<QString>();
+    // Only today's emulator's catalogue has the machine data they ask for.
+    return m_session.hasCurrentCatalogue()
+           && (m_options.hideClones || m_options.workingOnly || m_options.hideBiosAndMechanical
+               || m_options.withSoftware);
 }
 
 bool GameListProxy::isFiltering() const
 {
     return !m_query.isEmpty() || m_options.availableOnly || m_options.favouritesOnly || m_categoryId >= 0
-           || (m_machineFilters
-               && (m_options.hideClones || m_options.workingOnly || m_options.hideBiosAndMechanical
-                   || m_options.withSoftware));
+           || machineFiltersOn();
 }
 
 void GameListProxy::favouriteChanged(int entry)
 {
-    m_icons.remove(m_session.games().gameName(entry));
     m_favourites = m_session.history().favourites();
     if (m_options.favouritesOnly) {
         rearrange();
@@ -399,7 +342,7 @@ bool GameListProxy::passesFilters(int entry) const
     if (entry > m_session.games().count())
         return false;
     const GameTable &table = m_session.games();
-    if (m_machineFilters) {
+    if (m_session.hasCurrentCatalogue()) {
         if (m_options.hideClones && !table.cloneOf(entry).isEmpty())
             return false;
         if (m_options.workingOnly && !GameFilter::isWorking(table.status(entry)))
@@ -452,7 +395,7 @@ QVariant GameListProxy::data(const QModelIndex &index, int role) const
     if (role == Qt::DecorationRole && index.column() == 0) {
         const int entry = entryAt(index);
         if (entry > 0)
-            return decoration(entry);
+            return m_icons->icon(m_session.games().gameName(entry));
     }
     if (index.column() == static_cast<int>(GameListModel::Column::Category)
         && (role == Qt::DisplayRole || role == GameListModel::FieldRole || role == Qt::ToolTipRole)) {
@@ -460,44 +403,4 @@ QVariant GameListProxy::data(const QModelIndex &index, int role) const
         return entry > 0 ? categoryOf(entry) : QString();
     }
     return QAbstractProxyModel::data(index, role);
-}
-
-QIcon GameListProxy::decoration(int entry) const
-{
-    const QString &setting = m_session.folders().icons;
-    if (setting != m_iconFolder) {
-        m_iconFolder = setting;
-        m_iconFolderExists = !setting.isEmpty() && QFileInfo(setting).isDir();
-        m_icons.clear();
-    }
-    const QString folder = m_iconFolderExists ? setting : QString();
-    const PlayHistory &history = m_session.history();
-    if (folder.isEmpty() && history.favourites().isEmpty())
-        return {};
-    const QString name = m_session.games().gameName(entry);
-    const auto cached = m_icons.constFind(name);
-    if (cached != m_icons.cend())
-        return *cached;
-
-    // Only rows being drawn get here, so a list of 40,000 games loads the icons
-    // of the few dozen on screen.
-    QPixmap picture;
-    if (!folder.isEmpty()) {
-        for (const QString &suffix : {QStringLiteral(".ico"), QStringLiteral(".png")}) {
-            const QString path = folder + u'/' + name + suffix;
-            if (QFileInfo(path).isFile() && picture.load(path))
-                break;
-        }
-    }
-    QIcon icon;
-    if (history.isFavourite(name))
-        icon = QIcon(starOver(picture));
-    else if (!picture.isNull())
-        icon = QIcon(picture.scaled(IconSize, IconSize, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    else
-        icon = blankIcon(); // keeps every title in line with those that have an icon
-    if (m_icons.size() >= IconCacheLimit)
-        m_icons.clear();
-    m_icons.insert(name, icon);
-    return icon;
 }

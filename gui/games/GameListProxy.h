@@ -3,7 +3,6 @@
 #include "core/catalogue/GameFilter.h"
 
 #include <QHash>
-#include <QIcon>
 #include <QSet>
 #include <QAbstractProxyModel>
 
@@ -11,12 +10,14 @@
 #include <vector>
 
 class GameListModel;
+class IconCache;
 class Session;
 
 // The game list as the Games window shows it: searched, filtered and sorted.
 // It only asks the table (through the row's entry number) and keeps per-catalogue
 // keys, so a keystroke or a sort never reads the records' text again. The
-// title's decoration is the game's icon and, for a favourite, a star.
+// title's decoration is the game's icon and, for a favourite, a star, from
+// the icon cache handed in: nothing here reads a file.
 // Unless a column is chosen, search results come best match first (as the
 // catalogue's index ranks them) and the whole list in title order: the old
 // lists come from the emulator in that order already, today's emulator's
@@ -27,7 +28,7 @@ class Session;
 class GameListProxy final : public QAbstractProxyModel
 {
 public:
-    GameListProxy(GameListModel *source, Session &session, QObject *parent = nullptr);
+    GameListProxy(GameListModel *source, Session &session, const IconCache *icons, QObject *parent = nullptr);
 
     // The table entry (from 1) a row of this model shows; 0 for none.
     int entryAt(const QModelIndex &index) const;
@@ -39,13 +40,12 @@ public:
     // the list goes back to title order.
     void setSearch(const QString &text);
     QString search() const { return m_searchText; }
-    // The filters; those that need today's emulator's machine data only apply
-    // while the loaded catalogue has it. Refilters (listing the ROM folder once
-    // when "Available only" is on).
-    void setOptions(const GameFilter::Options &options);
+    // The filters, and the ROM sets "Available only" looks for; those that
+    // need today's emulator's machine data only apply while the loaded
+    // catalogue has it. Also filters again when only the sets or the
+    // favourites changed.
+    void setOptions(const GameFilter::Options &options, QSet<QString> romSets = {});
     const GameFilter::Options &options() const { return m_options; }
-    // Filters again with the same settings: the ROM folder or the favourites changed.
-    void refilter();
     // The extras folder changed: categories are looked up afresh, and a
     // chosen category the new catver.ini does not name is dropped.
     void categoriesChanged();
@@ -59,7 +59,7 @@ public:
     // only favourites are shown).
     void favouriteChanged(int entry);
 
-    // Built at the first ask, dropped when the catalogue changes.
+    // The session's, for the catalogue in hand.
     const GameFilter::Index &gameIndex() const;
 
     // Sorts by a column of the list (ties keep catalogue order); -1 gives
@@ -82,6 +82,7 @@ public:
 private:
     // Whether the filters let the entry through, leaving the search aside.
     bool passesFilters(int entry) const;
+    bool machineFiltersOn() const;
     // Where the entry's category stands in categories(); -1 for none.
     int categoryId(int entry) const;
     // Looks the chosen category up among those catver.ini names.
@@ -94,8 +95,6 @@ private:
     void rearrange();
     void forwardDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles);
     void catalogueChanging();
-    void reloadRomSets();
-    QIcon decoration(int entry) const;
 
     GameListModel *m_source;
     Session &m_session;
@@ -109,15 +108,10 @@ private:
     QString m_searchText;
     SearchRank::Query m_query;
     GameFilter::Options m_options;
-    // The filters in force for this filtering pass.
-    bool m_machineFilters = false;
-    // Today's emulator's catalogue, which needs ordering by title.
-    bool m_titleOrder = false;
     QSet<QString> m_romSets;
     // The favourites as of this filtering pass: asking the history for each
     // of 40,000 rows would look up the config folder 40,000 times.
     QSet<QString> m_favourites;
-    mutable std::optional<GameFilter::Index> m_index;
     // The categories of one extras folder, and each entry's, as an id into
     // them (at [entry]), for the catalogue in hand: a row drawn or sorted
     // looks its category up in one step.
@@ -125,9 +119,5 @@ private:
     mutable std::vector<int> m_categoryIds;
     // The chosen category's id; -1 while none is chosen or catver.ini lacks it.
     int m_categoryId = -1;
-
-    // Icons of the rows drawn so far, by game name, for one icon folder.
-    mutable QString m_iconFolder;
-    mutable bool m_iconFolderExists = false;
-    mutable QHash<QString, QIcon> m_icons;
+    const IconCache *m_icons;
 };

@@ -1,28 +1,26 @@
 #include "gui/games/GamesWindow.h"
 
 #include "core/Session.h"
-#include "core/files/Platform.h"
-#include "core/files/SafeFile.h"
-#include "core/extras/PictureFinder.h"
 #include "gui/Guard.h"
 #include "gui/Layout.h"
 #include "gui/LoadingNotice.h"
-#include "gui/games/GameListModel.h"
-#include "gui/games/GameListProxy.h"
+#include "gui/MessageBox.h"
+#include "gui/games/GameListPane.h"
+#include "gui/games/MachinePane.h"
+#include "gui/games/PicturePane.h"
 #include "gui/games/RecentGamesDialog.h"
+#include "gui/games/SoftwarePane.h"
+#include "gui/games/ViewMemory.h"
 
-#include <QBuffer>
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
-#include <QHeaderView>
-#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QPushButton>
-#include <QToolButton>
-#include <QTreeView>
 
 namespace {
 
@@ -58,7 +56,6 @@ private:
 };
 
 // The window's outer size in the classic layout; it only ever grows from it.
-// (Not named baseSize: inside the window's members that name is QWidget's.)
 QSize classicSize()
 {
     return Layout::size(12000, 8600);
@@ -71,14 +68,14 @@ QSize baseArea()
     return Layout::size(11055, 8685);
 }
 
+// The machine pane's classic size, whose shape it keeps as it grows.
+constexpr int MachineWidth = 4695;
+constexpr int MachineHeight = 3975;
+
 } // namespace
 
 GamesWindow::GamesWindow(Session &session, QMdiArea *workspace, QWidget *parent)
-    : QWidget(parent),
-      m_session(session),
-      m_workspace(workspace),
-      m_model(new GameListModel(session, this)),
-      m_proxy(new GameListProxy(m_model, session, this))
+    : QWidget(parent), m_session(session), m_workspace(workspace), m_memory(new ViewMemory(this))
 {
     setObjectName(QStringLiteral("gamesWindow"));
     setWindowTitle(QStringLiteral("Mame Games. Choose And Play :-)"));
@@ -86,43 +83,33 @@ GamesWindow::GamesWindow(Session &session, QMdiArea *workspace, QWidget *parent)
     resize(Layout::size(10800, 7890));
 
     buildControls();
-    buildSearchRow();
-    buildMenus();
-    connectList();
-
-    // The counter's classic box only holds a number; "3098 of 39000" needs more.
-    Layout::place(m_countLabel, 8167, 4800, 2400, 360);
-
+    buildCommands();
     for (QWidget *widget : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
         if (!widget->isWindow()) // not the menus
             m_baseGeometry.insert(widget, widget->geometry());
     }
 
-    m_saveTimer.setSingleShot(true);
-    m_saveTimer.setInterval(1000);
-    connect(&m_saveTimer, &QTimer::timeout, this, &GamesWindow::saveState);
-
+    connect(&m_session, &Session::selectionChanged, this, &GamesWindow::selectionChanged);
+    connect(&m_session, &Session::favouritesChanged, this, &GamesWindow::selectionChanged);
     connect(&m_session, &Session::catalogueChanged, this, &GamesWindow::catalogueChanged);
-    // The list follows once the new rows are in.
-    auto later = [this] {
-        if (m_cataloguePending)
-            return;
-        m_cataloguePending = true;
-        QMetaObject::invokeMethod(this, [this] { catalogueShown(); }, Qt::QueuedConnection);
-    };
-    connect(m_model, &QAbstractItemModel::rowsInserted, this, later);
-    connect(m_model, &QAbstractItemModel::modelReset, this, later);
+    connect(&m_session, &Session::extrasFolderChanged, this, [this] { setStatus({}); });
+    connect(m_list, &GameListPane::countChanged, this, [this] { m_countLabel->setText(m_list->countText()); });
+    connect(m_list, &GameListPane::playRequested, this, Guard::handler(this, &GamesWindow::playSelectedGame));
+    connect(m_list, &GameListPane::recentRequested, this, &GamesWindow::showRecentGames);
+    connect(m_list, &GameListPane::checkRomsRequested, this, &GamesWindow::checkRomsRequested);
+    connect(m_machine, &MachinePane::problem, this, &GamesWindow::setStatus);
+    connect(m_machine, &MachinePane::machineRequested, this, &GamesWindow::selectEntry);
 
     m_workspace->viewport()->installEventFilter(this);
-    loadState();
-
+    m_list->loadState();
+    m_memory->discard(); // nothing has changed yet
     // Snapshots show from the start.
     m_showSnapshots->setChecked(true);
 }
 
 GamesWindow::~GamesWindow()
 {
-    saveState();
+    m_memory->save();
     delete m_loading;
 }
 
@@ -141,41 +128,15 @@ void GamesWindow::buildControls()
     m_playButton->setEnabled(false);
     Layout::place(m_playButton, 6960, 5160, 1695, 975);
 
-    // Holds the snapshot path; kept out of sight, it would cover the picture's top edge.
-    m_snapshotPath = new QLineEdit(this);
-    m_snapshotPath->setObjectName(QStringLiteral("snapshotPath"));
-    Layout::place(m_snapshotPath, 240, 3960, 10335, 285);
-    m_snapshotPath->hide();
-
     m_countLabel = new QLabel(this);
     m_countLabel->setObjectName(QStringLiteral("gameCount"));
+    m_countLabel->setAccessibleName(QStringLiteral("Games shown"));
     m_countLabel->setFont(Layout::font(QStringLiteral("MS Sans Serif"), 12, Layout::Bold));
     m_countLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    Layout::place(m_countLabel, 8880, 4800, 975, 375);
+    // The classic box only holds a number; "3098 of 39000" needs more.
+    Layout::place(m_countLabel, 8167, 4800, 2400, 360);
 
-    m_gameList = new QTreeView(this);
-    m_gameList->setObjectName(QStringLiteral("gameList"));
-    m_gameList->setFont(Layout::font(QStringLiteral("Tempus Sans ITC"), 9.75, Layout::Bold));
-    // Set before the model gives the header its sections, so that they are
-    // not laid out (and measured) once more for nothing.
-    m_gameList->header()->setSectionsMovable(false);
-    m_gameList->header()->setStretchLastSection(false);
-    m_gameList->setModel(m_proxy);
-    m_gameList->setRootIsDecorated(false);
-    m_gameList->setItemsExpandable(false);
-    m_gameList->setUniformRowHeights(true);
-    m_gameList->setSortingEnabled(false);
-    m_gameList->setAllColumnsShowFocus(true);
-    m_gameList->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_gameList->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_gameList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_gameList->setColumnWidth(0, Layout::px(6612));
-    m_gameList->setColumnWidth(1, Layout::px(802));
-    m_gameList->setColumnWidth(2, Layout::px(2504));
-    QPalette listPalette = m_gameList->palette();
-    listPalette.setBrush(QPalette::Base, QBrush(Layout::listBackground()));
-    m_gameList->setPalette(listPalette);
-    Layout::place(m_gameList, 120, 120, 10455, 3735);
+    m_list = new GameListPane(m_session, *m_memory, this);
 
     m_showSnapshots = new QCheckBox(QStringLiteral("Show Snap Shots"), this);
     m_showSnapshots->setObjectName(QStringLiteral("showSnapshots"));
@@ -193,7 +154,13 @@ void GamesWindow::buildControls()
     m_closeButton->setFont(bigButton);
     Layout::place(m_closeButton, 6960, 6360, 1695, 975);
 
-    buildPictureArea();
+    m_machine = new MachinePane(m_session, *m_memory, this);
+    Layout::place(m_machine, 120, 3960, MachineWidth, MachineHeight);
+
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("extrasStatus"));
+    m_status->setAccessibleName(QStringLiteral("Extras status"));
+    Layout::place(m_status, 5160, 7440, 5415, 300);
 
     m_changedNote = new QLabel(QStringLiteral("The emulator has changed since this list was made. "
                                               "Update Game List brings it up to date."), this);
@@ -207,19 +174,60 @@ void GamesWindow::buildControls()
         Layout::fitCaption(button, button->text(), 12);
     Layout::fitCaption(m_showSnapshots, m_showSnapshots->text(), 24);
 
-    setTabOrder(m_playButton, m_snapshotPath);
-    setTabOrder(m_snapshotPath, m_gameList);
-    setTabOrder(m_gameList, m_showSnapshots);
-    setTabOrder(m_showSnapshots, m_closeButton);
+    setTabOrder(m_playButton, m_list);
+    setTabOrder(m_list, m_showSnapshots);
+    setTabOrder(m_showSnapshots, m_machine);
+    setTabOrder(m_machine, m_closeButton);
 
-    connect(m_showSnapshots, &QCheckBox::stateChanged, this, Guard::handler(this, &GamesWindow::showSnapshotsToggled));
+    connect(m_showSnapshots, &QCheckBox::toggled, m_machine->picture(), &PicturePane::setShowing);
     connect(m_closeButton, &QPushButton::clicked, this, &GamesWindow::quitRequested);
     connect(m_playButton, &QPushButton::clicked, this, Guard::handler(this, &GamesWindow::playSelectedGame));
+}
+
+void GamesWindow::buildCommands()
+{
+    auto addCommand = [this](const char *name, const QString &caption, const QKeySequence &key) {
+        QAction *action = new QAction(caption, this);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setShortcut(key);
+        // Active wherever the focus is inside the Games window, and only there.
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(action);
+        return action;
+    };
+    m_playAction = addCommand("playAction", QStringLiteral("Play"), {});
+    m_favouriteAction = addCommand("favouriteAction", QStringLiteral("Favourite"), QKeySequence(Qt::CTRL | Qt::Key_D));
+    m_favouriteAction->setCheckable(true);
+    QAction *recent = addCommand("recentAction", QStringLiteral("Recently played..."), QKeySequence(Qt::CTRL | Qt::Key_R));
+    QAction *find = addCommand("findAction", QStringLiteral("Search"), QKeySequence::Find);
+    QAction *escape = addCommand("clearSearchAction", QStringLiteral("Clear search"), QKeySequence(Qt::Key_Escape));
+    m_playAction->setEnabled(false);
+    connect(m_playAction, &QAction::triggered, this, Guard::handler(this, &GamesWindow::playSelectedGame));
+    // triggered, not toggled: the check mark follows the chosen game, and
+    // only a person's choice changes a favourite.
+    connect(m_favouriteAction, &QAction::triggered, this, Guard::handler(this, &GamesWindow::toggleFavourite));
+    connect(recent, &QAction::triggered, this, &GamesWindow::showRecentGames);
+    connect(find, &QAction::triggered, this, [this] {
+        m_list->searchBox()->setFocus(Qt::ShortcutFocusReason);
+        m_list->searchBox()->selectAll();
+    });
+    connect(escape, &QAction::triggered, this, &GamesWindow::clearSearch);
+    m_list->setRowActions({m_playAction, m_favouriteAction, recent});
 }
 
 QMdiSubWindow *GamesWindow::subWindow() const
 {
     return qobject_cast<QMdiSubWindow *>(parentWidget());
+}
+
+GameListModel *GamesWindow::model() const
+{
+    return m_list->model();
+}
+
+GameListProxy *GamesWindow::proxy() const
+{
+    return m_list->proxy();
 }
 
 LoadingNotice *GamesWindow::loadingNotice()
@@ -238,16 +246,24 @@ void GamesWindow::showPlaced()
     fitToArea();
 }
 
+void GamesWindow::selectionChanged()
+{
+    const bool chosen = m_session.hasSelection();
+    m_playButton->setEnabled(chosen);
+    m_playAction->setEnabled(chosen);
+    m_favouriteAction->setChecked(chosen && m_session.isFavourite(m_session.games().gameName(m_session.selectedEntry())));
+}
+
 void GamesWindow::catalogueChanged()
 {
     m_countLabel->setText(u' ' + QString::number(m_session.gameCount()));
     m_changedNote->setVisible(m_session.emulatorChangedSinceList());
 }
 
-void GamesWindow::showSnapshotsToggled()
+void GamesWindow::setStatus(const QString &line)
 {
-    // Only the visibility changes; the picture stays loaded while hidden.
-    m_snapshot->setVisible(m_showSnapshots->isChecked());
+    m_status->setText(m_status->fontMetrics().elidedText(line, Qt::ElideMiddle, m_status->width()));
+    m_status->setToolTip(line);
 }
 
 void GamesWindow::focusInEvent(QFocusEvent *event)
@@ -256,62 +272,77 @@ void GamesWindow::focusInEvent(QFocusEvent *event)
     Guard::guarded([this] { loadingNotice()->hide(); });
 }
 
-void GamesWindow::showSnapshot()
+void GamesWindow::selectEntry(int entry)
 {
-    const QString folder = m_session.folders().snapshots;
-    const GameTable &table = m_session.games();
-    const int entry = m_session.selectedEntry();
-    const QString name = m_session.hasCurrentCatalogue() ? table.gameName(entry) : table.at(entry).Name.text().trimmed();
-    m_snapshotPath->setText(folder + u'/' + name + QStringLiteral(".png"));
-    // Today's emulator saves its snapshots as <name>/0000.png; with the
-    // snapshot folder empty, into its own snapshot folders.
-    if (m_session.hasCurrentCatalogue() && !Platform::fileExists(m_snapshotPath->text())) {
-        const QStringList saved = folder.isEmpty() ? m_session.snapshotFiles(name)
-                                                   : QStringList{folder + u'/' + name + QStringLiteral("/0000.png")};
-        for (const QString &file : saved) {
-            if (Platform::fileExists(file)) {
-                m_snapshotPath->setText(file);
-                break;
-            }
-        }
-    }
-
-    const QString path = m_snapshotPath->text();
-    const bool wanted = m_showSnapshots->isChecked();
-    updatePictureKinds();
-    if (wanted && pictureKind() != PictureFinder::kinds().constFirst()) {
-        if (showExtrasPicture(pictureKind()))
-            return;
-    } else {
-        if (Platform::fileExists(path) && wanted && showPicture(path))
-            return;
-        if (!wanted)
-            return; // the picture stays as it was
-        // The extras folder's snapshots stand in where the snapshot folder has none.
-        if (showExtrasPicture(PictureFinder::kinds().constFirst()))
-            return;
-    }
-
-    // No snapshot, or one that cannot be decoded: the placeholder, and when even
-    // that fails, no picture at all.
-    if (!showPicture(Platform::programDir() + QStringLiteral("/NoImage.png")))
-        m_snapshot->clear();
+    m_list->reveal(entry);
 }
 
-bool GamesWindow::showPicture(const QString &path)
+void GamesWindow::playSelectedGame()
 {
-    // Read whole and bounded first: the decoder would read a FIFO or a
-    // device as long as it gives bytes.
-    SafeFile::Read file = SafeFile::readRegular(path, SafeFile::SnapshotLimit);
-    if (!file.ok())
-        return false;
-    QBuffer buffer(&file.bytes);
-    QImageReader reader(&buffer, "png");
-    const QImage image = reader.read();
-    if (image.isNull())
-        return false;
-    m_snapshot->setPixmap(QPixmap::fromImage(image));
-    return true;
+    if (!m_session.hasSelection())
+        return;
+    LoadingNotice *loading = loadingNotice();
+    loading->show();
+    // Returns as soon as the interpreter has started: the notice is up only
+    // while the batch file is written.
+    const auto error = m_session.playSelectedGame();
+    loading->hide();
+    if (error)
+        MessageBox::showError(*error);
+}
+
+void GamesWindow::playEntry(int entry)
+{
+    if (entry <= 0 || entry > m_session.gameCount())
+        return;
+    m_list->reveal(entry);
+    Guard::guarded([this] { playSelectedGame(); });
+}
+
+void GamesWindow::sortBy(int column, Qt::SortOrder order)
+{
+    m_list->sortBy(column, order);
+}
+
+void GamesWindow::toggleFavourite()
+{
+    SoftwarePane *software = m_machine->software();
+    if (software->isAncestorOf(QApplication::focusWidget())) {
+        software->toggleFavourite();
+        return;
+    }
+    if (!m_session.hasSelection()) {
+        m_favouriteAction->setChecked(false);
+        return;
+    }
+    const QString name = m_session.games().gameName(m_session.selectedEntry());
+    m_session.setFavourite(name, !m_session.isFavourite(name));
+}
+
+void GamesWindow::clearSearch()
+{
+    SoftwarePane *software = m_machine->software();
+    if (software->isAncestorOf(QApplication::focusWidget()) && !software->searchBox()->text().isEmpty())
+        software->searchBox()->clear();
+    else
+        m_list->searchBox()->clear();
+}
+
+void GamesWindow::showRecentGames()
+{
+    if (!m_recent) {
+        m_recent = new RecentGamesDialog(m_session, this);
+        connect(m_recent, &RecentGamesDialog::playRequested, this, &GamesWindow::playEntry);
+    }
+    m_recent->refresh();
+    m_recent->show();
+    m_recent->raise();
+    m_recent->activateWindow();
+}
+
+RecentGamesDialog *GamesWindow::recentGamesDialog() const
+{
+    return m_recent;
 }
 
 void GamesWindow::fitToArea()
@@ -328,21 +359,37 @@ void GamesWindow::applyGrowth(QSize growth)
 {
     const int dx = growth.width();
     const int dy = growth.height();
+    // The machine pane takes up to half the height gained, keeping its shape
+    // as far as the width gained allows; the list takes the rest.
+    int pictureWidth = std::min(dx, dy / 2 * MachineWidth / MachineHeight);
+    const int pictureHeight = pictureWidth * MachineHeight / MachineWidth;
+    const int listHeight = dy - pictureHeight;
     for (auto it = m_baseGeometry.cbegin(); it != m_baseGeometry.cend(); ++it) {
         QWidget *widget = it.key();
         QRect rect = it.value();
-        if (widget == m_gameList || widget == m_background) {
-            rect.setSize(rect.size() + QSize(dx, dy)); // the list takes the room
-        } else if (widget == m_searchBox) {
-            rect.setWidth(rect.width() + dx);
-        } else if (widget == m_filtersButton || widget == m_recentButton || widget == m_checkRomsButton) {
-            rect.translate(dx, 0);
-        } else if (widget == m_playButton || widget == m_closeButton || widget == m_totalLabel
-                   || widget == m_countLabel) {
-            rect.translate(dx, dy);
+        if (widget == m_list || widget == m_background) {
+            rect.setSize(rect.size() + QSize(dx, widget == m_list ? listHeight : dy));
+        } else if (widget == m_machine) {
+            rect.translate(0, listHeight);
+            rect.setSize(rect.size() + QSize(pictureWidth, pictureHeight));
+        } else if (widget == m_showSnapshots) {
+            rect.translate(pictureWidth, listHeight);
+        } else if (widget == m_status) {
+            rect.translate(pictureWidth, dy);
+            rect.setWidth(rect.width() + dx - pictureWidth);
         } else {
-            rect.translate(0, dy); // the snapshot keeps its size, so its shape
+            rect.translate(dx, dy); // the buttons, the counter and the note keep the corner
         }
         widget->setGeometry(rect);
     }
+}
+
+bool GamesWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize && watched == m_workspace->viewport()) {
+        const QMdiSubWindow *sub = subWindow();
+        if (sub && sub->isVisible())
+            fitToArea();
+    }
+    return QWidget::eventFilter(watched, event);
 }

@@ -3,37 +3,28 @@
 #include <QHash>
 #include <QPointer>
 #include <QRect>
-#include <QTimer>
-#include <QVariant>
 #include <QWidget>
 
-#include <functional>
-
 class GameListModel;
+class GameListPane;
 class GameListProxy;
 class LoadingNotice;
+class MachinePane;
 class QAction;
-class QActionGroup;
 class QCheckBox;
-class QComboBox;
 class QLabel;
-class QLineEdit;
 class QMdiArea;
 class QMdiSubWindow;
-class QMenu;
+class QModelIndex;
 class QPushButton;
-class QTabWidget;
-class QTextBrowser;
-class QToolButton;
-class QTreeView;
-class QUrl;
 class RecentGamesDialog;
 class Session;
+class ViewMemory;
 
-// The Games window: the game list with its search box, filters and counter,
-// the snapshot with its check box, "Let's Play" and "Close Quarnel". Every way
-// the highlighted row moves (clicks, keys, search, the recently played list)
-// chooses the game that row shows; Let's Play, Enter and a double click start it.
+// The Games window: the game list pane (search, filters, list), the machine
+// pane (Picture, Details, Software), "Show Snap Shots", the counter, "Let's
+// Play" and "Close Quarnel". The panes show what the session says is chosen;
+// Let's Play, Enter and a double click start it.
 class GamesWindow final : public QWidget
 {
     Q_OBJECT
@@ -44,9 +35,11 @@ public:
     ~GamesWindow() override;
 
     QMdiSubWindow *subWindow() const;
-    GameListModel *model() const { return m_model; }
+    GameListPane *listPane() const { return m_list; }
+    MachinePane *machinePane() const { return m_machine; }
+    GameListModel *model() const;
     // What the list shows: the rows searched, filtered and sorted.
-    GameListProxy *proxy() const { return m_proxy; }
+    GameListProxy *proxy() const;
     RecentGamesDialog *recentGamesDialog() const;
     LoadingNotice *loadingNotice();
 
@@ -58,12 +51,11 @@ public:
     void fitToArea();
 
 public slots:
-    // The highlighted row changed to this list entry: choose its game.
+    // Shows and chooses this list entry.
     void selectEntry(int entry);
     // Starts the chosen game.
     void playSelectedGame();
-    // Enter, a double click and the recently played list: choose, then play.
-    void playRow(const QModelIndex &row);
+    // The recently played list: shows the game, then starts it.
     void playEntry(int entry);
     // Sorts by a column of the list (-1: the catalogue's order).
     void sortBy(int column, Qt::SortOrder order);
@@ -80,103 +72,30 @@ protected:
 
 private:
     void buildControls();
-    void buildSearchRow();
-    void buildMenus();
-    void connectList();
-    void loadState();
-    void remember(const QString &key, const QVariant &value);
-    void saveState();
-
-    // Puts the chosen game's snapshot, or the placeholder, into the picture.
-    void showSnapshot();
-    // Decodes a PNG file into the picture; false when it cannot be read or
-    // decoded, and the picture is then left as it was.
-    bool showPicture(const QString &path);
-    void showSnapshotsToggled();
-
-    // The picture and details tabs, and the extras folder's part in them.
-    void buildPictureArea();
-    // Offers the picture kinds the chosen machine has.
-    void updatePictureKinds();
-    QString pictureKind() const;
-    // The chosen machine's picture of this kind from the extras folder.
-    bool showExtrasPicture(const QString &kind);
-    void showDetails();
-    void showLinkedMachine(const QUrl &link);
-    void setExtrasStatus(const QString &line);
-    void extrasFolderChanged();
-
+    void buildCommands();
+    void selectionChanged();
     void catalogueChanged();
-    void catalogueShown();
-    void filtersChanged();
-    void updateFilterAvailability();
-    // Shows the ROMs and Category columns as wanted; the title's column gives
-    // them their room.
-    void updateColumns();
-    // Offers catver.ini's categories in the Category menu, this one checked
-    // ("All categories" when it is not among them).
-    void rebuildCategoryMenu(const QString &chosen);
-    // The extras folder changed: its categories replace the old ones.
-    void categoriesChanged();
-    void categoryColumnToggled(bool shown);
-    // Runs a change of what the list shows, then brings the chosen game's
-    // row back under the highlight, or, when it is hidden, disables Let's Play.
-    void reshow(const std::function<void()> &change);
-    void updateCount();
-    void restoreLastGame();
+    void setStatus(const QString &line);
+    // The Escape key: empties the search the focus is in, or the game search.
+    void clearSearch();
     void applyGrowth(QSize growth);
 
     Session &m_session;
     QMdiArea *m_workspace;
-    GameListModel *m_model;
-    GameListProxy *m_proxy;
-
+    ViewMemory *m_memory;
+    GameListPane *m_list;
+    MachinePane *m_machine;
     QLabel *m_background;
     QPushButton *m_playButton;
-    QLineEdit *m_snapshotPath;
     QLabel *m_countLabel;
-    QTreeView *m_gameList;
     QCheckBox *m_showSnapshots;
     QLabel *m_totalLabel;
     QPushButton *m_closeButton;
-    QLabel *m_snapshot;
-    QTabWidget *m_pictureTabs;
-    QComboBox *m_pictureKind;
-    QTextBrowser *m_details;
-    QLabel *m_extrasStatus;
-    bool m_detailsStale = true;
     QLabel *m_changedNote;
-    QLineEdit *m_searchBox;
-    QToolButton *m_filtersButton;
-    QPushButton *m_recentButton;
-    QPushButton *m_checkRomsButton;
-    QMenu *m_filtersMenu;
-    QAction *m_availableOnly;
-    QAction *m_hideClones;
-    QAction *m_workingOnly;
-    QAction *m_hideBios;
-    QAction *m_favouritesOnly;
-    QAction *m_withSoftware;
-    // The check-box filters above, each remembered under its own key.
-    QList<QAction *> m_filterActions;
-    QMenu *m_categoryMenu;
-    QActionGroup *m_categoryGroup = nullptr;
-    // The Category menu waits for its first showing unless a category is chosen.
-    bool m_categoriesStale = true;
-    QAction *m_categoryColumnAction;
-    QMenu *m_listMenu;
+    QLabel *m_status;
     QAction *m_playAction;
     QAction *m_favouriteAction;
-    QAction *m_recentAction;
-    QAction *m_findAction;
-
     QPointer<RecentGamesDialog> m_recent;
     QPointer<LoadingNotice> m_loading;
-    // Set while the list is refiltered or re-sorted: the highlight moves
-    // then without a person moving it.
-    bool m_quiet = false;
-    bool m_cataloguePending = false;
     QHash<QWidget *, QRect> m_baseGeometry;
-    QHash<QString, QVariant> m_unsaved;
-    QTimer m_saveTimer;
 };

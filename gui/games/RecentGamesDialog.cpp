@@ -6,7 +6,6 @@
 #include "core/software/SoftwareHistory.h"
 #include "gui/Guard.h"
 #include "gui/MessageBox.h"
-#include "gui/games/GameListProxy.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -20,8 +19,8 @@ constexpr int NameRole = Qt::UserRole;
 constexpr int SoftwareRole = Qt::UserRole + 1;
 }
 
-RecentGamesDialog::RecentGamesDialog(Session &session, const GameListProxy *list, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), m_session(session), m_list(list)
+RecentGamesDialog::RecentGamesDialog(Session &session, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), m_session(session)
 {
     setObjectName(QStringLiteral("recentGamesDialog"));
     setWindowTitle(QStringLiteral("Recently played"));
@@ -56,6 +55,11 @@ RecentGamesDialog::RecentGamesDialog(Session &session, const GameListProxy *list
     connect(m_playButton, &QPushButton::clicked, this, Guard::handler(this, &RecentGamesDialog::playChosenGame));
     connect(m_closeButton, &QPushButton::clicked, this, &QDialog::hide);
     connect(m_recentList, &QTreeWidget::itemActivated, this, Guard::handler(this, &RecentGamesDialog::playChosenGame));
+    // Shows each play as soon as it counts.
+    connect(&m_session, &Session::playsChanged, this, [this] {
+        if (isVisible())
+            refresh();
+    });
 }
 
 void RecentGamesDialog::refresh()
@@ -63,7 +67,7 @@ void RecentGamesDialog::refresh()
     const QString chosen = m_recentList->currentItem() ? m_recentList->currentItem()->data(0, NameRole).toString()
                                                     : QString();
     m_recentList->clear();
-    const GameFilter::Index &index = m_list->gameIndex();
+    const GameFilter::Index &index = m_session.gameIndex();
     // Games and software, newest first, the last 20 of both together.
     struct Row {
         QString title;
@@ -112,7 +116,7 @@ void RecentGamesDialog::playChosenGame()
         playSoftware(software[0], software[1], software[2]);
         return;
     }
-    const int entry = m_list->gameIndex().entryOf(name);
+    const int entry = m_session.gameIndex().entryOf(name);
     if (entry <= 0) {
         MessageBox::show(QStringLiteral("%1 is not in the game list. Update the game list to play it.").arg(name));
         return;

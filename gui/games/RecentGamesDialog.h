@@ -2,7 +2,6 @@
 
 #include <QDialog>
 
-class GameListProxy;
 class QPushButton;
 class QTreeWidget;
 class Session;
@@ -13,8 +12,7 @@ class RecentGamesDialog final : public QDialog
 {
     Q_OBJECT
 public:
-    // list: the Games window's list, which finds each game by its name.
-    RecentGamesDialog(Session &session, const GameListProxy *list, QWidget *parent);
+    RecentGamesDialog(Session &session, QWidget *parent);
 
     void refresh();
 
@@ -30,7 +28,6 @@ private:
     void playSoftware(const QString &system, const QString &list, const QString &software);
 
     Session &m_session;
-    const GameListProxy *m_list;
     QTreeWidget *m_recentList;
     QPushButton *m_playButton;
     QPushButton *m_closeButton;

@@ -6,71 +6,63 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <memory>
-#include <vector>
-
 class ListSoftwareJob;
 class QAction;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTreeView;
+class SearchableList;
 class Session;
-class SoftwareModel;
+class SoftwareListModel;
 
-// The chosen system's software: every entry of every software list the
-// machine names, with title, year, publisher and list, its own search box,
-// and Let's Play, Enter or a double click to start one on the system. It
-// follows the Games window's choice a moment after it settles, so that
-// holding an arrow key down reads no list; lists come from the cache beside
-// the catalogue, from the hash files, or from the emulator when its hash
+// The Software tab: the chosen system's software, every entry of every
+// software list the machine names, with its own search box; Let's Play,
+// Enter or a double click starts the highlighted one on the system shown.
+// It follows the chosen machine a moment after the choice settles, so that
+// holding an arrow key down reads no list; with no system chosen, or one
+// without lists, it is empty and offers nothing to start. Lists come from the
+// cache beside the catalogue, the hash files, or the emulator when its hash
 // folder cannot be read.
-class SoftwarePanel final : public QWidget
+class SoftwarePane final : public QWidget
 {
     Q_OBJECT
 public:
     // How long the choice of a game must settle before its software is read.
     static constexpr int FollowDelayMs = 150;
 
-    explicit SoftwarePanel(Session &session, QWidget *parent = nullptr);
-    ~SoftwarePanel() override;
+    SoftwarePane(Session &session, QWidget *parent);
+    ~SoftwarePane() override;
 
-    // Shows this system's software read from these folders (null: none).
-    void showSystem(const SystemSoftware *system, const QStringList &folders);
     // The system whose software is shown; empty when none.
     const QString &system() const { return m_system.machine; }
-
     QTreeView *list() const { return m_list; }
     QLineEdit *searchBox() const { return m_searchBox; }
-    QLabel *notes() const { return m_notes; }
     int rowCount() const;
     // The software of a row shown, with its list, or null.
     const Software *softwareAt(int row, QString *list = nullptr) const;
 
 public slots:
-    // Shows the software of the game chosen now.
+    // Shows the software of the machine chosen now.
     void followSelection();
-    void setSearch(const QString &text);
     // Starts the highlighted software on the system.
     void playCurrent();
     void toggleFavourite();
 
-signals:
-    // The chosen machine names software lists (show the panel) or not (hide it).
-    void wanted(bool show);
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
+    // Shows this system's software read from these folders (null: none).
+    void showSystem(const SystemSoftware *system, const QStringList &folders);
+    void selectionChanged();
+    void rowChanged();
     void askEmulator(const QStringList &lists);
     void updateNotes();
     void updateCount();
 
     Session &m_session;
-    SoftwareModel *m_model;
+    SoftwareListModel *m_model;
     QLineEdit *m_searchBox;
     QTreeView *m_list;
+    SearchableList *m_keys;
     QLabel *m_count;
     QLabel *m_notes;
     QLabel *m_rowNote;

@@ -1,0 +1,171 @@
+#include "gui/games/DetailsPane.h"
+
+#include "core/Session.h"
+#include "core/catalogue/GameFilter.h"
+#include "core/catalogue/RomCheck.h"
+
+#include <QLocale>
+#include <QUrl>
+
+namespace {
+
+QString statusWord(MachineInfo::Status status)
+{
+    switch (status) {
+    case MachineInfo::Status::Good: return QStringLiteral("good");
+    case MachineInfo::Status::Imperfect: return QStringLiteral("imperfect");
+    case MachineInfo::Status::Preliminary: return QStringLiteral("preliminary");
+    default: return {};
+    }
+}
+
+QString row(const QString &label, const QString &value)
+{
+    return value.isEmpty() ? QString()
+                           : QStringLiteral("%1: %2<br>").arg(label, value.toHtmlEscaped());
+}
+
+// How well one part is emulated: what the emulator marks, else good.
+QString partStatus(const QString &marked)
+{
+    return marked.isEmpty() ? QStringLiteral("good") : marked;
+}
+
+QString detailsTable(const MachineDetails &details, const QString &sourceFile)
+{
+    const QString comma = QStringLiteral(", ");
+    QString rows;
+    // The overall emulation has a line of its own above.
+    rows += row(QStringLiteral("Driver"), QStringLiteral("colours %1, sound %2, graphics %3, protection %4")
+                                              .arg(partStatus(details.colour), partStatus(details.sound),
+                                                   partStatus(details.graphics), partStatus(details.protection)));
+    rows += row(QStringLiteral("Also"), details.otherFaults.join(comma));
+    if (details.players > 0)
+        rows += row(QStringLiteral("Players"), QString::number(details.players));
+    rows += row(QStringLiteral("Controls"), details.controls.join(comma));
+    if (details.coins > 0)
+        rows += row(QStringLiteral("Coin slots"), QString::number(details.coins));
+    rows += row(details.screens.size() > 1 ? QStringLiteral("Screens") : QStringLiteral("Screen"),
+                details.screens.join(QStringLiteral("; ")));
+    rows += row(details.cpus.size() > 1 ? QStringLiteral("CPUs") : QStringLiteral("CPU"),
+                details.cpus.join(QStringLiteral("; ")));
+    rows += row(QStringLiteral("Sound chips"), details.soundChips.join(QStringLiteral("; ")));
+    rows += row(QStringLiteral("ROM files"),
+                details.romCount == 0 ? QStringLiteral("none")
+                                      : QStringLiteral("%1 (%2)").arg(details.romCount).arg(
+                                            QLocale::c().formattedDataSize(details.romBytes)));
+    if (details.diskCount > 0)
+        rows += row(QStringLiteral("Disks"), QString::number(details.diskCount));
+    if (details.sampleCount > 0)
+        rows += row(QStringLiteral("Samples"), QString::number(details.sampleCount));
+    rows += row(QStringLiteral("Source file"), sourceFile);
+    rows.chop(4); // the last line's break
+    return QStringLiteral("<p>%1</p>").arg(rows);
+}
+
+QString paragraphs(const QString &text)
+{
+    return text.toHtmlEscaped().replace(u'\n', QStringLiteral("<br>"));
+}
+
+} // namespace
+
+DetailsPane::DetailsPane(Session &session, QWidget *parent) : QTextBrowser(parent), m_session(session)
+{
+    setObjectName(QStringLiteral("details"));
+    setAccessibleName(QStringLiteral("Details"));
+    setOpenLinks(false);
+    connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl &link) {
+        if (link.scheme() != QStringLiteral("machine"))
+            return;
+        const int entry = m_session.entryOf(link.path());
+        if (entry > 0)
+            emit machineRequested(entry);
+    });
+    for (auto signal : {&Session::selectionChanged, &Session::extrasFolderChanged, &Session::romChecksChanged})
+        connect(&m_session, signal, this, &DetailsPane::changed);
+}
+
+void DetailsPane::changed()
+{
+    m_stale = true;
+    if (isVisible())
+        write();
+}
+
+void DetailsPane::showEvent(QShowEvent *event)
+{
+    QTextBrowser::showEvent(event);
+    if (m_stale)
+        write();
+}
+
+void DetailsPane::write()
+{
+    m_stale = false;
+    const int entry = m_session.selectedEntry();
+    const GameTable &games = m_session.games();
+    if (!m_session.hasSelection() || entry > games.count()) {
+        setPlainText(QStringLiteral("No game is chosen."));
+        return;
+    }
+    const QString name = games.gameName(entry);
+    QString html = QStringLiteral("<p><b>%1</b><br>%2, %3<br>Name: %4</p>")
+                       .arg(games.title(entry).toHtmlEscaped(), games.year(entry).toHtmlEscaped(),
+                            games.maker(entry).toHtmlEscaped(), name.toHtmlEscaped());
+    if (m_session.hasCurrentCatalogue()) {
+        const QString status = statusWord(games.status(entry));
+        const DetailsStore::Read read = m_session.machineDetails(entry);
+        if (!status.isEmpty()) {
+            const QString emulation = read.details ? read.details->emulation : QString();
+            html += emulation.isEmpty() || emulation == status
+                        ? QStringLiteral("<p>Emulation: %1</p>").arg(status)
+                        : QStringLiteral("<p>Emulation: %1 (the driver: %2)</p>").arg(status, emulation.toHtmlEscaped());
+        }
+        if (read.details)
+            html += detailsTable(*read.details, games.sourceFile(entry).toString());
+        else if (!read.problem.isEmpty())
+            emit problem(read.problem);
+        const GameFilter::Index &index = m_session.gameIndex();
+        const auto link = [&](int other) {
+            return QStringLiteral("<a href=\"machine:%1\">%2</a>")
+                .arg(games.gameName(other).toHtmlEscaped(), games.title(other).toHtmlEscaped());
+        };
+        const QString parent = games.cloneOf(entry).toString();
+        const int parentEntry = parent.isEmpty() ? 0 : index.entryOf(parent);
+        if (parentEntry > 0)
+            html += QStringLiteral("<p>Clone of %1</p>").arg(link(parentEntry));
+        const QString family = parent.isEmpty() ? name : parent;
+        QStringList clones;
+        for (int other = 1; other <= games.count(); ++other) {
+            if (other != entry && games.cloneOf(other) == family)
+                clones << link(other);
+        }
+        if (!clones.isEmpty())
+            html += QStringLiteral("<p>%1: %2</p>")
+                        .arg(parent.isEmpty() ? QStringLiteral("Clones") : QStringLiteral("Other clones"),
+                             clones.join(QStringLiteral(", ")));
+        const QString mark = RomCheck::displayText(games.romCheck(entry));
+        if (!mark.isEmpty())
+            html += QStringLiteral("<p>ROMs: %1</p>").arg(mark.toHtmlEscaped());
+    }
+    ExtrasLibrary &extras = m_session.extras();
+    if (!extras.folder().isEmpty()) {
+        const QString category = extras.category(name);
+        if (!category.isEmpty())
+            html += QStringLiteral("<p>Category: %1</p>").arg(category.toHtmlEscaped());
+        const QString history = extras.history(name);
+        const QString notes = extras.emulatorNotes(name);
+        if (!history.isEmpty())
+            html += QStringLiteral("<h4>History</h4><p>%1</p>").arg(paragraphs(history));
+        if (!notes.isEmpty())
+            html += QStringLiteral("<h4>Emulator notes</h4><p>%1</p>").arg(paragraphs(notes));
+        if (history.isEmpty() && notes.isEmpty())
+            html += QStringLiteral("<p>no information</p>");
+        const QStringList problems = extras.takeProblems();
+        if (!problems.isEmpty())
+            emit problem(problems.constLast());
+    }
+    setHtml(html);
+}
+

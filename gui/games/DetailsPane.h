@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QTextBrowser>
+
+class Session;
+
+// The Details tab: what is known of the chosen machine (its row, the
+// driver's state, the hardware, its family, its ROM check, category,
+// history and notes), or that nothing is chosen. It is written when shown:
+// moving through the list reads no details while another tab is up.
+class DetailsPane final : public QTextBrowser
+{
+    Q_OBJECT
+public:
+    DetailsPane(Session &session, QWidget *parent);
+
+signals:
+    // A family member's link was followed: that machine is to be chosen.
+    void machineRequested(int entry);
+    // Something could not be read, in a line.
+    void problem(const QString &line);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void changed();
+    void write();
+
+    Session &m_session;
+    bool m_stale = true;
+};

@@ -1,0 +1,418 @@
+#include "gui/games/GameListPane.h"
+
+#include "core/Session.h"
+#include "core/catalogue/GameFilter.h"
+#include "gui/Guard.h"
+#include "gui/Layout.h"
+#include "gui/games/FiltersMenu.h"
+#include "gui/games/GameListModel.h"
+#include "gui/games/GameListProxy.h"
+#include "gui/games/IconCache.h"
+#include "gui/games/SearchableList.h"
+#include "gui/games/ViewKeys.h"
+#include "gui/games/ViewMemory.h"
+
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSettings>
+#include <QToolButton>
+#include <QTreeView>
+
+namespace {
+
+// The pane's place in the window's classic layout, in twips: its controls
+// below are placed from its top left corner.
+constexpr int PaneLeft = 120;
+constexpr int PaneTop = 105;
+constexpr int TitleWidth = 6612;
+
+void placeIn(QWidget *widget, int left, int top, int width, int height)
+{
+    Layout::place(widget, left - PaneLeft, top - PaneTop, width, height);
+}
+
+} // namespace
+
+GameListPane::GameListPane(Session &session, ViewMemory &memory, QWidget *parent)
+    : QWidget(parent),
+      m_session(session),
+      m_memory(memory),
+      m_icons(new IconCache(session, this)),
+      m_model(new GameListModel(session, this)),
+      m_proxy(new GameListProxy(m_model, session, m_icons, this))
+{
+    setObjectName(QStringLiteral("gameListPane"));
+    buildControls();
+    connectList();
+    for (QWidget *widget : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (!widget->isWindow()) // not the menus
+            m_baseGeometry.insert(widget, widget->geometry());
+    }
+    Layout::place(this, PaneLeft, PaneTop, 10455, 3750);
+
+    connect(&m_session, &Session::selectionChanged, this, &GameListPane::showSelection);
+    connect(&m_session, &Session::favouritesChanged, this, [this](const QString &name) {
+        m_icons->forget(name);
+        reshow([&] { m_proxy->favouriteChanged(m_session.entryOf(name)); });
+    });
+    connect(&m_session, &Session::extrasFolderChanged, this, &GameListPane::categoriesChanged);
+    connect(&m_session, &Session::catalogueChanged, this, [this] {
+        m_filters->setMachineFiltersAvailable(m_session.hasCurrentCatalogue());
+        m_checkRomsButton->setEnabled(m_session.hasCurrentCatalogue());
+    });
+    // The list follows once the new rows are in.
+    auto later = [this] {
+        if (m_cataloguePending)
+            return;
+        m_cataloguePending = true;
+        QMetaObject::invokeMethod(this, [this] { catalogueShown(); }, Qt::QueuedConnection);
+    };
+    connect(m_model, &QAbstractItemModel::modelReset, this, later);
+}
+
+void GameListPane::buildControls()
+{
+    m_searchBox = new QLineEdit(this);
+    m_searchBox->setObjectName(QStringLiteral("searchBox"));
+    m_searchBox->setAccessibleName(QStringLiteral("Search"));
+    m_searchBox->setPlaceholderText(QStringLiteral("Search title, name, maker, year (Ctrl+F)"));
+    m_searchBox->setClearButtonEnabled(true);
+    placeIn(m_searchBox, 120, 120, 5655, 345);
+
+    m_filters = new FiltersMenu([this]() -> const QStringList & { return m_proxy->categories(); }, this);
+    m_filtersButton = new QToolButton(this);
+    m_filtersButton->setObjectName(QStringLiteral("filtersButton"));
+    m_filtersButton->setText(QStringLiteral("Filters"));
+    m_filtersButton->setAccessibleName(QStringLiteral("Filters"));
+    m_filtersButton->setPopupMode(QToolButton::InstantPopup);
+    m_filtersButton->setMenu(m_filters);
+    placeIn(m_filtersButton, 5865, 105, 1365, 375);
+
+    m_recentButton = new QPushButton(QStringLiteral("Recent"), this);
+    m_recentButton->setObjectName(QStringLiteral("recentButton"));
+    m_recentButton->setAccessibleName(QStringLiteral("Recently played"));
+    m_recentButton->setAutoDefault(false);
+    placeIn(m_recentButton, 7320, 105, 1425, 375);
+
+    m_checkRomsButton = new QPushButton(QStringLiteral("Check ROMs"), this);
+    m_checkRomsButton->setObjectName(QStringLiteral("checkRomsButton"));
+    m_checkRomsButton->setAccessibleName(QStringLiteral("Check ROMs"));
+    m_checkRomsButton->setAutoDefault(false);
+    // Only today's emulator checks ROM sets; the command stays in sight.
+    m_checkRomsButton->setEnabled(false);
+    placeIn(m_checkRomsButton, 8835, 105, 1740, 375);
+
+    m_list = new QTreeView(this);
+    m_list->setObjectName(QStringLiteral("gameList"));
+    m_list->setAccessibleName(QStringLiteral("Games"));
+    m_list->setFont(Layout::font(QStringLiteral("Tempus Sans ITC"), 9.75, Layout::Bold));
+    // Set before the model gives the header its sections, so that they are
+    // not laid out (and measured) once more for nothing.
+    m_list->header()->setSectionsMovable(false);
+    m_list->header()->setStretchLastSection(false);
+    m_list->setModel(m_proxy);
+    m_list->setRootIsDecorated(false);
+    m_list->setItemsExpandable(false);
+    m_list->setUniformRowHeights(true);
+    m_list->setSortingEnabled(false);
+    m_list->setAllColumnsShowFocus(true);
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setColumnWidth(1, Layout::px(802));
+    m_list->setColumnWidth(2, Layout::px(2504));
+    // The ROMs column only shows with a list that can be checked, the
+    // Category column only when asked for.
+    m_list->setColumnHidden(int(GameListModel::Column::Roms), true);
+    m_list->setColumnHidden(int(GameListModel::Column::Category), true);
+    QPalette palette = m_list->palette();
+    palette.setBrush(QPalette::Base, QBrush(Layout::listBackground()));
+    // The chosen game stays in sight while another window has the focus.
+    for (const QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
+        palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
+    m_list->setPalette(palette);
+    placeIn(m_list, 120, 525, 10455, 3330);
+    fitColumns();
+
+    setTabOrder(m_searchBox, m_list);
+    setTabOrder(m_list, m_filtersButton);
+    setTabOrder(m_filtersButton, m_recentButton);
+    setTabOrder(m_recentButton, m_checkRomsButton);
+
+    m_rowMenu = new QMenu(this);
+    m_rowMenu->setObjectName(QStringLiteral("gameListMenu"));
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        m_rowMenu->popup(m_list->viewport()->mapToGlobal(at));
+    });
+
+    connect(m_searchBox, &QLineEdit::textChanged, this, &GameListPane::searchChanged);
+    connect(m_filters, &FiltersMenu::optionsChanged, this, &GameListPane::filtersChanged);
+    connect(m_filters, &FiltersMenu::categoryColumnToggled, this, &GameListPane::categoryColumnToggled);
+    connect(m_recentButton, &QPushButton::clicked, this, &GameListPane::recentRequested);
+    connect(m_checkRomsButton, &QPushButton::clicked, this, &GameListPane::checkRomsRequested);
+}
+
+void GameListPane::connectList()
+{
+    m_keys = new SearchableList(m_searchBox, m_list, this);
+    connect(m_keys, &SearchableList::rowActivated, this, &GameListPane::playRequested);
+    // Arrow keys, Page Up/Down, typed first letters and clicks all move the
+    // current row; the game it shows is the one Let's Play starts.
+    connect(m_list->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex &row) {
+        if (!m_quiet && row.isValid())
+            rowChosen(row);
+    });
+    // A click on the row that is already current chooses it again.
+    connect(m_list, &QAbstractItemView::clicked, this, [this](const QModelIndex &row) {
+        if (m_proxy->entryAt(row) != m_session.selectedEntry() || !m_session.hasSelection())
+            rowChosen(row);
+    });
+    QHeaderView *header = m_list->header();
+    header->setSectionsClickable(true);
+    connect(header, &QHeaderView::sectionClicked, this, [this](int column) {
+        const bool again = m_proxy->sortColumn() == column && m_proxy->sortOrder() == Qt::AscendingOrder;
+        sortBy(column, again ? Qt::DescendingOrder : Qt::AscendingOrder);
+    });
+}
+
+void GameListPane::setRowActions(const QList<QAction *> &actions)
+{
+    m_rowMenu->addActions(actions);
+}
+
+QString GameListPane::countText() const
+{
+    const int total = m_model->rowCount();
+    if (m_proxy->isFiltering())
+        return QStringLiteral("%1 of %2").arg(m_proxy->rowCount()).arg(total);
+    return u' ' + QString::number(total);
+}
+
+void GameListPane::rowChosen(const QModelIndex &row)
+{
+    const int entry = m_proxy->entryAt(row);
+    if (entry <= 0)
+        return;
+    // Throws subscript out of range for a row that is not in the list.
+    Guard::guarded([&] { m_session.selectGame(entry); });
+    if (entry <= m_session.gameCount())
+        m_memory.remember(ViewKeys::lastGame(), m_session.games().gameName(entry));
+}
+
+void GameListPane::showSelection()
+{
+    if (m_quiet)
+        return;
+    const QModelIndex row = m_session.hasSelection() ? m_proxy->indexOfEntry(m_session.selectedEntry()) : QModelIndex();
+    m_quiet = true;
+    if (!row.isValid())
+        m_list->selectionModel()->clear();
+    else if (m_list->currentIndex().row() != row.row() || !m_list->selectionModel()->isRowSelected(row.row()))
+        m_list->selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_quiet = false;
+    if (row.isValid())
+        m_list->scrollTo(row);
+}
+
+void GameListPane::reshow(const std::function<void()> &change)
+{
+    const int selected = m_session.selectedEntry();
+    m_quiet = true;
+    change();
+    m_quiet = false;
+    const QModelIndex row = selected > 0 ? m_proxy->indexOfEntry(selected) : QModelIndex();
+    if (selected > 0 && !row.isValid())
+        m_session.clearSelection();
+    showSelection();
+    emit countChanged();
+}
+
+void GameListPane::showFromTop()
+{
+    m_quiet = true;
+    m_keys->showFromTop();
+    m_quiet = false;
+    const QModelIndex first = m_list->currentIndex();
+    if (first.isValid())
+        rowChosen(first);
+    else
+        m_session.clearSelection();
+    emit countChanged();
+}
+
+void GameListPane::searchChanged(const QString &text)
+{
+    const int column = m_proxy->sortColumn();
+    m_quiet = true;
+    m_proxy->setSearch(text);
+    m_quiet = false;
+    // A search begun or cleared orders by match or by title, not by the column.
+    if (m_proxy->sortColumn() != column) {
+        m_list->header()->setSortIndicatorShown(false);
+        m_list->header()->setSortIndicator(-1, Qt::AscendingOrder);
+        m_memory.remember(ViewKeys::sortColumn(), -1);
+        m_memory.remember(ViewKeys::sortOrder(), 0);
+    }
+    // Results come best first; an emptied search keeps the game chosen.
+    if (text.trimmed().isEmpty())
+        reshow([] {});
+    else
+        showFromTop();
+}
+
+void GameListPane::filtersChanged()
+{
+    const GameFilter::Options options = m_filters->options();
+    for (const auto &[key, value] : m_filters->state())
+        m_memory.remember(key, value);
+    updateFiltersButton();
+    // One listing of the ROM folders per change, and none while the filter is off.
+    QSet<QString> romSets = options.availableOnly ? GameFilter::romSetsIn(m_session.romFolders()) : QSet<QString>();
+    m_quiet = true;
+    m_proxy->setOptions(options, std::move(romSets));
+    m_quiet = false;
+    showFromTop();
+}
+
+void GameListPane::updateFiltersButton()
+{
+    const int on = m_filters->activeCount();
+    m_filtersButton->setText(on > 0 ? QStringLiteral("Filters (%1)").arg(on) : QStringLiteral("Filters"));
+}
+
+void GameListPane::sortBy(int column, Qt::SortOrder order)
+{
+    if (column < 0 || column >= m_proxy->columnCount()) {
+        column = -1;
+        order = Qt::AscendingOrder;
+    }
+    reshow([&] { m_proxy->sort(column, order); });
+    QHeaderView *header = m_list->header();
+    header->setSortIndicatorShown(column >= 0);
+    header->setSortIndicator(column, order);
+    m_memory.remember(ViewKeys::sortColumn(), column);
+    m_memory.remember(ViewKeys::sortOrder(), order == Qt::DescendingOrder ? 1 : 0);
+}
+
+void GameListPane::fitColumns()
+{
+    QTreeView *list = m_list;
+    const int roms = int(GameListModel::Column::Roms);
+    const int category = int(GameListModel::Column::Category);
+    const bool showRoms = m_session.hasCurrentCatalogue();
+    const bool showCategory = m_filters->categoryColumnShown();
+    // The ROMs column, as wide as its longest word, and the Category column
+    // take their room from the title's, which also takes whatever the window
+    // has grown by.
+    const int romsWidth = list->fontMetrics().horizontalAdvance(QStringLiteral("incomplete")) + Layout::px(240);
+    const int categoryWidth = Layout::px(2250);
+    list->setColumnHidden(roms, !showRoms);
+    if (showRoms)
+        list->setColumnWidth(roms, romsWidth);
+    list->setColumnHidden(category, !showCategory);
+    if (showCategory)
+        list->setColumnWidth(category, categoryWidth);
+    const int grown = std::max(0, width() - Layout::px(10455));
+    list->setColumnWidth(0, Layout::px(TitleWidth) + grown - (showRoms ? romsWidth : 0)
+                                - (showCategory ? categoryWidth : 0));
+}
+
+void GameListPane::categoryColumnToggled(bool shown)
+{
+    fitColumns();
+    m_memory.remember(ViewKeys::categoryColumn(), shown);
+    // Rows ordered by a column out of sight would look unordered.
+    if (!shown && m_proxy->sortColumn() == int(GameListModel::Column::Category))
+        sortBy(-1, Qt::AscendingOrder);
+}
+
+void GameListPane::categoriesChanged()
+{
+    const QString before = m_proxy->options().category;
+    reshow([this] { m_proxy->categoriesChanged(); });
+    // The proxy has dropped a category the new catver.ini does not name.
+    m_filters->rebuildCategories(m_proxy->options().category);
+    if (m_proxy->options().category != before)
+        m_memory.remember(ViewKeys::category(), m_proxy->options().category);
+    updateFiltersButton();
+}
+
+void GameListPane::catalogueShown()
+{
+    m_cataloguePending = false;
+    fitColumns();
+    // The new rows are other games than the old ones of the same number, so
+    // the highlight goes back to the last game by its name, or nowhere.
+    showSelection();
+    restoreLastGame();
+    emit countChanged();
+}
+
+void GameListPane::restoreLastGame()
+{
+    const QString wanted = m_memory.value(ViewKeys::lastGame()).toString();
+    const int entry = wanted.isEmpty() ? 0 : m_session.entryOf(wanted);
+    const QModelIndex row = entry > 0 ? m_proxy->indexOfEntry(entry) : QModelIndex();
+    if (!row.isValid())
+        return;
+    m_list->setCurrentIndex(row); // chooses it
+    if (m_session.selectedEntry() != entry)
+        rowChosen(row);
+    m_list->scrollTo(row, QAbstractItemView::PositionAtCenter);
+}
+
+void GameListPane::reveal(int entry)
+{
+    if (entry <= 0 || entry > m_session.gameCount())
+        return;
+    QModelIndex row = m_proxy->indexOfEntry(entry);
+    if (!row.isValid() && !m_proxy->search().isEmpty()) {
+        m_searchBox->clear();
+        row = m_proxy->indexOfEntry(entry);
+    }
+    if (row.isValid()) {
+        m_list->setCurrentIndex(row); // chooses it
+        if (m_session.selectedEntry() != entry)
+            rowChosen(row);
+        m_list->scrollTo(row);
+        return;
+    }
+    // Hidden by a filter: chosen all the same, and no other row stays highlighted.
+    Guard::guarded([&] { m_session.selectGame(entry); });
+}
+
+void GameListPane::loadState()
+{
+    const std::unique_ptr<QSettings> state = ViewMemory::read();
+    m_filters->load(state.get());
+    m_filters->setMachineFiltersAvailable(m_session.hasCurrentCatalogue());
+    updateFiltersButton();
+    const GameFilter::Options options = m_filters->options();
+    m_proxy->setOptions(options, options.availableOnly ? GameFilter::romSetsIn(m_session.romFolders()) : QSet<QString>());
+    fitColumns();
+    const int column = state ? state->value(ViewKeys::sortColumn(), -1).toInt() : -1;
+    if (column >= 0)
+        sortBy(column, state->value(ViewKeys::sortOrder(), 0).toInt() == 1 ? Qt::DescendingOrder : Qt::AscendingOrder);
+    emit countChanged();
+}
+
+void GameListPane::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const int dx = width() - Layout::px(10455);
+    const int dy = height() - Layout::px(3750);
+    for (auto it = m_baseGeometry.cbegin(); it != m_baseGeometry.cend(); ++it) {
+        QRect rect = it.value();
+        if (it.key() == m_list)
+            rect.setSize(rect.size() + QSize(dx, dy)); // the list takes the room
+        else if (it.key() == m_searchBox)
+            rect.setWidth(rect.width() + dx);
+        else
+            rect.translate(dx, 0);
+        it.key()->setGeometry(rect);
+    }
+    fitColumns();
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+// Every key the Games window keeps in view.ini, in one place. The filter
+// keys keep the names earlier versions wrote, so a saved view still reads.
+namespace ViewKeys {
+
+inline QString lastGame() { return QStringLiteral("list/lastGame"); }
+inline QString sortColumn() { return QStringLiteral("list/sortColumn"); }
+inline QString sortOrder() { return QStringLiteral("list/sortOrder"); }
+inline QString categoryColumn() { return QStringLiteral("list/categoryColumn"); }
+inline QString category() { return QStringLiteral("filters/category"); }
+inline QString availableOnly() { return QStringLiteral("filters/mnuAvailable"); }
+inline QString hideClones() { return QStringLiteral("filters/mnuHideClones"); }
+inline QString workingOnly() { return QStringLiteral("filters/mnuWorking"); }
+inline QString hideBios() { return QStringLiteral("filters/mnuHideBios"); }
+inline QString favouritesOnly() { return QStringLiteral("filters/mnuFavouritesOnly"); }
+inline QString withSoftware() { return QStringLiteral("filters/mnuWithSoftware"); }
+inline QString machineTab() { return QStringLiteral("machine/tab"); }
+inline QString pictureKind() { return QStringLiteral("machine/pictureKind"); }
+inline QString windowSize() { return QStringLiteral("window/size"); }
+
+} // namespace ViewKeys
