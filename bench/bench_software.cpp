@@ -1,4 +1,4 @@
-// The Software panel on the emulator's real lists: the largest hash file (by
+// The Software tab on the emulator's real lists: the largest hash file (by
 // bytes) read into the panel the first time and from the cache, and search
 // keystrokes in it, each until the panel is drawn. The list with the most
 // entries is measured too, as the search's worst case.
@@ -7,7 +7,7 @@
 
 #include "core/Session.h"
 #include "core/software/SoftwareCatalogue.h"
-#include "gui/games/SoftwarePanel.h"
+#include "gui/games/SoftwarePane.h"
 
 #include <QApplication>
 #include <QDir>
@@ -38,7 +38,7 @@ SystemSoftware systemFor(const QString &list)
     return SystemSoftware{QStringLiteral("bench"), {{QStringLiteral("list"), list, {}, false}}, {}, {}};
 }
 
-void draw(SoftwarePanel &panel)
+void draw(SoftwarePane &panel)
 {
     panel.repaint();
     panel.list()->viewport()->repaint();
@@ -47,7 +47,7 @@ void draw(SoftwarePanel &panel)
 void readIntoPanel(benchmark::State &state, const QString &list, bool fromCache)
 {
     Sandbox box;
-    SoftwarePanel panel(box.session());
+    SoftwarePane panel(box.session(), nullptr);
     panel.show();
     const SystemSoftware system = systemFor(list);
     const QString cache = SoftwareCatalogue::listCachePathFor(hashFolder + u'/' + list + ".xml");
@@ -87,7 +87,7 @@ BENCHMARK(BM_FromCacheMostEntries)->Unit(benchmark::kMillisecond)->UseRealTime()
 void searchKeystrokes(benchmark::State &state, const QString &list)
 {
     Sandbox box;
-    SoftwarePanel panel(box.session());
+    SoftwarePane panel(box.session(), nullptr);
     panel.show();
     const SystemSoftware system = systemFor(list);
     panel.showSystem(&system, {hashFolder});

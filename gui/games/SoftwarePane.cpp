@@ -23,6 +23,7 @@ SoftwarePane::SoftwarePane(Session &session, QWidget *parent)
     : QWidget(parent), m_session(session), m_model(new SoftwareListModel(session, this))
 {
     setObjectName(QStringLiteral("softwarePane"));
+    setAccessibleName(QStringLiteral("Software"));
 
     m_searchBox = new QLineEdit(this);
     m_searchBox->setObjectName(QStringLiteral("softwareSearch"));

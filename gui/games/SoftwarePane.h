@@ -38,9 +38,14 @@ public:
     const QString &system() const { return m_system.machine; }
     QTreeView *list() const { return m_list; }
     QLineEdit *searchBox() const { return m_searchBox; }
+    QLabel *notes() const { return m_notes; }
+    QPushButton *playButton() const { return m_playButton; }
     int rowCount() const;
     // The software of a row shown, with its list, or null.
     const Software *softwareAt(int row, QString *list = nullptr) const;
+
+    // Shows this system's software read from these folders (null: none).
+    void showSystem(const SystemSoftware *system, const QStringList &folders);
 
 public slots:
     // Shows the software of the machine chosen now.
@@ -50,8 +55,6 @@ public slots:
     void toggleFavourite();
 
 private:
-    // Shows this system's software read from these folders (null: none).
-    void showSystem(const SystemSoftware *system, const QStringList &folders);
     void selectionChanged();
     void rowChanged();
     void askEmulator(const QStringList &lists);

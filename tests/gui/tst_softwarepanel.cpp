@@ -1,4 +1,4 @@
-// The Software panel: it follows the chosen system, searches, starts software
+// The Software tab: it follows the chosen system, searches, starts software
 // through the batch file as games start, and records plays and favourites.
 #include "Sandbox.h"
 
@@ -9,7 +9,8 @@
 #include "gui/games/GameListProxy.h"
 #include "gui/games/GamesWindow.h"
 #include "gui/games/RecentGamesDialog.h"
-#include "gui/games/SoftwarePanel.h"
+#include "gui/games/MachinePane.h"
+#include "gui/games/SoftwarePane.h"
 
 #include <QAction>
 #include <QDir>
@@ -57,16 +58,16 @@ QString refreshed(Sandbox &box)
     return emu;
 }
 
-SoftwarePanel *panelFor(Sandbox &box, const QString &system)
+SoftwarePane *panelFor(Sandbox &box, const QString &system)
 {
     box.games()->selectEntry(box.entryOf(system));
-    MainWindow *window = box.mainWindow();
-    if (!QTest::qWaitFor([&] { return window->softwarePanel() && window->softwarePanel()->system() == system; }, 5000))
+    SoftwarePane *pane = box.games()->machinePane()->software();
+    if (!QTest::qWaitFor([&] { return pane->system() == system; }, 5000))
         return nullptr;
-    return window->softwarePanel();
+    return pane;
 }
 
-QStringList titles(SoftwarePanel *panel)
+QStringList titles(SoftwarePane *panel)
 {
     QStringList shown;
     for (int row = 0; row < panel->rowCount(); ++row)
@@ -86,7 +87,7 @@ private slots:
     {
         Sandbox box;
         refreshed(box);
-        SoftwarePanel *panel = panelFor(box, "nes");
+        SoftwarePane *panel = panelFor(box, "nes");
         QVERIFY(panel);
         QCOMPARE(panel->accessibleName(), QStringLiteral("Software"));
         QCOMPARE(panel->searchBox()->accessibleName(), QStringLiteral("Search software"));
@@ -108,17 +109,54 @@ private slots:
         panel->searchBox()->setText("zeld");
         QCOMPARE(titles(panel), QStringList{"The Legend of Zelda (not supported) | nes"});
 
-        // A machine without software lists: nothing to show.
+        // A machine without software lists: nothing to show, nothing to start.
         box.games()->selectEntry(box.entryOf("pacman"));
         QTRY_VERIFY_WITH_TIMEOUT(panel->system().isEmpty(), 5000);
         QCOMPARE(panel->rowCount(), 0);
+        QVERIFY(!panel->playButton()->isEnabled());
+        QVERIFY(panel->searchBox()->text().isEmpty()); // another system is searched afresh
+    }
+
+    // The tab never offers the software of a machine no longer chosen: a
+    // search that hides the system leaves nothing to start.
+    void followsTheChoiceAndNothingElse()
+    {
+        Sandbox box;
+        refreshed(box);
+        SoftwarePane *panel = panelFor(box, "nes");
+        QVERIFY(panel);
+        panel->list()->setCurrentIndex(panel->list()->model()->index(0, 0));
+        QVERIFY(panel->playButton()->isEnabled());
+        QVERIFY(box.session().selectedSoftware());
+
+        auto *search = child<QLineEdit>(box.games(), "searchBox");
+        search->setText("no such machine at all");
+        QVERIFY(!box.session().hasSelection());
+        QVERIFY(!box.session().selectedSoftware());
+        QVERIFY(!panel->playButton()->isEnabled());
+        QCOMPARE(panel->rowCount(), 0);
+        QVERIFY2(panel->notes()->text().contains("No system is chosen."), qPrintable(panel->notes()->text()));
+        panel->playCurrent();
+        QTest::qWait(300);
+        QVERIFY(!QFile::exists(box.path("emu") + "/mame-standin.log"));
+
+        // Another system: the search starts afresh, and its own software shows.
+        panel = panelFor(box, "c64");
+        QVERIFY(panel);
+        panel->searchBox()->setText("elite");
+        search->setText("commodore");
+        QTRY_COMPARE_WITH_TIMEOUT(panel->system(), QStringLiteral("c64"), 5000);
+        box.games()->selectEntry(box.entryOf("nes"));
+        QTRY_COMPARE_WITH_TIMEOUT(panel->system(), QStringLiteral("nes"), 5000);
+        QVERIFY(panel->searchBox()->text().isEmpty());
+        QCOMPARE(panel->rowCount(), 3);
     }
 
     void playStartsTheSoftwareOnItsSystem()
     {
         Sandbox box;
         const QString emu = refreshed(box);
-        SoftwarePanel *panel = panelFor(box, "nes");
+        SoftwarePane *panel = panelFor(box, "nes");
         QVERIFY(panel);
         panel->searchBox()->setText("super mario bros");
         panel->list()->setCurrentIndex(panel->list()->model()->index(0, 0));
@@ -127,10 +165,16 @@ private slots:
         QCOMPARE(readFile(emu + "/mame-standin.log"), "nes\tsmb\t-autoframeskip\t-noswitchres\t-mouse\t-joystick\n");
         QTRY_COMPARE_WITH_TIMEOUT(box.messages.size(), 1, 10000);
         QVERIFY2(box.messages[0].contains("Required files are missing"), qPrintable(box.messages[0]));
+        // A start the emulator refused was not a play.
+        QTRY_COMPARE_WITH_TIMEOUT(box.session().runner().pendingRuns(), 0, 10000);
+        QVERIFY(box.session().softwareHistory().recent().isEmpty());
 
-        // Recorded with its system, and shown so in the recent list.
+        // With its dump in place it runs, and is recorded with its system.
+        QDir().mkpath(emu + "/roms/nes");
+        writeFile(emu + "/roms/nes/smb.zip", "PK");
+        panel->playCurrent();
+        QTRY_COMPARE_WITH_TIMEOUT(box.session().softwareHistory().recent().size(), 1, 10000);
         const QList<SoftwareHistory::Entry> recent = box.session().softwareHistory().recent();
-        QCOMPARE(recent.size(), 1);
         QCOMPARE(recent[0].key(), QStringLiteral("nes nes:smb"));
         QCOMPARE(recent[0].title, QStringLiteral("Super Mario Bros."));
         box.games()->showRecentGames();
@@ -139,7 +183,7 @@ private slots:
                  QStringLiteral("Super Mario Bros. \u2013 Nintendo Entertainment System / Famicom (NTSC)"));
         // Played again from there, the same line starts.
         child<QPushButton>(box.games()->recentGamesDialog(), "playButton")->click();
-        QTRY_COMPARE_WITH_TIMEOUT(readFile(emu + "/mame-standin.log").count('\n'), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(readFile(emu + "/mame-standin.log").count('\n'), 3, 10000);
         QVERIFY(readFile(emu + "/mame-standin.log").endsWith("nes\tsmb\t-autoframeskip\t-noswitchres\t-mouse\t-joystick\n"));
     }
 
@@ -147,7 +191,7 @@ private slots:
     {
         Sandbox box;
         const QString emu = refreshed(box);
-        SoftwarePanel *panel = panelFor(box, "c64");
+        SoftwarePane *panel = panelFor(box, "c64");
         QVERIFY(panel);
         // c64_gone is named but not in the hash folder.
         QVERIFY2(panel->notes()->text().contains("c64_gone is not in the emulator's hash folder"),
@@ -168,7 +212,7 @@ private slots:
         writeFile(emu + "/hash/famibox.xml", FamiboxList);
         writeFile(emu + "/hashpath.txt", "/nowhere/hash\n");
         box.refreshedCurrentStandin(games, flags);
-        SoftwarePanel *panel = panelFor(box, "nes");
+        SoftwarePane *panel = panelFor(box, "nes");
         QVERIFY(panel);
         QTRY_COMPARE_WITH_TIMEOUT(panel->rowCount(), 3, 10000);
         QVERIFY(!panel->notes()->text().contains("asking"));
@@ -178,7 +222,7 @@ private slots:
     {
         Sandbox box;
         refreshed(box);
-        SoftwarePanel *panel = panelFor(box, "nes");
+        SoftwarePane *panel = panelFor(box, "nes");
         QVERIFY(panel);
         panel->list()->setCurrentIndex(panel->list()->model()->index(0, 0));
         panel->toggleFavourite();

@@ -18,7 +18,8 @@
 // "snap", hashpath: the first line of hashpath.txt beside it, else its "hash" folder) and -listsoftware <system>
 // (the system's lists from its "hash" folder, whatever the hashpath says). A
 // software start (the software's name after the system, or -<slot>
-// <list>:<software>) is logged, then fails as a missing dump does.
+// <list>:<software>) is logged, then fails as a missing dump does unless
+// roms/<list>/<software>.zip beside it is not empty.
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -372,6 +373,12 @@ int main(int argc, char **argv)
             if (!known) {
                 std::cerr << "Error: unknown software \"" << software << "\"\n";
                 return 1;
+            }
+            for (const std::string &list : lists) {
+                if (!fileText(folder + "/roms/" + list + "/" + wanted + ".zip").empty()) {
+                    std::cout << "Starting " << wanted << "\n";
+                    return 0;
+                }
             }
             std::cerr << wanted << ".bin NOT FOUND (tried in " << wanted << ")\n"
                       << "Fatal error: Required files are missing, the machine cannot be run.\n";
