@@ -89,15 +89,21 @@ DetailsPane::DetailsPane(Session &session, QWidget *parent) : QTextBrowser(paren
 void DetailsPane::changed()
 {
     m_stale = true;
-    if (isVisible())
+    // Hidden: another tab is up.
+    if (!isHidden())
+        write();
+}
+
+void DetailsPane::writeIfStale()
+{
+    if (m_stale)
         write();
 }
 
 void DetailsPane::showEvent(QShowEvent *event)
 {
     QTextBrowser::showEvent(event);
-    if (m_stale)
-        write();
+    writeIfStale();
 }
 
 void DetailsPane::write()

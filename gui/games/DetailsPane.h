@@ -14,6 +14,9 @@ class DetailsPane final : public QTextBrowser
 public:
     DetailsPane(Session &session, QWidget *parent);
 
+    // Writes what changed since it was last shown.
+    void writeIfStale();
+
 signals:
     // A family member's link was followed: that machine is to be chosen.
     void machineRequested(int entry);

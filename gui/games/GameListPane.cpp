@@ -188,7 +188,7 @@ QString GameListPane::countText() const
     const int total = m_model->rowCount();
     if (m_proxy->isFiltering())
         return QStringLiteral("%1 of %2").arg(m_proxy->rowCount()).arg(total);
-    return u' ' + QString::number(total);
+    return total > 0 ? u' ' + QString::number(total) : QString();
 }
 
 void GameListPane::rowChosen(const QModelIndex &row)
@@ -374,9 +374,11 @@ void GameListPane::reveal(int entry)
         row = m_proxy->indexOfEntry(entry);
     }
     if (row.isValid()) {
-        m_list->setCurrentIndex(row); // chooses it
-        if (m_session.selectedEntry() != entry)
+        // Chosen again when already current: the command is built anew.
+        if (m_list->currentIndex().row() == row.row())
             rowChosen(row);
+        else
+            m_list->setCurrentIndex(row); // chooses it
         m_list->scrollTo(row);
         return;
     }

@@ -23,8 +23,11 @@ MachinePane::MachinePane(Session &session, ViewMemory &memory, QWidget *parent)
     // Tab reaches the tabs, and the arrow keys move between them.
     tabBar()->setFocusPolicy(Qt::StrongFocus);
     setCurrentIndex(std::clamp(memory.value(ViewKeys::machineTab(), 0).toInt(), 0, count() - 1));
-    connect(this, &QTabWidget::currentChanged, this,
-            [&memory](int tab) { memory.remember(ViewKeys::machineTab(), tab); });
+    connect(this, &QTabWidget::currentChanged, this, [this, &memory](int tab) {
+        memory.remember(ViewKeys::machineTab(), tab);
+        if (currentWidget() == m_details)
+            m_details->writeIfStale();
+    });
     connect(m_picture, &PicturePane::problem, this, &MachinePane::problem);
     connect(m_details, &DetailsPane::problem, this, &MachinePane::problem);
     connect(m_details, &DetailsPane::machineRequested, this, &MachinePane::machineRequested);

@@ -19,6 +19,9 @@
 
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QCheckBox>
+#include <QScrollBar>
+#include <QTextBrowser>
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
@@ -61,6 +64,18 @@ QLineEdit *searchBox(GamesWindow *g)
 QLabel *gameCount(GamesWindow *g)
 {
     return child<QLabel>(g, QStringLiteral("gameCount"));
+}
+QLineEdit *snapshotPathBox(GamesWindow *g)
+{
+    return child<QLineEdit>(g, QStringLiteral("snapshotPath"));
+}
+QLabel *snapshot(GamesWindow *g)
+{
+    return child<QLabel>(g, QStringLiteral("snapshot"));
+}
+QCheckBox *showSnapshots(GamesWindow *g)
+{
+    return child<QCheckBox>(g, QStringLiteral("showSnapshots"));
 }
 QAction *action(GamesWindow *g, const QString &name)
 {
@@ -186,9 +201,18 @@ PlayHistory historyOnDisk(Sandbox &box)
 }
 
 // Let's Play writes the batch file but starts nothing.
+// Writes the batch file and runs nothing: the run ends at once without an
+// error, as a game that was played and left does.
 void noInterpreter()
 {
-    Platform::setInterpreterForTesting(QStringLiteral("/bin/true"));
+    static QTemporaryDir folder;
+    const QString script = folder.filePath(QStringLiteral("interpreter"));
+    if (!QFile::exists(script)) {
+        // Called with -c, the script, the batch file, /b, the error and the status file.
+        writeFile(script, "#!/bin/sh\necho 0 > \"$6\"\n");
+        QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    Platform::setInterpreterForTesting(script);
 }
 
 QString batchLine()
@@ -451,16 +475,34 @@ private slots:
         QCOMPARE(shownNames(box, g), reversed);
     }
 
-    // A search that hides the selected game leaves nothing highlighted and
-    // nothing to start; clearing it brings the game back under the highlight.
-    void hiddenSelectionCannotStart()
+    // A new search shows its results from the top with the best one chosen;
+    // one that finds nothing leaves nothing chosen, nothing shown in the
+    // machine's tabs and nothing to start. Emptying the search keeps the
+    // game chosen last.
+    void aSearchChoosesItsBestMatchOrNothing()
     {
         Sandbox box;
         GamesWindow *g = loadGamesWindow(box);
         clickRow(g, 4); // pengo
         searchBox(g)->setText("namco");
+        QCOMPARE(gameList(g)->currentIndex().row(), 0);
+        QCOMPARE(box.session().selectedEntry(), g->proxy()->entryAt(gameList(g)->currentIndex()));
+        QVERIFY(playButton(g)->isEnabled());
+        QCOMPARE(gameList(g)->verticalScrollBar()->value(), 0);
+
+        searchBox(g)->setText("no game has this title");
         QVERIFY(!gameList(g)->currentIndex().isValid());
+        QVERIFY(!box.session().hasSelection());
         QVERIFY(!playButton(g)->isEnabled());
+        QVERIFY(snapshotPathBox(g)->text().isEmpty());
+        child<QTabWidget>(g, QStringLiteral("pictureTabs"))->setCurrentIndex(1);
+        QCOMPARE(child<QTextBrowser>(g, QStringLiteral("details"))->toPlainText(), QStringLiteral("No game is chosen."));
+        child<QTabWidget>(g, QStringLiteral("pictureTabs"))->setCurrentIndex(0);
+        QCOMPARE(snapshot(g)->text(), QStringLiteral("No game is chosen."));
+        playButton(g)->click();
+        QVERIFY(box.session().history().recent().isEmpty());
+
+        searchBox(g)->setText("pengo");
         searchBox(g)->clear();
         QCOMPARE(highlightedTitle(g), QStringLiteral("Pengo"));
         QVERIFY(playButton(g)->isEnabled());
@@ -595,6 +637,7 @@ private slots:
         action(g, "favouritesOnlyAction")->trigger();
         QCOMPARE(shownNames(box, g), (QStringList{"pacman", "dkong"}));
         // Unmarking while only favourites are shown hides the game at once.
+        clickRow(g, 1); // dkong
         action(g, "favouriteAction")->trigger();
         QCOMPARE(shownNames(box, g), QStringList{"pacman"});
         QCOMPARE(gameCount(g)->text(), QStringLiteral("1 of 8"));
@@ -622,6 +665,8 @@ private slots:
         QTest::keyClick(gameList(g), Qt::Key_Enter);
         QCOMPARE(box.session().games().gameName(box.session().selectedEntry()), QStringLiteral("pacman"));
 
+        // Each counts once its run has ended without an error.
+        QTRY_COMPARE_WITH_TIMEOUT(box.session().history().play("pacman").count, 2, 10000);
         const QList<PlayHistory::Play> plays = historyOnDisk(box).recent();
         QCOMPARE(plays.size(), 2);
         QCOMPARE(plays[0].name, QStringLiteral("pacman"));
@@ -642,7 +687,7 @@ private slots:
         QCOMPARE(launchedName(box), QStringLiteral("astro"));
         QCOMPARE(highlightedTitle(g), QStringLiteral("Astro Fighter"));
         QCOMPARE(batchLine(), box.session().launchCommand());
-        QCOMPARE(box.session().history().recent().first().name, QStringLiteral("astro"));
+        QTRY_COMPARE_WITH_TIMEOUT(box.session().history().recent().first().name, QStringLiteral("astro"), 10000);
     }
 
     // An unsure digit sorts after every sure year of its decade and before
@@ -777,7 +822,10 @@ private slots:
         box.session().setFolder(Folders::Icons, box.path("missing"));
         QCOMPARE(colourAt(1), QColor()); // nor one that is not there
         box.session().setFolder(Folders::Icons, icons);
-        QCOMPARE(colourAt(1), QColor(Qt::red));
+        // Read a moment after the rows ask, never while they are drawn.
+        colourAt(1);
+        colourAt(2);
+        QTRY_COMPARE(colourAt(1), QColor(Qt::red));
         QCOMPARE(colourAt(2), QColor(Qt::red));
         QCOMPARE(colourAt(0).alpha(), 0); // none: a blank keeps the titles in line
         QCOMPARE(gameList(g)->model()->index(1, 1).data(Qt::DecorationRole), QVariant());
@@ -803,10 +851,26 @@ private slots:
         QCOMPARE(g->subWindow()->size(), area);
         const QSize growth = area - Layout::size(11055, 8685);
         QVERIFY(growth.width() > 0 && growth.height() > 0);
-        QCOMPARE(gameList(g)->geometry().size(), list.size() + growth);
-        QCOMPARE(pictureArea->size(), picture.size());
-        QCOMPARE(pictureArea->geometry().top(), picture.top() + growth.height());
+        // The list takes the width; the picture grows with half the height,
+        // keeping its shape, and the list takes the rest.
+        const QSize pictureGrowth = pictureArea->size() - picture.size();
+        QVERIFY(pictureGrowth.height() > 0 && pictureGrowth.height() <= growth.height() / 2);
+        QVERIFY(qAbs(double(pictureArea->width()) / pictureArea->height()
+                     - double(picture.width()) / picture.height()) < 0.02);
+        QCOMPARE(gameList(g)->geometry().size(), list.size() + QSize(growth.width(), growth.height() - pictureGrowth.height()));
+        QCOMPARE(pictureArea->geometry().bottom(), picture.bottom() + growth.height());
         QCOMPARE(playButton(g)->geometry(), play.translated(growth.width(), growth.height()));
+        // The title column takes the width to spare; the others keep theirs.
+        QCOMPARE(gameList(g)->columnWidth(0), Layout::px(6612) + growth.width());
+        QCOMPARE(gameList(g)->columnWidth(1), Layout::px(802));
+        // No control covers another.
+        const QList<QWidget *> controls = {gameList(g), pictureArea, playButton(g), child<QPushButton>(g, "closeButton"),
+                                           showSnapshots(g), child<QLabel>(g, "totalLabel"), gameCount(g)};
+        for (QWidget *a : controls) {
+            for (QWidget *b : controls) {
+                QVERIFY2(a == b || !a->geometry().intersects(b->geometry()), qPrintable(a->objectName() + " " + b->objectName()));
+            }
+        }
 
         box.mainWindow()->resize(300, 200);
         QCoreApplication::processEvents();

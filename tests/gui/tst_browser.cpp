@@ -104,8 +104,10 @@ private slots:
         QVERIFY(totalLabel->font().underline());
         QCOMPARE(showSnapshots(g)->text(), QStringLiteral("Show Snap Shots"));
         // The search row takes the top of the list's classic box.
-        QCOMPARE(gameList(g)->geometry(), Layout::rect(120, 525, 10455, 3330));
-        QCOMPARE(searchBox->geometry().top(), Layout::px(120));
+        // Where the window shows them, whichever pane holds them.
+        const auto inWindow = [g](QWidget *control) { return QRect(control->mapTo(g, QPoint(0, 0)), control->size()); };
+        QCOMPARE(inWindow(gameList(g)), Layout::rect(120, 525, 10455, 3330));
+        QCOMPARE(inWindow(searchBox).top(), Layout::px(120));
         QCOMPARE(searchBox->accessibleName(), QStringLiteral("Search"));
         QCOMPARE(child<QTabWidget>(g, QStringLiteral("pictureTabs"))->geometry(), Layout::rect(120, 3960, 4695, 3975));
         QCOMPARE(playButton(g)->geometry(), Layout::rect(6960, 5160, 1695, 975));

@@ -123,32 +123,38 @@ private slots:
         QCOMPARE(box.session().extras().folder(), extras);
     }
 
+    // The first kind the machine has shows; the kind a person picks stays
+    // picked for the next machines that have it, and a clone shows its parent's.
     void kindsTheMachineHasAreOffered()
     {
         Sandbox box;
         GamesWindow *g = gamesWithExtras(box, box.path("extras"));
         box.mainWindow()->show();
         choose(box, "pacman");
-        QCOMPARE(offeredKinds(g), (QStringList{"Snapshot", "Title", "Cabinet"}));
+        // No snapshot: the title, not the placeholder.
+        QCOMPARE(offeredKinds(g), (QStringList{"Title", "Cabinet"}));
+        QCOMPARE(box.shownColour(), QColor(Qt::blue));
         showKind(g, "Cabinet");
         QCOMPARE(box.shownColour(), QColor(Qt::yellow));
         showKind(g, "Title");
         QCOMPARE(box.shownColour(), QColor(Qt::blue));
 
-        // The kind chosen stays while the next machine has it; a clone shows
-        // its parent's.
         choose(box, "gallag");
-        QCOMPARE(offeredKinds(g), (QStringList{"Snapshot", "Title"}));
+        QCOMPARE(offeredKinds(g), (QStringList{"Title"}));
         QCOMPARE(child<QComboBox>(g, "pictureKind")->currentText(), QStringLiteral("Title"));
         QCOMPARE(box.shownColour(), QColor(Qt::green));
 
-        // Snapshots keep the snapshot folder first, then the extras pack.
-        showKind(g, "Snapshot");
-        QCOMPARE(box.shownColour(), placeholderColour());
+        // A snapshot comes first once there is one, unless a person picked
+        // another kind the machine has.
         zipOf(box.path("extras") + "/snap.zip", {{"gallag.png", png(Qt::magenta)}});
         box.session().setExtrasFolder({});
         box.session().setExtrasFolder(box.path("extras"));
+        QCOMPARE(offeredKinds(g), (QStringList{"Snapshot", "Title"}));
+        QCOMPARE(box.shownColour(), QColor(Qt::green));
+        showKind(g, "Snapshot");
         QCOMPARE(box.shownColour(), QColor(Qt::magenta));
+        choose(box, "pacman"); // has no snapshot: its first kind
+        QCOMPARE(box.shownColour(), QColor(Qt::blue));
         QVERIFY(box.messages.isEmpty());
     }
 
