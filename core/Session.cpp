@@ -217,6 +217,13 @@ void Session::confirmPlay(quint64 run)
     emit playsChanged();
 }
 
+void Session::settlePlays()
+{
+    m_runner->pollNow();
+    for (const quint64 run : m_pendingPlays.keys())
+        confirmPlay(run);
+}
+
 void Session::runFinished(quint64 run, bool failed)
 {
     if (!m_pendingPlays.contains(run))

@@ -114,6 +114,9 @@ public:
     std::optional<RuntimeError> playSelectedGame();
     // How long a run must last to count as played before it ends.
     static constexpr int PlayConfirmMs = 10000;
+    // Before the program ends: runs that ended are looked at once more, and
+    // games still running count as played.
+    void settlePlays();
 
     // Favourites and games played, read from the config folder at the first use.
     const PlayHistory &history();

@@ -279,6 +279,7 @@ void MainWindow::saveFolders()
 
 void MainWindow::quit()
 {
+    m_session.settlePlays();
     const QString batch = Platform::batchFile();
     if (Platform::fileExists(batch) && !QFile::remove(batch))
         MessageBox::showError(RuntimeError(RuntimeError::PermissionDenied, batch));
@@ -306,6 +307,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
     // The close box ends the program too (the batch file stays), also while the
     // hidden picker or Loading notice still exist.
     saveWindowSize();
+    m_session.settlePlays();
     event->accept();
     Guard::endProgram();
 }

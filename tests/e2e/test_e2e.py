@@ -363,6 +363,13 @@ def first_titles(app, count):
     return [table.getAccessibleAt(row, 0).name for row in range(min(count, table.nRows))]
 
 
+def selected_titles(app):
+    """The titles of the game list's selected rows."""
+    lists = [node for role in LISTS for node in find_all(app, role, None, lambda n, v: True)]
+    table = lists[0].queryTable()
+    return [table.getAccessibleAt(row, 0).name for row in table.getSelectedRows()]
+
+
 def find_text(root, name):
     """The showing node with this name that holds text, whatever its role."""
     stack = [root]
@@ -457,21 +464,19 @@ def choosing_well(s, config):
 
 
 def nes_software(s, app, config):
-    """A console: choosing the NES opens the Software panel with the real
-    nes list from /usr/share/games/mame/hash; Super Mario Bros. starts as
+    """A console: choosing the NES fills the Software tab with the real nes
+    list from /usr/share/games/mame/hash; Super Mario Bros. starts as
     "mame nes <software>", the missing dump brings the emulator's words, and
-    the recent list shows it with its system."""
+    a start the emulator refused is not a play. A search that leaves no
+    system chosen leaves nothing to start."""
     system = "Nintendo Entertainment System / Famicom (NTSC)"
-    search = wait_for("the search box", lambda: find(app, "text", "Search"))
-    click(search)
-    subprocess.run(["xdotool", "key", "ctrl+a", "BackSpace"], check=True)
-    subprocess.run(["xdotool", "type", "--delay", "40", system], check=True)
+    search_for(app, system)
     cell = wait_for(f"the system '{system}'", lambda: find(app, "table cell", system))
     click(cell)
-    panel = wait_for("the Software panel", lambda: find_role(app, ["frame", "window", "panel", "filler"], "Software"),
-                     timeout=60)
-    wait_for("the nes list in the panel", lambda: find(panel, "table cell", "nes"), timeout=60)
-    screenshot(s.out, "software-panel.png")
+    press(app, "page tab", "Software")
+    panel = wait_for("the Software tab", lambda: find_role(app, ["panel", "filler"], "Software"), timeout=60)
+    wait_for("the nes list in the tab", lambda: find(panel, "table cell", "nes"), timeout=60)
+    screenshot(s.out, "software-tab.png")
     box = wait_for("the software search box", lambda: find(panel, "text", "Search software"))
     click(box)
     subprocess.run(["xdotool", "type", "--delay", "40", "super mario bros"], check=True)
@@ -479,7 +484,7 @@ def nes_software(s, app, config):
     title = "Super Mario Bros. (World)"
     row = wait_for(f"the software '{title}'", lambda: find(panel, "table cell", title))
     click(row)
-    press(panel, "push button", "Play software", "the panel's Let's Play")
+    press(panel, "push button", "Play software", "the tab's Let's Play")
     alert = wait_for("the emulator's words", lambda: find(app, "alert", "Project1"), timeout=60)
     words = wait_for("the box text", lambda: find(alert, "label", "", lambda n, v: "Required files" in n))
     assert "Required files are missing, the machine cannot be run." in words.name, words.name
@@ -487,15 +492,30 @@ def nes_software(s, app, config):
     press(alert, "push button", "OK", "the box's OK")
     batch = open(os.path.join(config, "quarnel", "qnrun.bat"), encoding="utf-8").read()
     assert batch.startswith("/usr/games/mame nes smb1 "), f"the software's start:\n{batch!r}"
-    # On this narrow screen with no window manager the Software window covers
-    # the Games window's buttons; its keys reach the recent list all the same.
-    click(wait_for(f"the system '{system}'", lambda: find(app, "table cell", system)))
+
+    # Neither the refused software nor Pac-Man without its ROMs is a play;
+    # Pong, which ran, is.
     subprocess.run(["xdotool", "key", "ctrl+r"], check=True)
     recent = wait_for("the recent list", lambda: find(app, "dialog", "Recently played"))
-    played = f"{title} \u2013 {system}"
-    wait_for("the software in the recent list", lambda: find(recent, "table cell", played))
-    screenshot(s.out, "software-recent.png")
+    wait_for("Pong in the recent list", lambda: find(recent, "table cell", "Pong (Rev E) [TTL]"))
+    assert find(recent, "table cell", f"{title} \u2013 {system}") is None, "a refused software start is no play"
+    assert find(recent, "table cell", "Pac-Man (Midway)") is None, "a start without ROMs is no play"
+    screenshot(s.out, "recent.png")
     press(recent, "push button", "Close", "the recent list's Close")
+
+    # "game boy" finds no NES: the tab offers nothing to start.
+    search_for(app, "game boy")
+    wait_for("the NES's software gone", lambda: find(panel, "table cell", "nes") is None)
+    play = wait_for("the tab's Let's Play", lambda: find(panel, "push button", "Play software"))
+    assert not play.getState().contains(pyatspi.STATE_ENABLED), "nothing to start"
+    screenshot(s.out, "software-game-boy.png")
+    press(app, "page tab", "Picture")
+
+    # A search shows its results from the top, the best one chosen.
+    search_for(app, "mortal kombat")
+    first = wait_for("the first result", lambda: first_titles(app, 1))
+    chosen = wait_for("a chosen row", lambda: selected_titles(app))
+    assert chosen == first, f"chosen {chosen!r}, first {first!r}"
 
 
 def find_role(root, roles, name):

@@ -21,6 +21,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTextBrowser>
 #include <QDir>
 #include <QHeaderView>
@@ -201,18 +202,27 @@ PlayHistory historyOnDisk(Sandbox &box)
 }
 
 // Let's Play writes the batch file but starts nothing.
+// Runs nothing in place of the interpreter: the run ends at once with this
+// status, or, with -1, goes on for as long as anyone looks.
+void interpreterEnding(int status)
+{
+    static QTemporaryDir folder;
+    const QString script = folder.filePath(QStringLiteral("interpreter%1").arg(status));
+    if (!QFile::exists(script)) {
+        // Called with -c, the script, the batch file, /b, the error and the status file.
+        writeFile(script, status < 0 ? QByteArray("#!/bin/sh\n")
+                                     : QStringLiteral("#!/bin/sh\necho 'Fatal error: it ended' > \"$5\"\n"
+                                                      "echo %1 > \"$6\"\n").arg(status).toUtf8());
+        QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    Platform::setInterpreterForTesting(script);
+}
+
 // Writes the batch file and runs nothing: the run ends at once without an
 // error, as a game that was played and left does.
 void noInterpreter()
 {
-    static QTemporaryDir folder;
-    const QString script = folder.filePath(QStringLiteral("interpreter"));
-    if (!QFile::exists(script)) {
-        // Called with -c, the script, the batch file, /b, the error and the status file.
-        writeFile(script, "#!/bin/sh\necho 0 > \"$6\"\n");
-        QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-    Platform::setInterpreterForTesting(script);
+    interpreterEnding(0);
 }
 
 QString batchLine()
@@ -743,6 +753,36 @@ private slots:
                  qPrintable(box.messages[0]));
         QCOMPARE(box.session().history().recent().size(), 0);
         QVERIFY(!QFile::exists(box.configDir() + "/played.txt"));
+    }
+
+    // A start counts as played when the emulator did not end with an error.
+    void aPlayCountsWhenTheRunDidNotFail_data()
+    {
+        QTest::addColumn<int>("status"); // -1: still running
+        QTest::addColumn<bool>("played");
+        QTest::newRow("ended well") << 0 << true;
+        QTest::newRow("ended by the user") << 128 + 15 << true;
+        QTest::newRow("ended with an error") << 2 << false;
+        QTest::newRow("still running when Quarnel ends") << -1 << true;
+    }
+    void aPlayCountsWhenTheRunDidNotFail()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, played);
+        Sandbox box;
+        interpreterEnding(status);
+        GamesWindow *g = loadGamesWindow(box);
+        clickRow(g, 2);
+        QSignalSpy plays(&box.session(), &Session::playsChanged);
+        playButton(g)->click();
+        if (status >= 0)
+            QTRY_COMPARE_WITH_TIMEOUT(box.session().runner().pendingRuns(), 0, 10000);
+        else
+            box.session().settlePlays(); // as Quit does
+        QCOMPARE(box.session().history().recent().size(), played ? 1 : 0);
+        QCOMPARE(plays.size(), played ? 1 : 0);
+        QCOMPARE(QFile::exists(box.configDir() + "/played.txt"), played);
+        QCOMPARE(box.messages.size(), status == 2 ? 1 : 0);
     }
 
     void sortFiltersAndLastGameAreRemembered()
