@@ -252,3 +252,12 @@ void DirectoriesWindow::loadGameList()
     else
         MessageBox::show(QStringLiteral("You need to update Game List, Click Update Game List"));
 }
+
+void DirectoriesWindow::updateGameList()
+{
+    if (m_emulatorEdit->text().isEmpty()) {
+        MessageBox::show(QStringLiteral("You Must Enter a Valid Path to Mamew.exe !!!"));
+        return;
+    }
+    emit refreshRequested();
+}

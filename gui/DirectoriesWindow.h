@@ -11,9 +11,7 @@ class FolderPicker;
 class QLabel;
 class QLineEdit;
 class QMdiSubWindow;
-class QProgressDialog;
 class QPushButton;
-class RefreshJob;
 class Session;
 
 // The Directories window: the five folders, each with its "..." picker
@@ -23,7 +21,6 @@ class DirectoriesWindow final : public QWidget
     Q_OBJECT
 public:
     explicit DirectoriesWindow(Session &session, QWidget *parent = nullptr);
-    ~DirectoriesWindow() override;
 
     QMdiSubWindow *subWindow() const;
 
@@ -41,9 +38,6 @@ public:
     // How messages name a row's folder: "emulator", "ROMS", "Samples" ...
     static QString rowName(int position);
 
-    // A catalogue refresh in progress (today's emulator), or null.
-    RefreshJob *refreshJob() const { return m_refresh; }
-
     // Test seam: stands in for showing the picker modally; it returns the
     // folder chosen, empty for none.
     static void setPickerHook(std::function<QString(FolderPicker &picker)> hook);
@@ -51,14 +45,15 @@ public:
 public slots:
     void pickFolder(int position);
     void loadGameList();
+    // Update Game List: asks for a refresh once the emulator box is filled.
     void updateGameList();
 
 signals:
     void saveRequested();
     // OK found a list to load.
     void gameListRequested();
-    // A refresh brought a new list: the Games window is to show it.
-    void gamesWindowRequested();
+    // Update Game List was pressed with an emulator folder given.
+    void refreshRequested();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -67,7 +62,6 @@ private:
     void fitCaptions();
     bool takeOver(int position, const QString &folder, bool typed);
     QLineEdit *rowBox(int position) const;
-    void refreshFinished();
 
     Session &m_session;
     QLabel *m_titleLabel;
@@ -83,8 +77,6 @@ private:
     QPushButton *m_updateButton;
     QPointer<FolderPicker> m_picker;
 
-    RefreshJob *m_refresh = nullptr;
-    QProgressDialog *m_progress = nullptr;
     // Each control's font, until the window is first shown.
     std::vector<std::pair<QWidget *, QFont>> m_fonts;
     bool m_captionsFitted = false;

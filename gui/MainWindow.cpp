@@ -11,6 +11,7 @@
 #include "gui/Guard.h"
 #include "gui/Layout.h"
 #include "gui/MessageBox.h"
+#include "gui/RefreshRunner.h"
 #include "gui/games/GamesWindow.h"
 #include "gui/games/RomCheckRunner.h"
 #include "gui/games/ViewKeys.h"
@@ -41,7 +42,8 @@ void Workspace::paintEvent(QPaintEvent *)
 }
 
 MainWindow::MainWindow(Session &session)
-    : m_session(session), m_workspace(new Workspace(this)), m_romCheck(new RomCheckRunner(session, this))
+    : m_session(session), m_workspace(new Workspace(this)), m_romCheck(new RomCheckRunner(session, this)),
+      m_refresh(new RefreshRunner(session, this))
 {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Quarnel - VER. 0.15"));
@@ -68,6 +70,7 @@ MainWindow::MainWindow(Session &session)
 
     connect(&m_session, &Session::problem, this, [](const QString &text) { MessageBox::show(text); });
     connect(&m_session, &Session::catalogueChanged, this, &MainWindow::updateCommands);
+    connect(m_refresh, &RefreshRunner::catalogueArriving, this, [this] { ensureGamesWindow()->showPlaced(); });
 }
 
 MainWindow::~MainWindow()
@@ -125,7 +128,9 @@ DirectoriesWindow *MainWindow::ensureDirectoriesWindow()
         if (loadGameList() && m_directories)
             m_directories->hideWindow();
     });
-    connect(window, &DirectoriesWindow::gamesWindowRequested, this, [this] { ensureGamesWindow()->showPlaced(); });
+    connect(window, &DirectoriesWindow::refreshRequested, m_refresh, &RefreshRunner::start);
+    // A refresh ends with the window it was asked from.
+    connect(window, &QObject::destroyed, m_refresh, &RefreshRunner::cancel);
     return window;
 }
 

@@ -8,6 +8,7 @@ class DirectoriesWindow;
 class GamesWindow;
 class QAction;
 class QMdiSubWindow;
+class RefreshRunner;
 class RomCheckRunner;
 class Session;
 
@@ -44,6 +45,7 @@ public:
     DirectoriesWindow *ensureDirectoriesWindow();
     GamesWindow *ensureGamesWindow();
     RomCheckRunner *romCheckRunner() const { return m_romCheck; }
+    RefreshRunner *refreshRunner() const { return m_refresh; }
 
 public slots:
     // Loads the configured emulator's game list into the Games window.
@@ -73,6 +75,7 @@ private:
     QPointer<DirectoriesWindow> m_directories;
     QPointer<GamesWindow> m_games;
     RomCheckRunner *m_romCheck;
+    RefreshRunner *m_refresh;
     QAction *m_checkRomsAction = nullptr;
     QSize m_openedSize;
 };

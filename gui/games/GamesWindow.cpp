@@ -130,7 +130,6 @@ void GamesWindow::buildControls()
 
     m_countLabel = new QLabel(this);
     m_countLabel->setObjectName(QStringLiteral("gameCount"));
-    m_countLabel->setAccessibleName(QStringLiteral("Games shown"));
     m_countLabel->setFont(Layout::font(QStringLiteral("MS Sans Serif"), 12, Layout::Bold));
     m_countLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     // The classic box only holds a number; "3098 of 39000" needs more.

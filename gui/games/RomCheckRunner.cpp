@@ -2,6 +2,7 @@
 
 #include "core/Session.h"
 #include "gui/Guard.h"
+#include "gui/JobProgress.h"
 #include "gui/MessageBox.h"
 #include "core/catalogue/CatalogueStore.h"
 #include "core/emulator/EmulatorDialect.h"
@@ -9,7 +10,6 @@
 
 #include <QFileInfo>
 #include <QPointer>
-#include <QProgressDialog>
 
 #include <algorithm>
 
@@ -60,18 +60,9 @@ void RomCheckRunner::start()
     m_checked = 0;
 
     m_job = new RomCheckJob(m_session.emulatorProgram(), romFolder, this);
-    m_progress = new QProgressDialog(QStringLiteral("Checking the ROM sets..."), QStringLiteral("Cancel"), 0, 0,
-                                     m_window);
-    m_progress->setObjectName(QStringLiteral("romCheckProgress"));
-    m_progress->setWindowTitle(QStringLiteral("Check ROMs"));
-    m_progress->setAttribute(Qt::WA_DeleteOnClose, false);
-    m_progress->setMinimumDuration(0);
-    m_progress->setAutoClose(false);
-    m_progress->setAutoReset(false);
-    // The catalogue's count gives the bar its end; without one it only shows
-    // that work goes on.
-    if (m_session.gameCount() > 0)
-        m_progress->setMaximum(m_session.gameCount());
+    // The catalogue's count gives the bar its end.
+    m_progress = new JobProgress(QStringLiteral("romCheckProgress"), QStringLiteral("Check ROMs"),
+                                 QStringLiteral("Checking the ROM sets..."), m_session.gameCount(), m_window);
     connect(m_progress, &QProgressDialog::canceled, m_job, &RomCheckJob::cancel);
     connect(m_job, &RomCheckJob::progress, this, &RomCheckRunner::showProgress);
     connect(m_job, &RomCheckJob::finished, this, [this] { Guard::guarded([this] { jobFinished(); }); });
@@ -84,22 +75,15 @@ void RomCheckRunner::showProgress(int setsReported, const QString &lastName)
     // Sets the emulator finds nothing of are checked silently, so the place
     // of the last one reported counts them too.
     m_checked = std::max({m_checked, setsReported, m_positions.value(lastName)});
-    if (!m_progress)
-        return;
-    m_progress->setLabelText(QStringLiteral("Sets checked so far: %1").arg(m_checked));
-    if (m_progress->maximum() > 0)
-        m_progress->setValue(std::min(m_checked, m_progress->maximum() - 1));
+    if (m_progress)
+        m_progress->report(QStringLiteral("Sets checked so far"), m_checked);
 }
 
 void RomCheckRunner::jobFinished()
 {
     RomCheckJob *job = m_job;
     m_job = nullptr;
-    if (m_progress) {
-        m_progress->hide();
-        m_progress->deleteLater();
-        m_progress = nullptr;
-    }
+    JobProgress::dismiss(m_progress);
     if (!job)
         return;
     job->deleteLater();

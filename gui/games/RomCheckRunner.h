@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 
+class JobProgress;
 class QProgressDialog;
 class QWidget;
 class RomCheckJob;
@@ -36,7 +37,7 @@ private:
     Session &m_session;
     QWidget *m_window;
     QPointer<RomCheckJob> m_job;
-    QPointer<QProgressDialog> m_progress;
+    QPointer<JobProgress> m_progress;
     // Each game's place in the catalogue, which is also the order the
     // emulator checks them in: the last set reported tells how far it got.
     QHash<QString, int> m_positions;

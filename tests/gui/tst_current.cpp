@@ -11,6 +11,7 @@
 #include "core/settings/SettingsFile.h"
 #include "gui/DirectoriesWindow.h"
 #include "gui/MainWindow.h"
+#include "gui/RefreshRunner.h"
 #include "gui/games/GameListModel.h"
 #include "gui/games/GamesWindow.h"
 
@@ -230,9 +231,8 @@ private slots:
         const QString emu = box.path("emu");
         const QByteArray pid = startSlowRefresh(box, emu, inChild);
         QVERIFY(!pid.isEmpty());
-        DirectoriesWindow *c = box.directories();
-        c->refreshJob()->cancel();
-        QTRY_VERIFY(!c->refreshJob());
+        box.mainWindow()->refreshRunner()->job()->cancel();
+        QTRY_VERIFY(!box.mainWindow()->refreshRunner()->job());
         // Ended and reaped: no process, not even a zombie.
         QTRY_VERIFY(!QFile::exists("/proc/" + pid));
         QCOMPARE(box.messages.size(), 1);

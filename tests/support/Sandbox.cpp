@@ -6,6 +6,7 @@
 #include "gui/FolderPicker.h"
 #include "gui/Guard.h"
 #include "gui/MainWindow.h"
+#include "gui/RefreshRunner.h"
 #include "gui/MessageBox.h"
 #include "gui/games/GamesWindow.h"
 
@@ -78,7 +79,7 @@ void Sandbox::updateGameList()
 {
     DirectoriesWindow *window = directories();
     window->updateGameList();
-    QTRY_VERIFY_WITH_TIMEOUT(!window->refreshJob(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!mainWindow()->refreshRunner()->job(), 20000);
 }
 
 QString Sandbox::refreshedCurrentStandin(const QList<FixtureGame> &games, const QHash<QString, QString> &flags)
