@@ -20,6 +20,11 @@ RefreshRunner::~RefreshRunner()
     delete m_progress;
 }
 
+RefreshJob *RefreshRunner::job() const
+{
+    return m_job;
+}
+
 void RefreshRunner::start()
 {
     if (m_job) {

@@ -24,7 +24,7 @@ public:
     // Ends the refresh under way, if any, keeping the list in hand.
     void cancel();
     // The refresh under way, or null.
-    RefreshJob *job() const { return m_job; }
+    RefreshJob *job() const;
 
 signals:
     // A new list arrived: the Games window is to show it.
