@@ -58,7 +58,7 @@ void RefreshRunner::cancel()
         return;
     // Ended with its emulator, quietly: nobody asked to hear of it.
     delete m_job;
-    JobProgress::dismiss(m_progress);
+    delete m_progress; // not from its own signal: it can go at once
 }
 
 void RefreshRunner::finished()

@@ -1,6 +1,7 @@
 #include "gui/games/GamesWindow.h"
 
 #include "core/Session.h"
+#include "gui/BackgroundLabel.h"
 #include "gui/Guard.h"
 #include "gui/Layout.h"
 #include "gui/LoadingNotice.h"
@@ -19,60 +20,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QPainter>
 #include <QPushButton>
-
-namespace {
-
-// The background, scaled to the label as a label with scaled contents does it,
-// from one image shared with Layout instead of a private copy per label; at
-// the classic size that image is the one scaled at build time.
-class BackgroundLabel final : public QLabel
-{
-public:
-    explicit BackgroundLabel(QWidget *parent) : QLabel(parent)
-    {
-        // The picture covers every pixel: nothing below it needs painting.
-        setAttribute(Qt::WA_OpaquePaintEvent);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        const QRect area = contentsRect();
-        const qreal ratio = devicePixelRatio();
-        const QSize size = area.size() * ratio;
-        if (m_picture.size() != size) {
-            m_picture = Layout::scaledBackground(size);
-            if (ratio != 1)
-                m_picture.setDevicePixelRatio(ratio);
-        }
-        QPainter painter(this);
-        painter.drawImage(area.topLeft(), m_picture);
-    }
-
-private:
-    QImage m_picture;
-};
-
-// The window's outer size in the classic layout; it only ever grows from it.
-QSize classicSize()
-{
-    return Layout::size(12000, 8600);
-}
-
-// The main window's client area at its classic size: the layout grows by
-// what the area has beyond it.
-QSize baseArea()
-{
-    return Layout::size(11055, 8685);
-}
-
-// The machine pane's classic size, whose shape it keeps as it grows.
-constexpr int MachineWidth = 4695;
-constexpr int MachineHeight = 3975;
-
-} // namespace
 
 GamesWindow::GamesWindow(Session &session, QMdiArea *workspace, QWidget *parent)
     : QWidget(parent), m_session(session), m_workspace(workspace), m_memory(new ViewMemory(this))
@@ -84,10 +32,13 @@ GamesWindow::GamesWindow(Session &session, QMdiArea *workspace, QWidget *parent)
 
     buildControls();
     buildCommands();
-    for (QWidget *widget : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-        if (!widget->isWindow()) // not the menus
-            m_baseGeometry.insert(widget, widget->geometry());
-    }
+    using Rule = GrowingLayout::Rule;
+    for (const auto &[widget, rule] : {std::pair<QWidget *, Rule>{m_background, Rule::Fill}, {m_list, Rule::List},
+                                       {m_machine, Rule::Machine}, {m_showSnapshots, Rule::BesideMachine},
+                                       {m_status, Rule::Status}, {m_playButton, Rule::Corner},
+                                       {m_closeButton, Rule::Corner}, {m_countLabel, Rule::Corner},
+                                       {m_totalLabel, Rule::Corner}, {m_changedNote, Rule::Corner}})
+        m_layout.add(widget, rule);
 
     connect(&m_session, &Session::selectionChanged, this, &GamesWindow::selectionChanged);
     connect(&m_session, &Session::favouritesChanged, this, &GamesWindow::selectionChanged);
@@ -154,7 +105,7 @@ void GamesWindow::buildControls()
     Layout::place(m_closeButton, 6960, 6360, 1695, 975);
 
     m_machine = new MachinePane(m_session, *m_memory, this);
-    Layout::place(m_machine, 120, 3960, MachineWidth, MachineHeight);
+    Layout::place(m_machine, 120, 3960, 4695, 3975);
 
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("extrasStatus"));
@@ -349,38 +300,11 @@ void GamesWindow::fitToArea()
     QMdiSubWindow *sub = subWindow();
     if (!sub)
         return;
+    // The classic outer size is the least; the layout grows by what the area
+    // has beyond its classic size.
     const QSize area = m_workspace->viewport()->size();
-    sub->setFixedSize(classicSize().expandedTo(area));
-    applyGrowth((area - baseArea()).expandedTo(QSize(0, 0)));
-}
-
-void GamesWindow::applyGrowth(QSize growth)
-{
-    const int dx = growth.width();
-    const int dy = growth.height();
-    // The machine pane takes up to half the height gained, keeping its shape
-    // as far as the width gained allows; the list takes the rest.
-    int pictureWidth = std::min(dx, dy / 2 * MachineWidth / MachineHeight);
-    const int pictureHeight = pictureWidth * MachineHeight / MachineWidth;
-    const int listHeight = dy - pictureHeight;
-    for (auto it = m_baseGeometry.cbegin(); it != m_baseGeometry.cend(); ++it) {
-        QWidget *widget = it.key();
-        QRect rect = it.value();
-        if (widget == m_list || widget == m_background) {
-            rect.setSize(rect.size() + QSize(dx, widget == m_list ? listHeight : dy));
-        } else if (widget == m_machine) {
-            rect.translate(0, listHeight);
-            rect.setSize(rect.size() + QSize(pictureWidth, pictureHeight));
-        } else if (widget == m_showSnapshots) {
-            rect.translate(pictureWidth, listHeight);
-        } else if (widget == m_status) {
-            rect.translate(pictureWidth, dy);
-            rect.setWidth(rect.width() + dx - pictureWidth);
-        } else {
-            rect.translate(dx, dy); // the buttons, the counter and the note keep the corner
-        }
-        widget->setGeometry(rect);
-    }
+    sub->setFixedSize(Layout::size(12000, 8600).expandedTo(area));
+    m_layout.apply(area - Layout::size(11055, 8685));
 }
 
 bool GamesWindow::eventFilter(QObject *watched, QEvent *event)

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QHash>
+#include "gui/games/GrowingLayout.h"
+
 #include <QPointer>
-#include <QRect>
 #include <QWidget>
 
 class GameListModel;
@@ -78,7 +78,6 @@ private:
     void setStatus(const QString &line);
     // The Escape key: empties the search the focus is in, or the game search.
     void clearSearch();
-    void applyGrowth(QSize growth);
 
     Session &m_session;
     QMdiArea *m_workspace;
@@ -97,5 +96,5 @@ private:
     QAction *m_favouriteAction;
     QPointer<RecentGamesDialog> m_recent;
     QPointer<LoadingNotice> m_loading;
-    QHash<QWidget *, QRect> m_baseGeometry;
+    GrowingLayout m_layout;
 };

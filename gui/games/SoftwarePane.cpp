@@ -46,11 +46,9 @@ SoftwarePane::SoftwarePane(Session &session, QWidget *parent)
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The title takes what the other columns leave (see resizeEvent).
     m_list->header()->setStretchLastSection(false);
     m_list->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    m_list->setColumnWidth(1, 50);
-    m_list->setColumnWidth(2, 140);
-    m_list->setColumnWidth(3, 110);
     QPalette palette = m_list->palette();
     for (const QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
         palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
@@ -125,6 +123,19 @@ SoftwarePane::SoftwarePane(Session &session, QWidget *parent)
 }
 
 SoftwarePane::~SoftwarePane() = default;
+
+void SoftwarePane::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // In the window's classic size the tab is narrow: the title keeps at
+    // least half of it, the year its four digits, publisher and list share the rest.
+    const int width = m_list->viewport()->width();
+    const int year = m_list->fontMetrics().horizontalAdvance(QStringLiteral("00000"));
+    const int rest = std::max(0, width / 2 - year);
+    m_list->setColumnWidth(1, year);
+    m_list->setColumnWidth(2, std::min(140, rest * 3 / 5));
+    m_list->setColumnWidth(3, std::min(110, rest * 2 / 5));
+}
 
 void SoftwarePane::selectionChanged()
 {

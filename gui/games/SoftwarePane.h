@@ -54,6 +54,9 @@ public slots:
     void playCurrent();
     void toggleFavourite();
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void selectionChanged();
     void rowChanged();

@@ -494,7 +494,8 @@ def nes_software(s, app, config):
     assert batch.startswith("/usr/games/mame nes smb1 "), f"the software's start:\n{batch!r}"
 
     # Neither the refused software nor Pac-Man without its ROMs is a play;
-    # Pong, which ran, is.
+    # Pong, which ran, is. Ctrl+R works from the Software tab too.
+    click(box)
     subprocess.run(["xdotool", "key", "ctrl+r"], check=True)
     recent = wait_for("the recent list", lambda: find(app, "dialog", "Recently played"))
     wait_for("Pong in the recent list", lambda: find(recent, "table cell", "Pong (Rev E) [TTL]"))

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QList>
+#include <QRect>
+
+class QWidget;
+
+// The Games window's classic layout and how it grows: every control keeps its
+// classic place and size at the classic window size, and as the window gains
+// room each follows its rule. The machine pane takes up to half the height
+// gained, keeping its shape as far as the width gained allows; the list takes
+// the rest.
+class GrowingLayout
+{
+public:
+    enum class Rule {
+        Corner,        // keeps to the bottom right corner
+        Fill,          // takes all the room (the background)
+        List,          // takes the width and what height the machine leaves
+        Machine,       // grows keeping its shape, below the list
+        BesideMachine, // keeps beside the machine pane
+        Status,        // below, from beside the machine pane to the right edge
+    };
+
+    // Takes the widget's place now as its classic one.
+    void add(QWidget *widget, Rule rule);
+    void apply(QSize growth);
+
+private:
+    struct Item {
+        QWidget *widget;
+        QRect classic;
+        Rule rule;
+    };
+    QList<Item> m_items;
+    QSize m_machine;
+};
