@@ -435,21 +435,21 @@ def choosing_well(s, config):
     screenshot(s.out, "details.png")
 
     press(app, "page tab", "Picture")
-    # The selector's name on the bus is its choice of the moment.
-    kind = wait_for("the picture kinds", lambda: find(app, "combo box", "", lambda n, v: n in (
-        "Picture kind", "Snapshot")))
-    click(kind)
-    time.sleep(0.5)
-    subprocess.run(["xdotool", "key", "Down", "Return"], check=True)
+    # No snapshot of Pac-Man: its title shows at once, and the selector
+    # offers the one kind it has.
     picture = wait_for("the picture", lambda: find_role(app, ["image", "label"], "Picture"))
     wait_for("the title picture", lambda: colour_at(picture) == "#ff00ff")
+    wait_for("the picture kinds", lambda: find(app, "combo box", "", lambda n, v: n in ("Picture kind", "Title")))
     screenshot(s.out, "title-picture.png")
 
     search_for(app, "")
     press(app, "push button", "Filters")
-    # "Available only" is the menu's first entry.
+    # "Available only" is the menu's first entry; the menu stays open for
+    # more ticks until Escape.
     time.sleep(0.5)
     subprocess.run(["xdotool", "key", "Down", "Return"], check=True)
+    time.sleep(0.3)
+    subprocess.run(["xdotool", "key", "Escape"], check=True)
     count = wait_for("the count of what runs", lambda: find(
         app, "label", "", lambda n, v: n.endswith(" of 39446") or (" of " in n and n.split()[0].isdigit())))
     shown = int(count.name.split()[0])
