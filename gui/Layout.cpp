@@ -65,11 +65,31 @@ QString installedFamily(const QString &family)
     return resolved.value(family, family);
 }
 
+// Debian's URW Gothic draws '[' and ']' round, as '(' and ')', so a title's
+// "[TTL]" read "(TTL)". Our own font holds only square brackets of the same
+// design, with URW Gothic's line metrics; asked for first, it gives the
+// brackets, and the stand-in every other character and the row height
+// (tools/make-bracket-font.py).
+QString mendingFamily(const QString &installed)
+{
+    if (installed.compare(QStringLiteral("URW Gothic"), Qt::CaseInsensitive) != 0)
+        return {};
+    static const QString loaded = [] {
+        const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/QuarnelBrackets-Bold.otf"));
+        const QStringList families = QFontDatabase::applicationFontFamilies(id);
+        return families.isEmpty() ? QString() : families.first();
+    }();
+    return loaded;
+}
+
 } // namespace
 
 QFont font(const QString &family, qreal points, int style, int weight)
 {
-    QFont f(installedFamily(family));
+    const QString installed = installedFamily(family);
+    QFont f(installed);
+    if (const QString mending = mendingFamily(installed); !mending.isEmpty())
+        f.setFamilies({mending, installed});
     f.setPointSizeF(points);
     if (weight > 0)
         f.setWeight(static_cast<QFont::Weight>(weight));

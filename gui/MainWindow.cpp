@@ -208,9 +208,9 @@ void MainWindow::start()
     if (!Platform::fileExists(settingsPath)) {
         MessageBox::show(QStringLiteral("This is The First Time you open Quarnel, Please Configure and Click Save"));
         showDirectoriesWindow();
-        // An emulator on the PATH is offered in the emulator box; like a
-        // typed folder it is stored only by Save.
-        const QString found = QStandardPaths::findExecutable(QStringLiteral("mame"));
+        // An emulator on the PATH (or in Debian's /usr/games) is offered in
+        // the emulator box; like a typed folder it is stored only by Save.
+        const QString found = Platform::findEmulator();
         if (!found.isEmpty() && m_session.folders().emulator.isEmpty())
             ensureDirectoriesWindow()->offerEmulatorFolder(QFileInfo(found).absolutePath());
         return;

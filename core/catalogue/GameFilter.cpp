@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <numeric>
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -220,16 +219,16 @@ const std::vector<int> &Index::ranks(int column) const
     if (column == 0) {
         order = titleOrder();
     } else if (column == 1) {
-        order.resize(size_t(n));
-        std::iota(order.begin(), order.end(), 1);
+        // Sorted from title order, so that the games of one year (or one
+        // maker) keep their titles' order, not the emulator's short names'.
+        order = titleOrder();
         std::vector<int> years(size_t(n) + 1);
         for (int entry = 1; entry <= n; ++entry)
             years[size_t(entry)] = yearKey(m_table->year(entry));
         std::stable_sort(order.begin(), order.end(),
                          [&](int a, int b) { return years[size_t(a)] < years[size_t(b)]; });
     } else {
-        order.resize(size_t(n));
-        std::iota(order.begin(), order.end(), 1);
+        order = titleOrder();
         std::vector<QString> keys(size_t(n) + 1);
         for (int entry = 1; entry <= n; ++entry)
             keys[size_t(entry)] = folded(m_table->maker(entry));

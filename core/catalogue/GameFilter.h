@@ -72,7 +72,7 @@ public:
     // The table entry of the game the emulator knows by this name, 0 when none.
     int entryOf(const QString &name) const;
     // Ranks of every entry when sorted by this column of the list (0 title,
-    // 1 year, 2 maker); ties keep catalogue order. Titles sort without regard
+    // 1 year, 2 maker); ties keep title order. Titles sort without regard
     // to case or to punctuation before their first letter or digit.
     const std::vector<int> &ranks(int column) const;
     // The entries in title order.

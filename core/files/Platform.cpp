@@ -15,6 +15,7 @@ namespace Platform {
 
 namespace {
 QString interpreterOverride;
+QStringList emulatorFoldersOverride;
 }
 
 QString configDir()
@@ -128,6 +129,21 @@ bool oldListsExist(const QString &emulatorFolder)
 {
     return fileExists(emulatorFolder + QStringLiteral("/games.txt"))
            && fileExists(emulatorFolder + QStringLiteral("/gamedet.txt"));
+}
+
+QString findEmulator()
+{
+    const QString name = QStringLiteral("mame");
+    if (const QString found = QStandardPaths::findExecutable(name); !found.isEmpty())
+        return found;
+    const QStringList others =
+        emulatorFoldersOverride.isEmpty() ? QStringList{QStringLiteral("/usr/games")} : emulatorFoldersOverride;
+    return QStandardPaths::findExecutable(name, others);
+}
+
+void setEmulatorFoldersForTesting(const QStringList &folders)
+{
+    emulatorFoldersOverride = folders;
 }
 
 QString programDir()

@@ -30,6 +30,13 @@ bool fileExists(const QString &path);
 // Both of the old lists are in the emulator folder.
 bool oldListsExist(const QString &emulatorFolder);
 
+// The emulator program "mame" on the PATH, else in the first of the other
+// folders that has it (Debian puts it in /usr/games, which root's PATH
+// lacks); empty when none has it.
+QString findEmulator();
+// Tests name their own folders in place of /usr/games; empty restores it.
+void setEmulatorFoldersForTesting(const QStringList &folders);
+
 // The folder that holds the program itself (NoImage.png lies there).
 QString programDir();
 

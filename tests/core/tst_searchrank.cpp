@@ -10,6 +10,7 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <numeric>
 
 namespace {
@@ -223,6 +224,42 @@ private slots:
                 QCOMPARE(ranks[size_t(index.titleOrder()[size_t(place)])], place);
         }
         QVERIFY(GameFilter::Index(GameTable()).titleOrder().empty());
+    }
+
+    // The emulator lists machines by short name; a column sort must not show
+    // that order among the games of one year or one maker.
+    void columnSortsKeepTitleOrderAmongEqualValues_data()
+    {
+        QTest::addColumn<bool>("current");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList of1987{"galaga88", "pacmania", "sfj", "sf"};
+        const QStringList ofNamco{"galaga88", "galaga", "galagao", "galaxian", "gaplus", "pacland", "pacmania", "puckman"};
+        QTest::newRow("one year, today's emulator") << true << 1 << "1987" << of1987;
+        QTest::newRow("one year, old lists") << false << 1 << "1987" << of1987;
+        QTest::newRow("one maker, today's emulator") << true << 2 << "Namco" << ofNamco;
+        QTest::newRow("one maker, old lists") << false << 2 << "Namco" << ofNamco;
+    }
+    void columnSortsKeepTitleOrderAmongEqualValues()
+    {
+        QFETCH(bool, current);
+        QFETCH(int, column);
+        QFETCH(QString, value);
+        QFETCH(QStringList, expected);
+        const GameTable table = current ? currentTable(Arcade) : oldTable(Arcade);
+        const GameFilter::Index index(table);
+        const std::vector<int> &ranks = index.ranks(column);
+        std::vector<int> sorted(size_t(table.count()));
+        std::iota(sorted.begin(), sorted.end(), 1);
+        std::sort(sorted.begin(), sorted.end(), [&](int a, int b) { return ranks[size_t(a)] < ranks[size_t(b)]; });
+        QStringList shown;
+        for (const int entry : sorted) {
+            const Machine &m = Arcade[entry - 1];
+            if ((column == 1 ? m.year : m.maker) == value)
+                shown << m.name;
+        }
+        QCOMPARE(shown, expected);
     }
 
     void coinSlotsAreReadAndStored_data()

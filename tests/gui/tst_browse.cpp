@@ -299,7 +299,7 @@ private slots:
         QTest::newRow("title, click") << "" << 0 << 1 << "click" << 3 << byTitle;
         QTest::newRow("title reversed, double click") << "" << 0 << 2 << "double click" << 1 << byTitleDown;
         QTest::newRow("year, enter") << "" << 1 << 1 << "enter" << 7
-                                     << QStringList{"astro", "pacman", "galaga", "mspacman", "dkong", "pengo",
+                                     << QStringList{"astro", "pacman", "dkong", "galaga", "mspacman", "pengo",
                                                     "zaxxon", "qix"};
         QTest::newRow("maker reversed, searched, arrow")
             << "sega" << 2 << 2 << "down" << 1 << QStringList{"zaxxon", "pengo", "astro"};
@@ -454,12 +454,12 @@ private slots:
         QVERIFY(!header->isSortIndicatorShown());
         QCOMPARE(gameCount(g)->text(), QStringLiteral("5 of 9"));
 
-        clickHeader(1);
-        QCOMPARE(shownNames(box, g), (QStringList{"sf", "sf2", "sf2ua", "sfhh", "ssf2"}));
+        clickHeader(1); // one year's games by title
+        QCOMPARE(shownNames(box, g), (QStringList{"sf", "sf2ua", "sf2", "sfhh", "ssf2"}));
         QVERIFY(header->isSortIndicatorShown());
         QCOMPARE(header->sortIndicatorSection(), 1);
         QTest::keyClicks(searchBox(g), " ii");
-        QCOMPARE(shownNames(box, g), (QStringList{"sf2", "sf2ua", "ssf2"})); // still by year
+        QCOMPARE(shownNames(box, g), (QStringList{"sf2ua", "sf2", "ssf2"})); // still by year
 
         QTest::keyClick(searchBox(g), Qt::Key_Escape);
         QCOMPARE(shownNames(box, g), byTitle);

@@ -468,18 +468,45 @@ private slots:
         QCOMPARE(QDir(dir).entryList({"qnrun-*"}, QDir::Files), alive ? names : QStringList{names[2]});
     }
 
-    void firstRunOffersTheEmulatorOnThePath()
+    // Debian puts the emulator in /usr/games, which root's PATH lacks; the
+    // test's own folder stands in for it.
+    void firstRunOffersTheEmulatorFound_data()
     {
+        QTest::addColumn<bool>("onPath");
+        QTest::addColumn<bool>("inOtherFolder");
+        QTest::addColumn<QString>("offered"); // "path", "other" or nothing
+        QTest::newRow("on the PATH") << true << false << "path";
+        QTest::newRow("only in the other folder") << false << true << "other";
+        QTest::newRow("in both: the PATH first") << true << true << "path";
+        QTest::newRow("nowhere: the box stays empty") << false << false << "";
+    }
+    void firstRunOffersTheEmulatorFound()
+    {
+        QFETCH(bool, onPath);
+        QFETCH(bool, inOtherFolder);
+        QFETCH(QString, offered);
         Sandbox box;
         const QString bin = box.path("bin");
+        const QString other = box.path("games");
         QDir().mkpath(bin);
-        installStandin(bin, games);
+        QDir().mkpath(other);
+        if (onPath)
+            installStandin(bin, games);
+        if (inOtherFolder)
+            installStandin(other, games);
+        // The PATH holds the test's folder alone, so an emulator installed on
+        // this machine is not found instead.
         const QByteArray path = qgetenv("PATH");
-        qputenv("PATH", bin.toLocal8Bit() + ":" + path);
+        qputenv("PATH", bin.toLocal8Bit());
+        Platform::setEmulatorFoldersForTesting({other});
+        auto restore = qScopeGuard([&] {
+            qputenv("PATH", path);
+            Platform::setEmulatorFoldersForTesting({});
+        });
         box.mainWindow()->start();
-        qputenv("PATH", path);
-        QCOMPARE(child<QLineEdit>(box.directories(), "emulatorFolderEdit")->text(), bin);
-        QCOMPARE(box.session().folders().emulator, bin);
+        const QString expected = offered == "path" ? bin : offered == "other" ? other : QString();
+        QCOMPARE(child<QLineEdit>(box.directories(), "emulatorFolderEdit")->text(), expected);
+        QCOMPARE(box.session().folders().emulator, expected);
         QVERIFY(!QFile::exists(Platform::settingsFile())); // stored only by Save
     }
 };

@@ -18,6 +18,8 @@ Sandbox::Sandbox()
 {
     Guard::resetProgramEnded();
     Platform::setInterpreterForTesting({});
+    // The machine's own emulator in /usr/games is not offered at a first start.
+    Platform::setEmulatorFoldersForTesting({path(QStringLiteral("no-emulator"))});
     DirectoriesWindow::setPickerHook({});
     MessageBox::setHook([this](const QString &text) { messages << text; });
     Guard::setEndProgramHook([this] { ++programEnds; });
@@ -32,6 +34,7 @@ Sandbox::~Sandbox()
     Guard::setEndProgramHook({});
     DirectoriesWindow::setPickerHook({});
     Platform::setInterpreterForTesting({});
+    Platform::setEmulatorFoldersForTesting({});
 }
 
 MainWindow *Sandbox::mainWindow()
