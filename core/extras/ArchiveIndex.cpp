@@ -212,13 +212,22 @@ bool ArchiveIndex::readZipDirectory(QString *problem)
     // directory is then read to its end, and must hold at least that count.
     if (!zip64)
         entries = quint64(size / EntrySize) + 1; // the last look finds the end
-    m_members.reserve(qsizetype(std::min<quint64>(entries, MaxMembers)));
     const quint64 stated = u16(record + 10);
+    // A quick walk first for the count and the names' bytes: the table is
+    // then made at its size once, not grown and copied.
+    qint64 counted = 0;
+    qint64 nameBytes = 0;
+    for (qint64 p = 0; size - p >= EntrySize && u32(first + p) == EntryMagic && counted < MaxMembers; ++counted) {
+        nameBytes += u16(first + p + 28);
+        p += EntrySize + u16(first + p + 28) + u16(first + p + 30) + u16(first + p + 32);
+    }
+    m_members.reserve(counted, nameBytes);
     qint64 at = 0;
     for (quint64 i = 0; i < entries; ++i) {
         if (!zip64 && (size - at < EntrySize || u32(first + at) != EntryMagic)
-            && (i == stated || (i > 0xffff && (stated == 0xffff || i % 0x10000 == stated))))
+            && (i == stated || (i > 0xffff && (stated == 0xffff || i % 0x10000 == stated)))) {
             break; // the end of what the end record counts
+        }
         if (size - at < EntrySize || u32(first + at) != EntryMagic) {
             *problem = damaged(m_path);
             return false;
@@ -235,7 +244,7 @@ bool ArchiveIndex::readZipDirectory(QString *problem)
         if (qint64(i) >= MaxMembers)
             continue;
 
-        Member member;
+        MemberTable::Member member;
         member.flags = u16(entry + 8);
         member.method = u16(entry + 10);
         member.crc = u32(entry + 16);
@@ -274,27 +283,23 @@ bool ArchiveIndex::readZipDirectory(QString *problem)
         member.packed = qint64(std::min(packed, Beyond));
         member.offset = qint64(std::min(offset, Beyond));
 
-        const char *name = entry + EntrySize;
         // Names not in UTF-8 are from old packers; they are never a machine's
         // name, and Latin-1 keeps them apart from each other.
-        const QByteArrayView bytes(name, nameSize);
-        member.name = (member.flags & Utf8Name) || bytes.isValidUtf8() ? QString::fromUtf8(bytes)
-                                                                        : QString::fromLatin1(bytes);
-        if (member.name.isEmpty() || member.name.endsWith(u'/'))
-            continue;
-        m_members.insert(member.name.toCaseFolded(), member);
+        const QByteArrayView name(entry + EntrySize, nameSize);
+        m_members.add(name, (member.flags & Utf8Name) || name.isValidUtf8(), member);
     }
+    m_members.finish();
     return true;
 }
 
 int ArchiveIndex::count() const
 {
-    return m_sevenZip ? m_sevenZip->count() : int(m_members.size());
+    return m_sevenZip ? m_sevenZip->count() : m_members.count();
 }
 
 bool ArchiveIndex::contains(const QString &member) const
 {
-    return m_sevenZip ? m_sevenZip->contains(member.toCaseFolded()) : m_members.contains(member.toCaseFolded());
+    return m_sevenZip ? m_sevenZip->contains(member.toCaseFolded()) : m_members.find(member) != nullptr;
 }
 
 bool ArchiveIndex::changedOnDisk() const
@@ -314,31 +319,31 @@ QByteArray ArchiveIndex::read(const QString &member, qint64 limit, QString *prob
 {
     if (m_sevenZip)
         return m_sevenZip->read(member.toCaseFolded(), limit, problem);
-    const auto it = m_members.constFind(member.toCaseFolded());
-    if (it == m_members.cend()) {
+    const MemberTable::Member *found = m_members.find(member);
+    if (!found) {
         *problem = QStringLiteral("%1 holds no %2").arg(m_path, member);
         return {};
     }
-    if (it->size > limit || it->size < 0) {
-        *problem = QStringLiteral("%1 in %2 is larger than %3 bytes").arg(it->name, m_path).arg(limit);
+    if (found->size > limit || found->size < 0) {
+        *problem = QStringLiteral("%1 in %2 is larger than %3 bytes").arg(member, m_path).arg(limit);
         return {};
     }
-    return readZip(*it, problem);
+    return readZip(*found, member, problem);
 }
 
-QByteArray ArchiveIndex::readZip(const Member &member, QString *problem) const
+QByteArray ArchiveIndex::readZip(const MemberTable::Member &member, const QString &name, QString *problem) const
 {
     if (member.flags & Encrypted) {
-        *problem = QStringLiteral("%1 in %2 is encrypted").arg(member.name, m_path);
+        *problem = QStringLiteral("%1 in %2 is encrypted").arg(name, m_path);
         return {};
     }
     if (member.method != Stored && member.method != Deflated) {
         *problem = QStringLiteral("%1 in %2 is packed in a way that cannot be read (method %3)")
-                       .arg(member.name, m_path)
+                       .arg(name, m_path)
                        .arg(member.method);
         return {};
     }
-    const QString broken = QStringLiteral("%1 in %2 is damaged").arg(member.name, m_path);
+    const QString broken = QStringLiteral("%1 in %2 is damaged").arg(name, m_path);
     char local[LocalSize];
     if (!readAt(member.offset, local, LocalSize) || u32(local) != LocalMagic) {
         *problem = broken;

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "core/extras/MemberTable.h"
+
 #include <QByteArray>
-#include <QHash>
 #include <QString>
 
 #include <memory>
@@ -45,23 +46,12 @@ public:
 
 private:
     enum class Kind { Zip, SevenZip };
-    struct Member {
-        qint64 size = 0;    // unpacked
-        QString name;       // as stored
-        // A zip member: where its local header starts, its packed size,
-        // how it is packed, its flags and checksum.
-        qint64 offset = 0;
-        qint64 packed = 0;
-        quint32 crc = 0;
-        quint16 method = 0;
-        quint16 flags = 0;
-    };
     ArchiveIndex(Kind kind, QString path);
 
     bool readZipDirectory(QString *problem);
     // Exactly length bytes at offset of the zip, or false.
     bool readAt(qint64 offset, char *to, qint64 length) const;
-    QByteArray readZip(const Member &member, QString *problem) const;
+    QByteArray readZip(const MemberTable::Member &member, const QString &name, QString *problem) const;
 
     Kind m_kind;
     QString m_path;
@@ -70,6 +60,6 @@ private:
     qint64 m_size = 0;     // of the zip
     qint64 m_modified = -1; // ns, with the inode: which file was indexed
     quint64 m_inode = 0;
-    QHash<QString, Member> m_members; // by case-folded name
+    MemberTable m_members;
     std::unique_ptr<SevenZipPack> m_sevenZip;
 };

@@ -209,6 +209,23 @@ private slots:
         QVERIFY(!problem.isEmpty());
     }
 
+    // Names match regardless of case, also beyond ASCII; of two members of
+    // one name, the later is the one read.
+    void memberNamesMatchRegardlessOfCase()
+    {
+        ScratchHome box;
+        const QByteArray zip = makeZip(box.path("snap.zip"), {{QStringLiteral("\u00c9t\u00e9.png"), "first"},
+                                                              {QStringLiteral("\u00c9T\u00c9.PNG"), "second"},
+                                                              {"Pac.png", "pac"}});
+        QString problem;
+        const auto pack = ArchiveIndex::openZip(zip, &problem);
+        QVERIFY2(pack, qPrintable(problem));
+        QCOMPARE(pack->count(), 2);
+        QCOMPARE(pack->read(QStringLiteral("\u00e9t\u00e9.png"), 1 << 20, &problem), QByteArray("second"));
+        QCOMPARE(pack->read("PAC.PNG", 1 << 20, &problem), QByteArray("pac"));
+        QVERIFY(!pack->contains("pac.pn"));
+    }
+
     // More than 65,535 members and no zip64 record: the end record cannot
     // count them, and the central directory is read to its end.
     void zipOfMoreMembersThanItsEndRecordCounts_data()
