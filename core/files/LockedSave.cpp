@@ -25,22 +25,28 @@ void LockedSave::request()
 {
     if (waiting())
         return; // the change is in the owner's memory and goes with that save
-    attempt();
+    attempt(false);
 }
 
-void LockedSave::attempt()
+void LockedSave::save(const QString &problem, bool later)
+{
+    m_busySince.invalidate();
+    m_later = later;
+    m_save(problem);
+    m_later = false;
+}
+
+void LockedSave::attempt(bool later)
 {
     const QString problem = m_prepare();
     if (!problem.isEmpty()) {
-        m_busySince.invalidate();
-        m_save(problem);
+        save(problem, later);
         return;
     }
     {
         const FolderLock lock(m_folder);
         if (lock.state() != FolderLock::State::Busy) {
-            m_busySince.invalidate();
-            m_save({});
+            save({}, later);
             return;
         }
     }
@@ -48,8 +54,7 @@ void LockedSave::attempt()
         m_busySince.start();
     const qint64 left = GiveUpMs - m_busySince.elapsed();
     if (left <= 0) {
-        m_busySince.invalidate();
-        m_save({});
+        save({}, true);
         return;
     }
     if (!QAbstractEventDispatcher::instance()) {
@@ -60,7 +65,7 @@ void LockedSave::attempt()
         m_retry = std::make_unique<QTimer>();
         m_retry->setSingleShot(true);
         m_retry->setInterval(RetryMs);
-        QObject::connect(m_retry.get(), &QTimer::timeout, m_retry.get(), [this] { attempt(); });
+        QObject::connect(m_retry.get(), &QTimer::timeout, m_retry.get(), [this] { attempt(true); });
     }
     m_retry->start();
 }
@@ -75,10 +80,9 @@ void LockedSave::finish(int waitMs)
 
 void LockedSave::saveWithin(int waitMs)
 {
-    m_busySince.invalidate();
     const QString problem = m_prepare();
     if (!problem.isEmpty()) {
-        m_save(problem);
+        save(problem, true);
         return;
     }
     const QDeadlineTimer deadline(waitMs);
@@ -90,5 +94,5 @@ void LockedSave::saveWithin(int waitMs)
         lock.reset();
         QThread::msleep(5);
     }
-    m_save({});
+    save({}, true);
 }

@@ -39,17 +39,21 @@ public:
     void request();
     // A save is waiting for the lock.
     bool waiting() const;
+    // The save under way is one that waited: called from within Save.
+    bool savingLater() const { return m_later; }
     // Saves what is waiting now, waiting at most waitMs for the lock; for the
     // owner's destructor, while what the save needs is still there.
     void finish(int waitMs = 1000);
 
 private:
-    void attempt();
+    void attempt(bool later);
     void saveWithin(int waitMs);
+    void save(const QString &problem, bool later);
 
     QString m_folder;
     Prepare m_prepare;
     Save m_save;
     std::unique_ptr<QTimer> m_retry;
     QElapsedTimer m_busySince;
+    bool m_later = false;
 };

@@ -103,6 +103,7 @@ PlayHistory::PlayHistory(const QString &folder, Reporter report)
 
 PlayHistory::~PlayHistory()
 {
+    m_changedLater = nullptr; // the owner may be going too
     // What still waits for another Quarnel's lock is saved before quitting.
     m_favouritesSave->finish();
     m_playedSave->finish();
@@ -291,6 +292,7 @@ QList<PlayHistory::Play> PlayHistory::recent(int limit) const
 
 void PlayHistory::writeFavourites(QString problem)
 {
+    bool changed = false;
     if (m_favouritesState.blocked) {
         m_unsavedFavourites.clear(); // kept in memory only, as the box said
         return;
@@ -304,6 +306,7 @@ void PlayHistory::writeFavourites(QString problem)
                 else
                     names.remove(it.key());
             }
+            changed = m_favouritesSave->savingLater() && names != m_favourites;
             m_favourites = names;
         }
     }
@@ -314,10 +317,13 @@ void PlayHistory::writeFavourites(QString problem)
         bytes += name.toUtf8() + '\n';
     if (write(favouritesFile(), bytes, m_favouritesState, problem))
         m_unsavedFavourites.clear();
+    if (changed && m_changedLater)
+        m_changedLater();
 }
 
 void PlayHistory::writePlayed(QString problem)
 {
+    bool changed = false;
     if (m_playedState.blocked) {
         m_unsavedPlays.clear();
         return;
@@ -327,6 +333,7 @@ void PlayHistory::writePlayed(QString problem)
         if (loadPlayed(plays, &problem) != Outcome::Unreadable) {
             for (const Play &play : std::as_const(m_unsavedPlays))
                 addPlay(plays, play);
+            changed = m_playedSave->savingLater() && plays != m_plays;
             m_plays = plays;
         }
     }
@@ -339,6 +346,8 @@ void PlayHistory::writePlayed(QString problem)
     }
     if (write(playedFile(), bytes, m_playedState, problem))
         m_unsavedPlays.clear();
+    if (changed && m_changedLater)
+        m_changedLater();
 }
 
 QString PlayHistory::writeProblem() const

@@ -28,6 +28,7 @@ public:
         QString name;
         QDateTime last; // UTC
         int count = 0;
+        bool operator==(const Play &) const = default;
     };
 
     // Receives each problem with the files, in a sentence or more.
@@ -55,6 +56,9 @@ public:
 
     // A change waits for another Quarnel's lock to be saved.
     bool savePending() const;
+    // Called when a save that waited for the lock brought in what another
+    // Quarnel had written meanwhile, so that what is shown can be refreshed.
+    void setChangedLater(std::function<void()> changed) { m_changedLater = std::move(changed); }
 
     QString favouritesFile() const;
     QString playedFile() const;
@@ -89,6 +93,7 @@ private:
     // Changes made in this run that are not in the files yet.
     QHash<QString, bool> m_unsavedFavourites;
     QList<Play> m_unsavedPlays;
+    std::function<void()> m_changedLater;
     std::unique_ptr<LockedSave> m_favouritesSave;
     std::unique_ptr<LockedSave> m_playedSave;
 };

@@ -67,6 +67,7 @@ SoftwareHistory::SoftwareHistory(const QString &folder, Reporter report)
 
 SoftwareHistory::~SoftwareHistory()
 {
+    m_changedLater = nullptr; // the owner may be going too
     m_favouritesSave->finish();
     m_playedSave->finish();
 }
@@ -233,6 +234,7 @@ QList<SoftwareHistory::Entry> SoftwareHistory::recent(int limit) const
 
 void SoftwareHistory::writeFavourites(QString problem)
 {
+    bool changed = false;
     if (m_favouritesState.blocked) {
         m_unsavedFavourites.clear(); // kept in memory only, as the box said
         return;
@@ -246,6 +248,7 @@ void SoftwareHistory::writeFavourites(QString problem)
                 else
                     entries.remove(it.key());
             }
+            changed = m_favouritesSave->savingLater() && entries != m_favourites;
             m_favourites = entries;
         }
     }
@@ -256,10 +259,13 @@ void SoftwareHistory::writeFavourites(QString problem)
         bytes += (e.system + u'\t' + e.list + u'\t' + e.software + u'\t' + oneField(e.title)).toUtf8() + '\n';
     if (write(favouritesFile(), bytes, m_favouritesState, problem))
         m_unsavedFavourites.clear();
+    if (changed && m_changedLater)
+        m_changedLater();
 }
 
 void SoftwareHistory::writePlayed(QString problem)
 {
+    bool changed = false;
     if (m_playedState.blocked) {
         m_unsavedPlays.clear();
         return;
@@ -269,6 +275,7 @@ void SoftwareHistory::writePlayed(QString problem)
         if (load(true, plays, &problem) != Outcome::Unreadable) {
             for (const Entry &play : std::as_const(m_unsavedPlays))
                 addPlay(plays, play);
+            changed = m_playedSave->savingLater() && plays != m_plays;
             m_plays = plays;
         }
     }
@@ -282,6 +289,8 @@ void SoftwareHistory::writePlayed(QString problem)
     }
     if (write(playedFile(), bytes, m_playedState, problem))
         m_unsavedPlays.clear();
+    if (changed && m_changedLater)
+        m_changedLater();
 }
 
 QString SoftwareHistory::writeProblem() const

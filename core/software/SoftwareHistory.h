@@ -35,6 +35,7 @@ public:
         int count = 0;    // plays only
 
         QString key() const { return keyOf(system, list, software); }
+        bool operator==(const Entry &) const = default;
     };
     using Reporter = std::function<void(const QString &text)>;
 
@@ -62,6 +63,9 @@ public:
 
     // A change waits for another Quarnel's lock to be saved.
     bool savePending() const;
+    // Called when a save that waited for the lock brought in what another
+    // Quarnel had written meanwhile, so that what is shown can be refreshed.
+    void setChangedLater(std::function<void()> changed) { m_changedLater = std::move(changed); }
 
     QString favouritesFile() const;
     QString playedFile() const;
@@ -92,6 +96,7 @@ private:
     // favourite to add (or nothing, to remove it), and each play.
     QHash<QString, std::optional<Entry>> m_unsavedFavourites;
     QList<Entry> m_unsavedPlays;
+    std::function<void()> m_changedLater;
     std::unique_ptr<LockedSave> m_favouritesSave;
     std::unique_ptr<LockedSave> m_playedSave;
 };

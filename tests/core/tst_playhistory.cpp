@@ -157,6 +157,8 @@ private slots:
         QVERIFY(Platform::ensureConfigDir(nullptr));
         QStringList reported;
         PlayHistory history(box.configDir(), reporter(reported));
+        int changedLater = 0;
+        history.setChangedLater([&] { ++changedLater; });
         QSemaphore locked;
         std::thread other([&] {
             const int fd = openLock(box.configDir());
@@ -176,6 +178,10 @@ private slots:
         QCOMPARE(later.play("bravo").count, 4);
         QCOMPARE(later.play("alpha").count, 1);
         QCOMPARE(history.play("bravo").count, 4);
+        QCOMPARE(changedLater, 1); // what is shown learns of bravo
+
+        history.recordPlay("alpha", Noon.addSecs(60));
+        QCOMPARE(changedLater, 1); // a save at once brought nothing new
     }
 
     // A Quarnel stopped while it holds the lock delays a save, never stops it.
