@@ -209,6 +209,11 @@ QByteArray SevenZipPack::read(const QString &foldedName, qint64 limit, QString *
                     *problem = tooFar;
                     return {};
                 }
+                if (reader.deadline.hasExpired()) {
+                    reader.late = true;
+                    *problem = failure({});
+                    return {};
+                }
             }
             if (more != ARCHIVE_EOF && (reader.late || archive_entry_is_data_encrypted(entry) <= 0)) {
                 *problem = failure(QStringLiteral("%1 cannot be read: %2").arg(m_path, errorOf(reader.a)));
