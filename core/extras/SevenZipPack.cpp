@@ -1,10 +1,9 @@
 #include "core/extras/SevenZipPack.h"
 
+#include "core/extras/ArchiveLibrary.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
-
-#include <archive.h>
-#include <archive_entry.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -24,7 +23,12 @@ constexpr int Piece = 4 << 10;
 
 // The pack's file and libarchive's reader of it.
 struct Reader {
-    archive *a = archive_read_new();
+    explicit Reader(const ArchiveLibrary *library) : lib(library), a(library->read_new()) {}
+    Reader(const Reader &) = delete;
+    Reader &operator=(const Reader &) = delete;
+
+    const ArchiveLibrary *lib;
+    archive *a;
     int fd = -1;
     qint64 size = 0;
     QDeadlineTimer deadline = QDeadlineTimer::Forever;
@@ -33,7 +37,7 @@ struct Reader {
 
     ~Reader()
     {
-        archive_read_free(a);
+        lib->read_free(a);
         if (fd >= 0)
             ::close(fd);
     }
@@ -45,7 +49,7 @@ la_ssize_t readPiece(archive *a, void *data, const void **buffer)
     *buffer = reader->piece;
     if (reader->deadline.hasExpired()) {
         reader->late = true;
-        archive_set_error(a, ETIMEDOUT, "unpacking took too long");
+        reader->lib->set_error(a, ETIMEDOUT, "unpacking took too long");
         return -1;
     }
     ssize_t got = 0;
@@ -53,7 +57,7 @@ la_ssize_t readPiece(archive *a, void *data, const void **buffer)
         got = ::read(reader->fd, reader->piece, Piece);
     while (got < 0 && errno == EINTR);
     if (got < 0)
-        archive_set_error(a, errno, "%s", std::strerror(errno));
+        reader->lib->set_error(a, errno, "%s", std::strerror(errno));
     return got;
 }
 
@@ -63,9 +67,9 @@ la_int64_t seekTo(archive *, void *data, la_int64_t offset, int whence)
     return at < 0 ? ARCHIVE_FATAL : la_int64_t(at);
 }
 
-QString errorOf(archive *a)
+QString errorOf(const Reader &reader)
 {
-    const char *text = archive_error_string(a);
+    const char *text = reader.lib->error_string(reader.a);
     return text ? QString::fromLocal8Bit(text) : QStringLiteral("it is damaged");
 }
 
@@ -83,27 +87,31 @@ bool openReader(Reader &reader, const QString &path, struct stat &st, QString *p
         return false;
     }
     reader.size = st.st_size;
-    archive_read_support_format_7zip(reader.a);
-    archive_read_set_callback_data(reader.a, &reader);
-    archive_read_set_read_callback(reader.a, readPiece);
-    archive_read_set_seek_callback(reader.a, seekTo);
-    if (archive_read_open1(reader.a) != ARCHIVE_OK) {
-        *problem = QStringLiteral("%1 cannot be read: %2").arg(path, errorOf(reader.a));
+    const ArchiveLibrary &lib = *reader.lib;
+    lib.support_format_7zip(reader.a);
+    lib.set_callback_data(reader.a, &reader);
+    lib.set_read_callback(reader.a, readPiece);
+    lib.set_seek_callback(reader.a, seekTo);
+    if (lib.open1(reader.a) != ARCHIVE_OK) {
+        *problem = QStringLiteral("%1 cannot be read: %2").arg(path, errorOf(reader));
         return false;
     }
     return true;
 }
 
-bool isEncryptedError(archive *a)
+bool isEncryptedError(const Reader &reader)
 {
-    return archive_read_has_encrypted_entries(a) > 0 || errorOf(a).contains(QStringLiteral("encrypt"), Qt::CaseInsensitive);
+    return reader.lib->has_encrypted_entries(reader.a) > 0 || errorOf(reader).contains(QStringLiteral("encrypt"), Qt::CaseInsensitive);
 }
 
 } // namespace
 
 std::unique_ptr<SevenZipPack> SevenZipPack::open(const QString &path, QString *problem)
 {
-    auto reader = std::make_unique<Reader>();
+    const ArchiveLibrary *lib = ArchiveLibrary::get(problem);
+    if (!lib)
+        return nullptr;
+    auto reader = std::make_unique<Reader>(lib);
     struct stat st {};
     if (!openReader(*reader, path, st, problem))
         return nullptr;
@@ -114,21 +122,21 @@ std::unique_ptr<SevenZipPack> SevenZipPack::open(const QString &path, QString *p
     qint64 position = 0;
     qint64 before = 0;
     int status = ARCHIVE_OK;
-    while (position < MaxMembers && (status = archive_read_next_header(reader->a, &entry)) == ARCHIVE_OK) {
-        const char *utf8 = archive_entry_pathname_utf8(entry);
+    while (position < MaxMembers && (status = lib->next_header(reader->a, &entry)) == ARCHIVE_OK) {
+        const char *utf8 = lib->entry_pathname_utf8(entry);
         const QString name = QString::fromUtf8(utf8 ? utf8 : "");
-        const qint64 size = std::max<qint64>(0, archive_entry_size(entry));
-        if (archive_entry_filetype(entry) == AE_IFREG && !name.isEmpty() && !name.endsWith(u'/'))
+        const qint64 size = std::max<qint64>(0, lib->entry_size(entry));
+        if (lib->entry_filetype(entry) == AE_IFREG && !name.isEmpty() && !name.endsWith(u'/'))
             pack->m_members.insert(name.toCaseFolded(),
-                                   Member{name, size, before, archive_entry_is_data_encrypted(entry) > 0});
+                                   Member{name, size, before, lib->entry_is_data_encrypted(entry) > 0});
         before = std::min(before + size, qint64(1) << 62);
         ++position;
     }
     if (status != ARCHIVE_EOF && status != ARCHIVE_OK) {
-        *problem = isEncryptedError(reader->a)
+        *problem = isEncryptedError(*reader)
                        ? QStringLiteral("%1 is encrypted: its list of members cannot be read without its password")
                              .arg(path)
-                       : QStringLiteral("%1 cannot be read: %2").arg(path, errorOf(reader->a));
+                       : QStringLiteral("%1 cannot be read: %2").arg(path, errorOf(*reader));
         return nullptr;
     }
     return pack;
@@ -169,7 +177,10 @@ QByteArray SevenZipPack::read(const QString &foldedName, qint64 limit, QString *
         *problem = tooFar;
         return {};
     }
-    Reader reader;
+    const ArchiveLibrary *lib = ArchiveLibrary::get(problem);
+    if (!lib)
+        return {};
+    Reader reader(lib);
     struct stat st {};
     if (!openReader(reader, m_path, st, problem))
         return {};
@@ -186,7 +197,7 @@ QByteArray SevenZipPack::read(const QString &foldedName, qint64 limit, QString *
             return QStringLiteral("%1 in %2 is not shown: it takes more than %3 ms to unpack")
                 .arg(member.name, m_path)
                 .arg(m_budgetMs);
-        if (isEncryptedError(reader.a))
+        if (isEncryptedError(reader))
             return QStringLiteral("%1 in %2 is encrypted").arg(member.name, m_path);
         return damage;
     };
@@ -194,16 +205,16 @@ QByteArray SevenZipPack::read(const QString &foldedName, qint64 limit, QString *
     int status = ARCHIVE_OK;
     qint64 unpacked = 0;
     for (qint64 position = 0;
-         position < MaxMembers && (status = archive_read_next_header(reader.a, &entry)) == ARCHIVE_OK; ++position) {
-        const char *utf8 = archive_entry_pathname_utf8(entry);
-        if (archive_entry_filetype(entry) != AE_IFREG || QString::fromUtf8(utf8 ? utf8 : "").toCaseFolded() != foldedName) {
+         position < MaxMembers && (status = lib->next_header(reader.a, &entry)) == ARCHIVE_OK; ++position) {
+        const char *utf8 = lib->entry_pathname_utf8(entry);
+        if (lib->entry_filetype(entry) != AE_IFREG || QString::fromUtf8(utf8 ? utf8 : "").toCaseFolded() != foldedName) {
             // Each member before it is unpacked and counted: libarchive's
             // skipping within a solid block (3.6) loses its place in it.
             const void *block = nullptr;
             size_t length = 0;
             la_int64_t offset = 0;
             int more = ARCHIVE_OK;
-            while ((more = archive_read_data_block(reader.a, &block, &length, &offset)) == ARCHIVE_OK) {
+            while ((more = lib->read_data_block(reader.a, &block, &length, &offset)) == ARCHIVE_OK) {
                 unpacked += qint64(length);
                 if (unpacked > m_budgetBytes) {
                     *problem = tooFar;
@@ -215,17 +226,17 @@ QByteArray SevenZipPack::read(const QString &foldedName, qint64 limit, QString *
                     return {};
                 }
             }
-            if (more != ARCHIVE_EOF && (reader.late || archive_entry_is_data_encrypted(entry) <= 0)) {
-                *problem = failure(QStringLiteral("%1 cannot be read: %2").arg(m_path, errorOf(reader.a)));
+            if (more != ARCHIVE_EOF && (reader.late || lib->entry_is_data_encrypted(entry) <= 0)) {
+                *problem = failure(QStringLiteral("%1 cannot be read: %2").arg(m_path, errorOf(reader)));
                 return {};
             }
             continue;
         }
-        if (archive_entry_size(entry) != member.size) {
+        if (lib->entry_size(entry) != member.size) {
             *problem = changed;
             return {};
         }
-        if (archive_entry_is_data_encrypted(entry) > 0) {
+        if (lib->entry_is_data_encrypted(entry) > 0) {
             *problem = QStringLiteral("%1 in %2 is encrypted").arg(member.name, m_path);
             return {};
         }
@@ -234,9 +245,9 @@ QByteArray SevenZipPack::read(const QString &foldedName, qint64 limit, QString *
         QByteArray bytes(qsizetype(member.size) + 1, Qt::Uninitialized);
         qint64 got = 0;
         for (;;) {
-            const la_ssize_t more = archive_read_data(reader.a, bytes.data() + got, size_t(bytes.size() - got));
+            const la_ssize_t more = lib->read_data(reader.a, bytes.data() + got, size_t(bytes.size() - got));
             if (more < 0) {
-                *problem = failure(QStringLiteral("%1 in %2 is damaged (%3)").arg(member.name, m_path, errorOf(reader.a)));
+                *problem = failure(QStringLiteral("%1 in %2 is damaged (%3)").arg(member.name, m_path, errorOf(reader)));
                 return {};
             }
             if (more == 0)
@@ -254,6 +265,6 @@ QByteArray SevenZipPack::read(const QString &foldedName, qint64 limit, QString *
     }
     *problem = status == ARCHIVE_OK || status == ARCHIVE_EOF
                    ? changed
-                   : failure(QStringLiteral("%1 cannot be read: %2").arg(m_path, errorOf(reader.a)));
+                   : failure(QStringLiteral("%1 cannot be read: %2").arg(m_path, errorOf(reader)));
     return {};
 }
