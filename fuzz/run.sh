@@ -28,6 +28,9 @@ for entry in settings:settings catalogue:catalogue settings_save:settings launch
     seeds=${entry#*:}
     corpus=build-fuzz/corpus-$target
     mkdir -p "$corpus"
+    if [ -d fuzz/seeds/$target ]; then
+        cp -n fuzz/seeds/$target/* "$corpus"/ # the hostile shapes found by hand
+    fi
     if [ -n "$seeds" ]; then
         cp -n tests/fixtures/$seeds/* "$corpus"/
     elif [ "$target" = launch ]; then

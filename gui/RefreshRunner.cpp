@@ -99,4 +99,6 @@ void RefreshRunner::finished()
     else if (leftOut > 1)
         MessageBox::show(QStringLiteral("%1 machines with names the emulator cannot be given were left out.")
                              .arg(leftOut));
+    for (const QString &note : job->notes())
+        MessageBox::show(note);
 }

@@ -40,8 +40,9 @@ constexpr int MaxProgram = 4096;
 constexpr int MaxVersion = 256;
 constexpr int MaxOptions = 4096;
 constexpr int MaxOption = 64;
-// Each of the emulator's own folder settings: many folders, each a long path.
-constexpr int MaxPath = 16384;
+// Each of the emulator's own folder settings; a longer one is refused when
+// it is read from the emulator (EmulatorConfig::fromShowConfig).
+constexpr int MaxPath = EmulatorConfig::MaxPathLength;
 
 // Every read is checked against the end, so a damaged file ends in a problem,
 // never in a read past the buffer.

@@ -46,13 +46,31 @@ QString expandHome(const QString &path)
     return parts.join(u';');
 }
 
-Paths fromShowConfig(QByteArrayView showConfig)
+Paths fromShowConfig(QByteArrayView showConfig, QStringList *refused)
 {
     Paths paths;
     paths.romPath = expandHome(value(showConfig, "rompath"));
     paths.samplePath = expandHome(value(showConfig, "samplepath"));
     paths.snapshotDirectory = expandHome(value(showConfig, "snapshot_directory"));
     paths.snapName = value(showConfig, "snapname");
+    const std::pair<const char *, QString *> settings[] = {{"rompath", &paths.romPath},
+                                                           {"samplepath", &paths.samplePath},
+                                                           {"snapshot_directory", &paths.snapshotDirectory},
+                                                           {"snapname", &paths.snapName}};
+    for (const auto &[key, setting] : settings) {
+        if (setting->size() <= MaxPathLength)
+            continue;
+        if (refused) {
+            refused->append(QStringLiteral("The emulator's %1 setting is %2 characters long, more than the %3 "
+                                           "Quarnel can keep, so its folders are not used. Choose the folders in "
+                                           "the Directories window, or shorten the setting in the emulator's "
+                                           "mame.ini.")
+                                .arg(QLatin1String(key))
+                                .arg(setting->size())
+                                .arg(MaxPathLength));
+        }
+        setting->clear();
+    }
     return paths;
 }
 

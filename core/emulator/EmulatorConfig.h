@@ -24,9 +24,14 @@ struct Paths {
 // empty when the setting is not there.
 QString value(QByteArrayView showConfig, QByteArrayView key);
 
+// The longest setting kept with the catalogue: many folders, each a long path.
+inline constexpr int MaxPathLength = 16384;
+
 // The folders a refresh keeps: rompath, samplepath, snapshot_directory and
-// snapname, with $HOME and ~ expanded in each folder.
-Paths fromShowConfig(QByteArrayView showConfig);
+// snapname, with $HOME and ~ expanded in each folder. A setting longer than
+// MaxPathLength cannot be kept: it is left out, and refused (when given)
+// receives a sentence for each that says so.
+Paths fromShowConfig(QByteArrayView showConfig, QStringList *refused = nullptr);
 
 // $HOME, ${HOME} or ~ at the start of each ';'-separated folder replaced by
 // the home folder.

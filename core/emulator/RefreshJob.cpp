@@ -262,7 +262,8 @@ void RefreshJob::stepFinished(int exitCode, QProcess::ExitStatus status)
             m_output += m_process->readAllStandardOutput();
         // Without it the software lists are asked of the emulator when shown.
         m_hashPath = ranWell ? SoftwareCatalogue::hashPathFromConfig(m_output) : QString();
-        m_catalogue.paths = ranWell ? EmulatorConfig::fromShowConfig(m_output) : EmulatorConfig::Paths();
+        m_notes.clear();
+        m_catalogue.paths = ranWell ? EmulatorConfig::fromShowConfig(m_output, &m_notes) : EmulatorConfig::Paths();
         if (m_cancelled)
             return end(Outcome::Cancelled, QStringLiteral("the update was cancelled"));
         m_reader = std::make_unique<ListXmlReader>();

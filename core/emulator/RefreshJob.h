@@ -42,6 +42,9 @@ public:
     // Machines listed with a name the emulator cannot be given as it is, left
     // out of the new catalogue (Done only).
     int leftOut() const { return m_leftOut; }
+    // What the emulator said of its own set-up that could not be kept, a
+    // sentence each (Done only).
+    const QStringList &notes() const { return m_notes; }
 
 signals:
     // The emulator speaks today's dialect: its list is being read.
@@ -80,6 +83,7 @@ private:
     QTimer *m_listPoll = nullptr;
     int m_reported = 0;
     int m_leftOut = 0;
+    QStringList m_notes;
     bool m_cancelled = false;
     bool m_timedOut = false;
     bool m_failedToStart = false;

@@ -1,10 +1,10 @@
 #include "core/extras/ArchiveIndex.h"
 
+#include "core/extras/SevenZipPack.h"
+
 #include <QFile>
 #include <QFileInfo>
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <zlib.h>
 
 #include <fcntl.h>
@@ -82,30 +82,8 @@ std::unique_ptr<ArchiveIndex> ArchiveIndex::open(const QString &path, QString *p
     }
     if (path.endsWith(QStringLiteral(".7z"), Qt::CaseInsensitive)) {
         std::unique_ptr<ArchiveIndex> index(new ArchiveIndex(Kind::SevenZip, path));
-        archive *a = archive_read_new();
-        archive_read_support_format_7zip(a);
-        if (archive_read_open_filename(a, QFile::encodeName(path).constData(), 1 << 16) != ARCHIVE_OK) {
-            *problem = QString::fromLocal8Bit(archive_error_string(a));
-            archive_read_free(a);
-            return nullptr;
-        }
-        archive_entry *entry = nullptr;
-        qint64 position = 0;
-        int status = ARCHIVE_OK;
-        while ((status = archive_read_next_header(a, &entry)) == ARCHIVE_OK && position < MaxMembers) {
-            const char *utf8 = archive_entry_pathname_utf8(entry);
-            const QString name = QString::fromUtf8(utf8 ? utf8 : "");
-            if (archive_entry_filetype(entry) == AE_IFREG && !name.isEmpty() && !name.endsWith(u'/'))
-                index->m_members.insert(name.toCaseFolded(), Member{position, archive_entry_size(entry), name});
-            ++position;
-        }
-        if (status != ARCHIVE_EOF && status != ARCHIVE_OK) {
-            *problem = QString::fromLocal8Bit(archive_error_string(a));
-            archive_read_free(a);
-            return nullptr;
-        }
-        archive_read_free(a);
-        return index;
+        index->m_sevenZip = SevenZipPack::open(path, problem);
+        return index->m_sevenZip ? std::move(index) : nullptr;
     }
 
     std::unique_ptr<ArchiveIndex> index(new ArchiveIndex(Kind::Zip, path));
@@ -122,6 +100,8 @@ std::unique_ptr<ArchiveIndex> ArchiveIndex::open(const QString &path, QString *p
         return nullptr;
     }
     index->m_size = status.st_size;
+    index->m_modified = qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+    index->m_inode = quint64(status.st_ino);
     if (!index->readZipDirectory(problem))
         return nullptr;
     return index;
@@ -188,6 +168,7 @@ bool ArchiveIndex::readZipDirectory(QString *problem)
     quint64 directoryOffset = u32(record + 16);
     qint64 directoryEnd = endOffset; // the directory ends where the next record starts
     bool oneDisk = u16(record + 4) == 0 && u16(record + 6) == 0 && u16(record + 8) == u16(record + 10);
+    bool zip64 = false;
     if (end >= LocatorSize && u32(record - LocatorSize) == LocatorMagic) {
         const char *locator = record - LocatorSize;
         const quint64 at = u64(locator + 8);
@@ -201,6 +182,7 @@ bool ArchiveIndex::readZipDirectory(QString *problem)
         directorySize = u64(end64 + 40);
         directoryOffset = u64(end64 + 48);
         directoryEnd = qint64(at);
+        zip64 = true;
         oneDisk = oneDisk && u32(locator + 4) == 0 && u32(end64 + 16) == 0 && u32(end64 + 20) == 0
                   && u64(end64 + 24) == entries;
     }
@@ -213,7 +195,7 @@ bool ArchiveIndex::readZipDirectory(QString *problem)
         return false;
     }
     if (directoryOffset > quint64(directoryEnd) || directorySize > quint64(directoryEnd) - directoryOffset
-        || entries > directorySize / EntrySize) {
+        || (zip64 && entries > directorySize / EntrySize)) {
         *problem = damaged(m_path);
         return false;
     }
@@ -223,11 +205,29 @@ bool ArchiveIndex::readZipDirectory(QString *problem)
         *problem = damaged(m_path);
         return false;
     }
-    m_members.reserve(qsizetype(std::min<quint64>(entries, MaxMembers)));
     const char *const first = directory.constData();
     const qint64 size = directory.size();
+    // Without a zip64 record the end record counts members in 16 bits: a
+    // pack of more than 65,535 states the count cut short, or 0xffff. The
+    // directory is then read to its end, and must hold at least that count.
+    if (!zip64)
+        entries = quint64(size / EntrySize) + 1; // the last look finds the end
+    const quint64 stated = u16(record + 10);
+    // A quick walk first for the count and the names' bytes: the table is
+    // then made at its size once, not grown and copied.
+    qint64 counted = 0;
+    qint64 nameBytes = 0;
+    for (qint64 p = 0; size - p >= EntrySize && u32(first + p) == EntryMagic && counted < MaxMembers; ++counted) {
+        nameBytes += u16(first + p + 28);
+        p += EntrySize + u16(first + p + 28) + u16(first + p + 30) + u16(first + p + 32);
+    }
+    m_members.reserve(counted, nameBytes);
     qint64 at = 0;
     for (quint64 i = 0; i < entries; ++i) {
+        if (!zip64 && (size - at < EntrySize || u32(first + at) != EntryMagic)
+            && (i == stated || (i > 0xffff && (stated == 0xffff || i % 0x10000 == stated)))) {
+            break; // the end of what the end record counts
+        }
         if (size - at < EntrySize || u32(first + at) != EntryMagic) {
             *problem = damaged(m_path);
             return false;
@@ -244,7 +244,7 @@ bool ArchiveIndex::readZipDirectory(QString *problem)
         if (qint64(i) >= MaxMembers)
             continue;
 
-        Member member;
+        MemberTable::Member member;
         member.flags = u16(entry + 8);
         member.method = u16(entry + 10);
         member.crc = u32(entry + 16);
@@ -283,54 +283,67 @@ bool ArchiveIndex::readZipDirectory(QString *problem)
         member.packed = qint64(std::min(packed, Beyond));
         member.offset = qint64(std::min(offset, Beyond));
 
-        const char *name = entry + EntrySize;
         // Names not in UTF-8 are from old packers; they are never a machine's
         // name, and Latin-1 keeps them apart from each other.
-        const QByteArrayView bytes(name, nameSize);
-        member.name = (member.flags & Utf8Name) || bytes.isValidUtf8() ? QString::fromUtf8(bytes)
-                                                                        : QString::fromLatin1(bytes);
-        if (member.name.isEmpty() || member.name.endsWith(u'/'))
-            continue;
-        m_members.insert(member.name.toCaseFolded(), member);
+        const QByteArrayView name(entry + EntrySize, nameSize);
+        m_members.add(name, (member.flags & Utf8Name) || name.isValidUtf8(), member);
     }
+    m_members.finish();
     return true;
+}
+
+int ArchiveIndex::count() const
+{
+    return m_sevenZip ? m_sevenZip->count() : m_members.count();
 }
 
 bool ArchiveIndex::contains(const QString &member) const
 {
-    return m_members.contains(member.toCaseFolded());
+    return m_sevenZip ? m_sevenZip->contains(member.toCaseFolded()) : m_members.find(member) != nullptr;
+}
+
+bool ArchiveIndex::changedOnDisk() const
+{
+    if (m_sevenZip)
+        return m_sevenZip->changedOnDisk();
+    if (m_fd < 0)
+        return false; // held in memory
+    struct stat status;
+    if (::stat(QFile::encodeName(m_path).constData(), &status) != 0)
+        return true;
+    return status.st_size != m_size || quint64(status.st_ino) != m_inode
+           || qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec != m_modified;
 }
 
 QByteArray ArchiveIndex::read(const QString &member, qint64 limit, QString *problem) const
 {
-    const auto it = m_members.constFind(member.toCaseFolded());
-    if (it == m_members.cend()) {
+    if (m_sevenZip)
+        return m_sevenZip->read(member.toCaseFolded(), limit, problem);
+    const MemberTable::Member *found = m_members.find(member);
+    if (!found) {
         *problem = QStringLiteral("%1 holds no %2").arg(m_path, member);
         return {};
     }
-    if (it->size > limit || it->size < 0) {
-        *problem = QStringLiteral("%1 in %2 is larger than %3 bytes").arg(it->name, m_path).arg(limit);
+    if (found->size > limit || found->size < 0) {
+        *problem = QStringLiteral("%1 in %2 is larger than %3 bytes").arg(member, m_path).arg(limit);
         return {};
     }
-    if (m_kind == Kind::SevenZip)
-        return readSevenZip(*it, limit, problem);
-
-    return readZip(*it, problem);
+    return readZip(*found, member, problem);
 }
 
-QByteArray ArchiveIndex::readZip(const Member &member, QString *problem) const
+QByteArray ArchiveIndex::readZip(const MemberTable::Member &member, const QString &name, QString *problem) const
 {
     if (member.flags & Encrypted) {
-        *problem = QStringLiteral("%1 in %2 is encrypted").arg(member.name, m_path);
+        *problem = QStringLiteral("%1 in %2 is encrypted").arg(name, m_path);
         return {};
     }
     if (member.method != Stored && member.method != Deflated) {
         *problem = QStringLiteral("%1 in %2 is packed in a way that cannot be read (method %3)")
-                       .arg(member.name, m_path)
+                       .arg(name, m_path)
                        .arg(member.method);
         return {};
     }
-    const QString broken = QStringLiteral("%1 in %2 is damaged").arg(member.name, m_path);
+    const QString broken = QStringLiteral("%1 in %2 is damaged").arg(name, m_path);
     char local[LocalSize];
     if (!readAt(member.offset, local, LocalSize) || u32(local) != LocalMagic) {
         *problem = broken;
@@ -389,33 +402,5 @@ QByteArray ArchiveIndex::readZip(const Member &member, QString *problem) const
         *problem = broken;
         return {};
     }
-    return bytes;
-}
-
-QByteArray ArchiveIndex::readSevenZip(const Member &member, qint64 limit, QString *problem) const
-{
-    archive *a = archive_read_new();
-    archive_read_support_format_7zip(a);
-    QByteArray bytes;
-    if (archive_read_open_filename(a, QFile::encodeName(m_path).constData(), 1 << 16) != ARCHIVE_OK) {
-        *problem = QString::fromLocal8Bit(archive_error_string(a));
-        archive_read_free(a);
-        return {};
-    }
-    archive_entry *entry = nullptr;
-    for (qint64 position = 0; archive_read_next_header(a, &entry) == ARCHIVE_OK; ++position) {
-        if (position != member.index)
-            continue;
-        bytes.resize(qsizetype(member.size));
-        const la_ssize_t got = archive_read_data(a, bytes.data(), size_t(bytes.size()));
-        if (got != member.size || member.size > limit) {
-            *problem = QStringLiteral("%1 in %2 is damaged").arg(member.name, m_path);
-            bytes.clear();
-        }
-        break;
-    }
-    archive_read_free(a);
-    if (bytes.isEmpty() && problem->isEmpty())
-        *problem = QStringLiteral("%1 in %2 could not be read").arg(member.name, m_path);
     return bytes;
 }

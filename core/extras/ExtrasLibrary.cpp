@@ -29,9 +29,9 @@ QString ExtrasLibrary::textFile(const QStringList &names) const
     return {};
 }
 
-QByteArray ExtrasLibrary::readText(const QString &path)
+QByteArray ExtrasLibrary::readText(const QString &path, qint64 limit)
 {
-    const SafeFile::Read file = SafeFile::readRegular(path, TextLimit);
+    const SafeFile::Read file = SafeFile::readRegular(path, limit);
     if (!file.ok())
         m_problems << QStringLiteral("%1 cannot be read: %2").arg(path, file.problem);
     return file.bytes;
@@ -45,15 +45,26 @@ void ExtrasLibrary::loadHistory()
     const QString xml = textFile({QStringLiteral("history.xml")});
     if (!xml.isEmpty()) {
         QString problem;
-        if (auto texts = MachineTexts::fromHistoryXml(readText(xml), &problem))
+        if (auto texts = MachineTexts::fromHistoryXml(readText(xml), &problem)) {
             m_history = std::move(*texts);
+            noteLeftOut(xml, *m_history);
+        }
         else
             m_problems << QStringLiteral("%1 is not readable XML (%2)").arg(xml, problem);
         return;
     }
     const QString dat = textFile({QStringLiteral("history.dat")});
-    if (!dat.isEmpty())
+    if (!dat.isEmpty()) {
         m_history = MachineTexts::fromDat(readText(dat), "$bio");
+        noteLeftOut(dat, *m_history);
+    }
+}
+
+void ExtrasLibrary::noteLeftOut(const QString &path, const MachineTexts &texts)
+{
+    const QString leftOut = texts.leftOut();
+    if (!leftOut.isEmpty())
+        m_problems << QStringLiteral("%1 is larger than any real one: %2").arg(path, leftOut);
 }
 
 void ExtrasLibrary::loadNotes()
@@ -62,8 +73,10 @@ void ExtrasLibrary::loadNotes()
         return;
     m_notes.emplace();
     const QString dat = textFile({QStringLiteral("mameinfo.dat")});
-    if (!dat.isEmpty())
+    if (!dat.isEmpty()) {
         m_notes = MachineTexts::fromDat(readText(dat), "$mame");
+        noteLeftOut(dat, *m_notes);
+    }
 }
 
 void ExtrasLibrary::loadCategories()
@@ -74,9 +87,16 @@ void ExtrasLibrary::loadCategories()
     const QString ini = textFile({QStringLiteral("catver.ini")});
     if (ini.isEmpty())
         return;
-    m_categories = Categories::parse(readText(ini));
+    m_categories = Categories::parse(readText(ini, CategoryLimit));
     if (m_categories->junkLines > 0)
         m_problems << QStringLiteral("%1: %2 lines that name no category were skipped").arg(ini).arg(m_categories->junkLines);
+    if (m_categories->leftOut > 0)
+        m_problems << QStringLiteral("%1 is larger than any real one: %2 machines past the first %3 categories, or "
+                                     "the first %4 machines, were left out")
+                          .arg(ini)
+                          .arg(m_categories->leftOut)
+                          .arg(Categories::MaxCategories)
+                          .arg(MachineTexts::MaxEntries);
 }
 
 QString ExtrasLibrary::history(const QString &name)

@@ -14,8 +14,10 @@
 class ExtrasLibrary
 {
 public:
-    // Text files larger than this are not read.
+    // Text files larger than these are not read: catver.ini makes a menu,
+    // and a real one is a few MB.
     static constexpr qint64 TextLimit = qint64(256) << 20;
+    static constexpr qint64 CategoryLimit = qint64(32) << 20;
 
     const QString &folder() const { return m_pictures.folder(); }
     void setFolder(const QString &folder);
@@ -38,7 +40,9 @@ public:
 private:
     // The first of these files that exists in the folder or in its dats folder.
     QString textFile(const QStringList &names) const;
-    QByteArray readText(const QString &path);
+    QByteArray readText(const QString &path, qint64 limit = TextLimit);
+    // Says what a text file's bounds left out, if anything.
+    void noteLeftOut(const QString &path, const MachineTexts &texts);
     void loadHistory();
     void loadNotes();
     void loadCategories();

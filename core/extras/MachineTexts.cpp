@@ -1,5 +1,6 @@
 #include "core/extras/MachineTexts.h"
 
+#include <QSet>
 #include <QStringList>
 
 #include <expat.h>
@@ -48,9 +49,10 @@ struct HistoryParser {
     XML_Parser xml;
     int depth = 0;
     bool inText = false;
+    bool cut = false; // the entry named more machines than are kept
     QStringList systems;
     QByteArray text;
-    std::function<void(const QStringList &, QByteArray)> add;
+    std::function<void(const QStringList &, QByteArray, bool)> add;
 };
 
 } // namespace
@@ -58,8 +60,11 @@ struct HistoryParser {
 std::optional<MachineTexts> MachineTexts::fromHistoryXml(QByteArrayView bytes, QString *problem)
 {
     MachineTexts texts;
-    HistoryParser parser{XML_ParserCreate("UTF-8"), 0, false, {}, {},
-                         [&texts](const QStringList &names, QByteArray text) { texts.add(names, std::move(text)); }};
+    HistoryParser parser{XML_ParserCreate("UTF-8"), 0, false, false, {}, {},
+                         [&texts](const QStringList &names, QByteArray text, bool cut) {
+                             texts.m_entriesCut += cut ? 1 : 0;
+                             texts.add(names, std::move(text));
+                         }};
     XML_SetUserData(parser.xml, &parser);
     XML_SetElementHandler(
         parser.xml,
@@ -69,10 +74,15 @@ std::optional<MachineTexts> MachineTexts::fromHistoryXml(QByteArrayView bytes, Q
             if (is(name, "entry")) {
                 p->systems.clear();
                 p->text.clear();
+                p->cut = false;
             } else if (is(name, "system")) {
                 for (const char **a = attributes; *a; a += 2) {
-                    if (is(a[0], "name"))
+                    if (!is(a[0], "name"))
+                        continue;
+                    if (p->systems.size() < MachineTexts::MaxNamesPerEntry)
                         p->systems << QString::fromUtf8(a[1]);
+                    else
+                        p->cut = true;
                 }
             } else if (is(name, "text")) {
                 p->inText = true;
@@ -84,7 +94,7 @@ std::optional<MachineTexts> MachineTexts::fromHistoryXml(QByteArrayView bytes, Q
             if (is(name, "text"))
                 p->inText = false;
             else if (is(name, "entry"))
-                p->add(p->systems, std::move(p->text));
+                p->add(p->systems, std::move(p->text), p->cut);
         });
     XML_SetCharacterDataHandler(parser.xml, [](void *data, const XML_Char *chars, int length) {
         auto *p = static_cast<HistoryParser *>(data);
@@ -119,9 +129,24 @@ MachineTexts MachineTexts::fromDat(QByteArrayView bytes, QByteArrayView section)
     enum class State { Outside, Named, InText } state = State::Outside;
     forEachLine(bytes, [&](QByteArrayView line) {
         if (line.startsWith("$info=")) {
-            names = QString::fromUtf8(line.sliced(6)).split(u',', Qt::SkipEmptyParts);
-            for (QString &name : names)
-                name = name.trimmed();
+            // Read name by name, up to the bound: a line may name millions.
+            names.clear();
+            const QByteArrayView list = line.sliced(6);
+            qsizetype at = 0;
+            while (at < list.size()) {
+                qsizetype comma = list.indexOf(',', at);
+                if (comma < 0)
+                    comma = list.size();
+                const QByteArrayView name = list.sliced(at, comma - at).trimmed();
+                at = comma + 1;
+                if (name.isEmpty())
+                    continue;
+                if (names.size() == MaxNamesPerEntry) {
+                    ++texts.m_entriesCut;
+                    break;
+                }
+                names << QString::fromUtf8(name);
+            }
             text.clear();
             state = State::Named;
         } else if (state == State::Named && line.trimmed() == section) {
@@ -132,19 +157,27 @@ MachineTexts MachineTexts::fromDat(QByteArrayView bytes, QByteArrayView section)
         } else if (state == State::InText && text.size() < MaxText) {
             text.append(line.first(std::min<qsizetype>(line.size(), MaxText - text.size()))).append('\n');
         }
-        return texts.m_texts.size() < size_t(MaxEntries);
+        return texts.m_entriesLeftOut == 0 && !texts.m_namesLeftOut;
     });
     return texts;
 }
 
 void MachineTexts::add(const QStringList &names, QByteArray text)
 {
-    if (text.trimmed().isEmpty() || m_texts.size() >= size_t(MaxEntries))
+    if (text.trimmed().isEmpty())
         return;
+    if (m_texts.size() >= size_t(MaxEntries)) {
+        ++m_entriesLeftOut;
+        return;
+    }
     bool named = false;
     for (const QString &name : names) {
         if (!plainName(name))
             continue;
+        if (m_byName.size() >= MaxNames && !m_byName.contains(name)) {
+            m_namesLeftOut = true;
+            break;
+        }
         m_byName.insert(name, int(m_texts.size()));
         named = true;
     }
@@ -158,11 +191,26 @@ QString MachineTexts::text(const QString &machine) const
     return it == m_byName.cend() ? QString() : QString::fromUtf8(m_texts[size_t(*it)]);
 }
 
+QString MachineTexts::leftOut() const
+{
+    QStringList parts;
+    if (m_entriesLeftOut > 0)
+        parts << QStringLiteral("the entries past the first %1 were left out").arg(MaxEntries);
+    if (m_namesLeftOut)
+        parts << QStringLiteral("the machines past the first %1 were left out").arg(MaxNames);
+    if (m_entriesCut > 0)
+        parts << QStringLiteral("%1 entries named more than %2 machines, and only the first %2 were kept")
+                     .arg(m_entriesCut)
+                     .arg(MaxNamesPerEntry);
+    return parts.join(QStringLiteral("; "));
+}
+
 namespace Categories {
 
 Read parse(QByteArrayView bytes)
 {
     Read read;
+    QSet<QString> categories;
     bool inCategories = false;
     forEachLine(bytes, [&](QByteArrayView line) {
         const QByteArrayView trimmed = line.trimmed();
@@ -181,8 +229,17 @@ Read parse(QByteArrayView bytes)
             ++read.junkLines;
             return true;
         }
+        if (read.byName.size() >= MachineTexts::MaxEntries) {
+            ++read.leftOut;
+            return false; // the rest is not read
+        }
+        if (!categories.contains(category) && categories.size() >= MaxCategories) {
+            ++read.leftOut;
+            return true;
+        }
+        categories.insert(category);
         read.byName.insert(name, category);
-        return read.byName.size() < MachineTexts::MaxEntries;
+        return true;
     });
     return read;
 }

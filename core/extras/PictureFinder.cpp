@@ -30,10 +30,13 @@ void PictureFinder::setFolder(const QString &folder)
 ArchiveIndex *PictureFinder::pack(const QString &kind, QString *problem)
 {
     const auto known = m_packs.constFind(kind);
-    if (known != m_packs.cend()) {
+    // A pack replaced or changed since it was indexed is indexed again: the
+    // old index would find its members at the wrong places.
+    if (known != m_packs.cend() && !(*known && (*known)->changedOnDisk())) {
         *problem = m_packProblems.value(kind);
         return known->get();
     }
+    m_packProblems.remove(kind);
     std::shared_ptr<ArchiveIndex> index;
     for (const char *suffix : {".zip", ".7z"}) {
         const QString path = m_folder + u'/' + kind + QLatin1String(suffix);

@@ -13,7 +13,7 @@ class ArchiveIndex;
 // "titles", "flyers" ...) is looked for as a file <kind>/<name>.png (or
 // .jpg), then as a member <name>.png of <kind>.zip or <kind>.7z. A clone with
 // no picture of its own shows its parent's. Each archive's index is read
-// once, at its first use, and kept.
+// at its first use and kept while the archive's file stays the same.
 class PictureFinder
 {
 public:

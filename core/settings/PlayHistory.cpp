@@ -1,29 +1,20 @@
 #include "core/settings/PlayHistory.h"
 
+#include "core/files/LockedSave.h"
 #include "core/files/Platform.h"
 #include "core/files/SafeFile.h"
 
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
-#include <QThread>
 
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
-#include <memory>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
 const QByteArray FavouritesHeader = "# Quarnel favourites 1";
 const QByteArray PlayedHeader = "# Quarnel games played 1";
 constexpr qint64 FileLimit = qint64(8) << 20;
-// A write holds the lock for one small read and one small write.
-constexpr int LockWaitMs = 3000;
 
 // The lines of one of our files, or why it is damaged: the first bad line's
 // number and what is wrong with it. Lines that can be read are kept either way.
@@ -83,41 +74,6 @@ QString keepAside(const QString &path)
     return QFile::rename(path, aside) ? aside : QString();
 }
 
-// Holds the lock file ".lock" in the folder while one Quarnel reads a file
-// again, changes it and writes it, so that another never does the same in
-// between. The wait is bounded: a Quarnel stopped while holding it must not
-// stop this one saving, which then goes on unlocked, as before there was a
-// lock. Closing the file releases it, also when Quarnel ends.
-class FolderLock
-{
-public:
-    explicit FolderLock(const QString &folder)
-    {
-        if (folder.isEmpty())
-            return;
-        const QByteArray path = QFile::encodeName(folder + QStringLiteral("/.lock"));
-        // Never through a link, never waiting on a FIFO.
-        m_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
-        struct stat info {};
-        if (m_fd < 0 || ::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode))
-            return;
-        const QDeadlineTimer deadline(LockWaitMs);
-        while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0 && (errno == EWOULDBLOCK || errno == EINTR)
-               && !deadline.hasExpired())
-            QThread::msleep(5);
-    }
-    ~FolderLock()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FolderLock(const FolderLock &) = delete;
-    FolderLock &operator=(const FolderLock &) = delete;
-
-private:
-    int m_fd = -1;
-};
-
 // One more play, or the plays kept from a damaged file, added to the history.
 void addPlay(QHash<QString, PlayHistory::Play> &plays, const PlayHistory::Play &more)
 {
@@ -129,7 +85,13 @@ void addPlay(QHash<QString, PlayHistory::Play> &plays, const PlayHistory::Play &
 
 } // namespace
 
-PlayHistory::PlayHistory(const QString &folder, Reporter report) : m_folder(folder), m_report(std::move(report))
+PlayHistory::PlayHistory(const QString &folder, Reporter report)
+    : m_folder(folder),
+      m_report(std::move(report)),
+      m_favouritesSave(std::make_unique<LockedSave>(
+          folder, [this] { return writeProblem(); }, [this](const QString &problem) { writeFavourites(problem); })),
+      m_playedSave(std::make_unique<LockedSave>(
+          folder, [this] { return writeProblem(); }, [this](const QString &problem) { writePlayed(problem); }))
 {
     // A config folder that others could have written is not read: start-up
     // said why, and a save says it again.
@@ -137,6 +99,19 @@ PlayHistory::PlayHistory(const QString &folder, Reporter report) : m_folder(fold
         return;
     readFavourites();
     readPlayed();
+}
+
+PlayHistory::~PlayHistory()
+{
+    m_changedLater = nullptr; // the owner may be going too
+    // What still waits for another Quarnel's lock is saved before quitting.
+    m_favouritesSave->finish();
+    m_playedSave->finish();
+}
+
+bool PlayHistory::savePending() const
+{
+    return m_favouritesSave->waiting() || m_playedSave->waiting();
 }
 
 QString PlayHistory::favouritesFile() const
@@ -258,7 +233,7 @@ void PlayHistory::readFavourites()
         // What could be read is written back clean, beside anything written since.
         for (const QString &name : std::as_const(m_favourites))
             m_unsavedFavourites.insert(name, true);
-        writeFavourites();
+        m_favouritesSave->request();
         break;
     default:
         break;
@@ -275,7 +250,7 @@ void PlayHistory::readPlayed()
         break;
     case Outcome::Damaged:
         m_unsavedPlays = m_plays.values();
-        writePlayed();
+        m_playedSave->request();
         break;
     default:
         break;
@@ -291,7 +266,7 @@ void PlayHistory::setFavourite(const QString &name, bool favourite)
     else
         m_favourites.remove(name);
     m_unsavedFavourites.insert(name, favourite);
-    writeFavourites();
+    m_favouritesSave->request();
 }
 
 void PlayHistory::recordPlay(const QString &name, const QDateTime &when)
@@ -301,7 +276,7 @@ void PlayHistory::recordPlay(const QString &name, const QDateTime &when)
     const Play play{name, when.toUTC(), 1};
     addPlay(m_plays, play);
     m_unsavedPlays.append(play);
-    writePlayed();
+    m_playedSave->request();
 }
 
 QList<PlayHistory::Play> PlayHistory::recent(int limit) const
@@ -315,14 +290,13 @@ QList<PlayHistory::Play> PlayHistory::recent(int limit) const
     return plays;
 }
 
-void PlayHistory::writeFavourites()
+void PlayHistory::writeFavourites(QString problem)
 {
+    bool changed = false;
     if (m_favouritesState.blocked) {
         m_unsavedFavourites.clear(); // kept in memory only, as the box said
         return;
     }
-    QString problem = writeProblem();
-    const FolderLock lock(problem.isEmpty() ? m_folder : QString());
     if (problem.isEmpty()) {
         QSet<QString> names;
         if (loadFavourites(names, &problem) != Outcome::Unreadable) {
@@ -332,6 +306,7 @@ void PlayHistory::writeFavourites()
                 else
                     names.remove(it.key());
             }
+            changed = m_favouritesSave->savingLater() && names != m_favourites;
             m_favourites = names;
         }
     }
@@ -342,21 +317,23 @@ void PlayHistory::writeFavourites()
         bytes += name.toUtf8() + '\n';
     if (write(favouritesFile(), bytes, m_favouritesState, problem))
         m_unsavedFavourites.clear();
+    if (changed && m_changedLater)
+        m_changedLater();
 }
 
-void PlayHistory::writePlayed()
+void PlayHistory::writePlayed(QString problem)
 {
+    bool changed = false;
     if (m_playedState.blocked) {
         m_unsavedPlays.clear();
         return;
     }
-    QString problem = writeProblem();
-    const FolderLock lock(problem.isEmpty() ? m_folder : QString());
     if (problem.isEmpty()) {
         QHash<QString, Play> plays;
         if (loadPlayed(plays, &problem) != Outcome::Unreadable) {
             for (const Play &play : std::as_const(m_unsavedPlays))
                 addPlay(plays, play);
+            changed = m_playedSave->savingLater() && plays != m_plays;
             m_plays = plays;
         }
     }
@@ -369,6 +346,8 @@ void PlayHistory::writePlayed()
     }
     if (write(playedFile(), bytes, m_playedState, problem))
         m_unsavedPlays.clear();
+    if (changed && m_changedLater)
+        m_changedLater();
 }
 
 QString PlayHistory::writeProblem() const

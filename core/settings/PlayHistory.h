@@ -7,6 +7,9 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
+
+class LockedSave;
 
 // The user's favourites and the games they started, kept in their own files in
 // the config folder (favourites.txt, played.txt), keyed by the name the
@@ -15,7 +18,9 @@
 //
 // Two Quarnels may share the folder: each change is made to the file as it is
 // on disk at that moment, read again under a lock, never to a copy read at
-// start-up, so that neither writes over what the other added.
+// start-up, so that neither writes over what the other added. The lock is
+// never waited for: while another Quarnel holds it, a change is kept here and
+// saved as soon as the lock is free (LockedSave).
 class PlayHistory
 {
 public:
@@ -23,6 +28,7 @@ public:
         QString name;
         QDateTime last; // UTC
         int count = 0;
+        bool operator==(const Play &) const = default;
     };
 
     // Receives each problem with the files, in a sentence or more.
@@ -30,18 +36,29 @@ public:
 
     // Reads both files from the folder.
     PlayHistory(const QString &folder, Reporter report);
+    // Saves what still waits for the lock.
+    ~PlayHistory();
+    PlayHistory(PlayHistory &&) = delete;
 
     bool isFavourite(const QString &name) const { return m_favourites.contains(name); }
     const QSet<QString> &favourites() const { return m_favourites; }
     // Both write their file at once, after reading it again (what another
-    // Quarnel wrote is kept, and shows here from then on); a failure is
-    // reported in a box, and the change is made again at the next write.
+    // Quarnel wrote is kept, and shows here from then on), or, while another
+    // Quarnel holds the lock, as soon as it is free; the change shows here at
+    // once either way. A failure is reported through the Reporter (also for a
+    // save made later), and the change is made again at the next write.
     void setFavourite(const QString &name, bool favourite);
     void recordPlay(const QString &name, const QDateTime &when = QDateTime::currentDateTimeUtc());
 
     // The last `limit` games played, newest first.
     QList<Play> recent(int limit = 20) const;
     Play play(const QString &name) const { return m_plays.value(name); }
+
+    // A change waits for another Quarnel's lock to be saved.
+    bool savePending() const;
+    // Called when a save that waited for the lock brought in what another
+    // Quarnel had written meanwhile, so that what is shown can be refreshed.
+    void setChangedLater(std::function<void()> changed) { m_changedLater = std::move(changed); }
 
     QString favouritesFile() const;
     QString playedFile() const;
@@ -55,8 +72,8 @@ private:
     void readPlayed();
     // Applies the changes not yet written to the file read again under the
     // lock, writes the result and keeps it as what is in memory.
-    void writeFavourites();
-    void writePlayed();
+    void writeFavourites(QString problem);
+    void writePlayed(QString problem);
     // A file that could not be read at start-up is never written over in this
     // run; a failed write is reported once until a write succeeds again.
     struct FileState {
@@ -76,4 +93,7 @@ private:
     // Changes made in this run that are not in the files yet.
     QHash<QString, bool> m_unsavedFavourites;
     QList<Play> m_unsavedPlays;
+    std::function<void()> m_changedLater;
+    std::unique_ptr<LockedSave> m_favouritesSave;
+    std::unique_ptr<LockedSave> m_playedSave;
 };

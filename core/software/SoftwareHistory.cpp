@@ -1,5 +1,6 @@
 #include "core/software/SoftwareHistory.h"
 
+#include "core/files/LockedSave.h"
 #include "core/files/Platform.h"
 #include "core/files/SafeFile.h"
 #include "core/software/SoftwareList.h"
@@ -31,12 +32,49 @@ QString oneField(QString text)
     return text;
 }
 
+QString whatOf(bool plays)
+{
+    return plays ? QStringLiteral("software played") : QStringLiteral("software favourites");
+}
+
+// One more play, or the plays kept from a damaged file, added to the history;
+// the newest play's title stays.
+void addPlay(QHash<QString, SoftwareHistory::Entry> &plays, const SoftwareHistory::Entry &more)
+{
+    SoftwareHistory::Entry &play = plays[more.key()];
+    const int count = play.count;
+    if (count == 0 || more.last >= play.last) {
+        const QDateTime last = count > 0 ? std::max(play.last, more.last) : more.last;
+        play = more;
+        play.last = last;
+    }
+    play.count = count + more.count;
+}
+
 } // namespace
 
-SoftwareHistory::SoftwareHistory(const QString &folder, Reporter report) : m_folder(folder), m_report(std::move(report))
+SoftwareHistory::SoftwareHistory(const QString &folder, Reporter report)
+    : m_folder(folder),
+      m_report(std::move(report)),
+      m_favouritesSave(std::make_unique<LockedSave>(
+          folder, [this] { return writeProblem(); }, [this](const QString &problem) { writeFavourites(problem); })),
+      m_playedSave(std::make_unique<LockedSave>(
+          folder, [this] { return writeProblem(); }, [this](const QString &problem) { writePlayed(problem); }))
 {
-    read(favouritesFile(), FavouritesHeader, QStringLiteral("software favourites"), false, m_favouritesState);
-    read(playedFile(), PlayedHeader, QStringLiteral("software played"), true, m_playedState);
+    read(false, m_favouritesState);
+    read(true, m_playedState);
+}
+
+SoftwareHistory::~SoftwareHistory()
+{
+    m_changedLater = nullptr; // the owner may be going too
+    m_favouritesSave->finish();
+    m_playedSave->finish();
+}
+
+bool SoftwareHistory::savePending() const
+{
+    return m_favouritesSave->waiting() || m_playedSave->waiting();
 }
 
 QString SoftwareHistory::favouritesFile() const
@@ -49,32 +87,30 @@ QString SoftwareHistory::playedFile() const
     return m_folder + QStringLiteral("/software-played.txt");
 }
 
-void SoftwareHistory::read(const QString &path, const QByteArray &header, const QString &what, bool plays,
-                           FileState &state)
+SoftwareHistory::Outcome SoftwareHistory::load(bool plays, QHash<QString, Entry> &into, QString *problem) const
 {
+    into.clear();
+    const QString path = plays ? playedFile() : favouritesFile();
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
-        return;
+        return Outcome::Missing;
     const SafeFile::Read file = SafeFile::readRegular(path, FileLimit);
     if (!file.ok()) {
-        state.blocked = true;
-        m_report(QStringLiteral("Your %1 file %2 cannot be read: %3. It starts empty and is not saved until "
-                                "the file is mended or removed.")
-                     .arg(what, path, file.problem));
-        return;
+        *problem = file.problem;
+        return Outcome::Unreadable;
     }
+    const QByteArray &header = plays ? PlayedHeader : FavouritesHeader;
     int badLine = 0;
-    QString problem;
+    QString damage;
     const auto fail = [&](int line, const QString &why) {
         if (badLine == 0) {
             badLine = line;
-            problem = why;
+            damage = why;
         }
     };
     QList<QByteArray> lines = file.bytes.split('\n');
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
-    QHash<QString, Entry> &into = plays ? m_plays : m_favourites;
     for (int i = 0; i < lines.size(); ++i) {
         QByteArray line = lines[i];
         if (line.endsWith('\r'))
@@ -116,16 +152,43 @@ void SoftwareHistory::read(const QString &path, const QByteArray &header, const 
         }
         into.insert(entry.key(), entry);
     }
-    if (badLine) {
-        const QString aside = keepAside(path);
-        m_report(QStringLiteral("Your %1 file %2 is damaged (line %3: %4). %5 %6 entries could still be read "
-                                "and are kept.")
-                     .arg(what, path)
-                     .arg(badLine)
-                     .arg(problem, aside.isEmpty() ? QStringLiteral("It could not be moved aside.")
-                                                   : QStringLiteral("It was kept as %1.").arg(aside))
-                     .arg(into.size()));
-        plays ? writePlayed() : writeFavourites();
+    if (!badLine)
+        return Outcome::Read;
+    const QString aside = keepAside(path);
+    m_report(QStringLiteral("Your %1 file %2 is damaged (line %3: %4). %5 %6 entries could still be read "
+                            "and are kept.")
+                 .arg(whatOf(plays), path)
+                 .arg(badLine)
+                 .arg(damage, aside.isEmpty() ? QStringLiteral("It could not be moved aside.")
+                                              : QStringLiteral("It was kept as %1.").arg(aside))
+                 .arg(into.size()));
+    return Outcome::Damaged;
+}
+
+void SoftwareHistory::read(bool plays, FileState &state)
+{
+    QString problem;
+    QHash<QString, Entry> &into = plays ? m_plays : m_favourites;
+    switch (load(plays, into, &problem)) {
+    case Outcome::Unreadable:
+        state.blocked = true;
+        m_report(QStringLiteral("Your %1 file %2 cannot be read: %3. It starts empty and is not saved until "
+                                "the file is mended or removed.")
+                     .arg(whatOf(plays), plays ? playedFile() : favouritesFile(), problem));
+        break;
+    case Outcome::Damaged:
+        // What could be read is written back clean, beside anything written since.
+        if (plays) {
+            m_unsavedPlays = m_plays.values();
+            m_playedSave->request();
+        } else {
+            for (const Entry &entry : std::as_const(m_favourites))
+                m_unsavedFavourites.insert(entry.key(), entry);
+            m_favouritesSave->request();
+        }
+        break;
+    default:
+        break;
     }
 }
 
@@ -138,22 +201,24 @@ void SoftwareHistory::setFavourite(const Entry &entry, bool favourite)
         kept.last = {};
         kept.count = 0;
         m_favourites.insert(entry.key(), kept);
+        m_unsavedFavourites.insert(entry.key(), kept);
     } else {
         m_favourites.remove(entry.key());
+        m_unsavedFavourites.insert(entry.key(), std::nullopt);
     }
-    writeFavourites();
+    m_favouritesSave->request();
 }
 
 void SoftwareHistory::recordPlay(const Entry &entry, const QDateTime &when)
 {
     if (entry.software.isEmpty())
         return;
-    Entry &play = m_plays[entry.key()];
-    const int count = play.count;
-    play = entry;
+    Entry play = entry;
     play.last = when.toUTC();
-    play.count = count + 1;
-    writePlayed();
+    play.count = 1;
+    addPlay(m_plays, play);
+    m_unsavedPlays.append(play);
+    m_playedSave->request();
 }
 
 QList<SoftwareHistory::Entry> SoftwareHistory::recent(int limit) const
@@ -167,18 +232,53 @@ QList<SoftwareHistory::Entry> SoftwareHistory::recent(int limit) const
     return plays;
 }
 
-void SoftwareHistory::writeFavourites()
+void SoftwareHistory::writeFavourites(QString problem)
 {
+    bool changed = false;
+    if (m_favouritesState.blocked) {
+        m_unsavedFavourites.clear(); // kept in memory only, as the box said
+        return;
+    }
+    if (problem.isEmpty()) {
+        QHash<QString, Entry> entries;
+        if (load(false, entries, &problem) != Outcome::Unreadable) {
+            for (auto it = m_unsavedFavourites.cbegin(); it != m_unsavedFavourites.cend(); ++it) {
+                if (it.value())
+                    entries.insert(it.key(), *it.value());
+                else
+                    entries.remove(it.key());
+            }
+            changed = m_favouritesSave->savingLater() && entries != m_favourites;
+            m_favourites = entries;
+        }
+    }
     QList<Entry> entries = m_favourites.values();
     std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.key() < b.key(); });
     QByteArray bytes = FavouritesHeader + '\n';
     for (const Entry &e : std::as_const(entries))
         bytes += (e.system + u'\t' + e.list + u'\t' + e.software + u'\t' + oneField(e.title)).toUtf8() + '\n';
-    write(favouritesFile(), bytes, m_favouritesState);
+    if (write(favouritesFile(), bytes, m_favouritesState, problem))
+        m_unsavedFavourites.clear();
+    if (changed && m_changedLater)
+        m_changedLater();
 }
 
-void SoftwareHistory::writePlayed()
+void SoftwareHistory::writePlayed(QString problem)
 {
+    bool changed = false;
+    if (m_playedState.blocked) {
+        m_unsavedPlays.clear();
+        return;
+    }
+    if (problem.isEmpty()) {
+        QHash<QString, Entry> plays;
+        if (load(true, plays, &problem) != Outcome::Unreadable) {
+            for (const Entry &play : std::as_const(m_unsavedPlays))
+                addPlay(plays, play);
+            changed = m_playedSave->savingLater() && plays != m_plays;
+            m_plays = plays;
+        }
+    }
     const QList<Entry> plays = recent(int(m_plays.size()));
     QByteArray bytes = PlayedHeader + '\n';
     for (const Entry &e : plays) {
@@ -187,23 +287,31 @@ void SoftwareHistory::writePlayed()
                      .toUtf8()
                  + '\n';
     }
-    write(playedFile(), bytes, m_playedState);
+    if (write(playedFile(), bytes, m_playedState, problem))
+        m_unsavedPlays.clear();
+    if (changed && m_changedLater)
+        m_changedLater();
 }
 
-void SoftwareHistory::write(const QString &path, const QByteArray &bytes, FileState &state)
+QString SoftwareHistory::writeProblem() const
 {
-    if (state.blocked)
-        return;
+    if (Platform::configDir() != m_folder)
+        return QStringLiteral("the config folder has changed");
     QString problem;
-    if (Platform::configDir() == m_folder && Platform::ensureConfigDir(&problem))
+    Platform::ensureConfigDir(&problem);
+    return problem;
+}
+
+bool SoftwareHistory::write(const QString &path, const QByteArray &bytes, FileState &state, QString problem)
+{
+    if (problem.isEmpty())
         problem = SafeFile::replace(path, bytes);
-    else if (problem.isEmpty())
-        problem = QStringLiteral("the config folder has changed");
     if (problem.isEmpty()) {
         state.reported = false;
-        return;
+        return true;
     }
     if (!state.reported)
         m_report(QStringLiteral("%1 could not be saved: %2. The change is kept until you quit.").arg(path, problem));
     state.reported = true;
+    return false;
 }

@@ -6,6 +6,10 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
+#include <optional>
+
+class LockedSave;
 
 // Software started and software marked as a favourite, each as "system +
 // software", kept in files of their own beside favourites.txt and played.txt:
@@ -13,6 +17,12 @@
 // format, so that any Quarnel reads them as before; an older one would take a
 // line with more fields for damage and drop it. A damaged file is reported,
 // kept as "<file>.damaged" and replaced by what could still be read.
+//
+// Two Quarnels may share the folder, as with PlayHistory: each change is made
+// to the file as it is on disk then, read again under the folder's lock, and
+// what was written is what is kept in memory. The lock is never waited for:
+// while another Quarnel holds it, the change waits here and is saved as soon
+// as it is free.
 class SoftwareHistory
 {
 public:
@@ -25,6 +35,7 @@ public:
         int count = 0;    // plays only
 
         QString key() const { return keyOf(system, list, software); }
+        bool operator==(const Entry &) const = default;
     };
     using Reporter = std::function<void(const QString &text)>;
 
@@ -34,9 +45,15 @@ public:
     }
 
     SoftwareHistory(const QString &folder, Reporter report);
+    // Saves what still waits for the lock.
+    ~SoftwareHistory();
+    SoftwareHistory(SoftwareHistory &&) = delete;
 
     bool isFavourite(const QString &key) const { return m_favourites.contains(key); }
     const QHash<QString, Entry> &favourites() const { return m_favourites; }
+    // Both show here at once; the file is written at once or, while another
+    // Quarnel holds the lock, as soon as it is free. A failure is reported
+    // through the Reporter, and the change is made again at the next write.
     void setFavourite(const Entry &entry, bool favourite);
     void recordPlay(const Entry &entry, const QDateTime &when = QDateTime::currentDateTimeUtc());
 
@@ -44,18 +61,30 @@ public:
     QList<Entry> recent(int limit = 20) const;
     Entry play(const QString &key) const { return m_plays.value(key); }
 
+    // A change waits for another Quarnel's lock to be saved.
+    bool savePending() const;
+    // Called when a save that waited for the lock brought in what another
+    // Quarnel had written meanwhile, so that what is shown can be refreshed.
+    void setChangedLater(std::function<void()> changed) { m_changedLater = std::move(changed); }
+
     QString favouritesFile() const;
     QString playedFile() const;
 
 private:
+    enum class Outcome { Missing, Read, Damaged, Unreadable };
     struct FileState {
         bool blocked = false;
         bool reported = false;
     };
-    void read(const QString &path, const QByteArray &header, const QString &what, bool plays, FileState &state);
-    void writeFavourites();
-    void writePlayed();
-    void write(const QString &path, const QByteArray &bytes, FileState &state);
+    // Reads one file as it is now; damage is reported and the file kept aside.
+    Outcome load(bool plays, QHash<QString, Entry> &into, QString *problem) const;
+    void read(bool plays, FileState &state);
+    // Applies the changes not yet written to the file read again, writes the
+    // result and keeps it as what is in memory.
+    void writeFavourites(QString problem);
+    void writePlayed(QString problem);
+    bool write(const QString &path, const QByteArray &bytes, FileState &state, QString problem);
+    QString writeProblem() const;
 
     QString m_folder;
     Reporter m_report;
@@ -63,4 +92,11 @@ private:
     QHash<QString, Entry> m_plays;
     FileState m_favouritesState;
     FileState m_playedState;
+    // Changes made in this run that are not in the files yet: per key, the
+    // favourite to add (or nothing, to remove it), and each play.
+    QHash<QString, std::optional<Entry>> m_unsavedFavourites;
+    QList<Entry> m_unsavedPlays;
+    std::function<void()> m_changedLater;
+    std::unique_ptr<LockedSave> m_favouritesSave;
+    std::unique_ptr<LockedSave> m_playedSave;
 };

@@ -1,5 +1,6 @@
 // Picture packs and the texts of an extras folder, read without a window.
 #include "Fixtures.h"
+#include "Packs.h"
 
 #include "core/extras/ArchiveIndex.h"
 #include "core/extras/ExtrasFolder.h"
@@ -10,27 +11,10 @@
 #include <QFileInfo>
 #include <QTest>
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <zip.h>
 #include <zlib.h>
 
 namespace {
-
-using Members = QList<QPair<QString, QByteArray>>;
-
-// A zip of these members, written by libzip as any packer would.
-QByteArray makeZip(const QString &path, const Members &members)
-{
-    int error = 0;
-    zip *archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    for (const auto &[name, bytes] : members) {
-        zip_source_t *source = zip_source_buffer(archive, bytes.constData(), zip_uint64_t(bytes.size()), 0);
-        zip_file_add(archive, name.toUtf8().constData(), source, ZIP_FL_OVERWRITE);
-    }
-    zip_close(archive);
-    return readFile(path);
-}
 
 // A zip of these members, each stored or deflated as asked.
 QByteArray makePackedZip(const QString &path, const Members &members, zip_int32_t method)
@@ -135,37 +119,6 @@ QByteArray makeZip64(const Members &members)
     putLe(out, comment.size(), 2);
     out += comment;
     return out;
-}
-
-// Bytes that look like a picture's: every value, in no order that packs.
-QByteArray noise(qsizetype size)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    quint32 state = 7;
-    for (char &c : bytes) {
-        state = state * 1103515245u + 12345u;
-        c = char(state >> 16);
-    }
-    return bytes;
-}
-
-void makeSevenZip(const QString &path, const Members &members)
-{
-    archive *a = archive_write_new();
-    archive_write_set_format_7zip(a);
-    archive_write_open_filename(a, QFile::encodeName(path).constData());
-    for (const auto &[name, bytes] : members) {
-        archive_entry *entry = archive_entry_new();
-        archive_entry_set_pathname(entry, name.toUtf8().constData());
-        archive_entry_set_size(entry, bytes.size());
-        archive_entry_set_filetype(entry, AE_IFREG);
-        archive_entry_set_perm(entry, 0644);
-        archive_write_header(a, entry);
-        archive_write_data(a, bytes.constData(), size_t(bytes.size()));
-        archive_entry_free(entry);
-    }
-    archive_write_close(a);
-    archive_write_free(a);
 }
 
 const Members PackMembers = {{"pacman.png", "PACMAN-PICTURE"},

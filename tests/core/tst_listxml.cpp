@@ -670,6 +670,19 @@ private slots:
         QCOMPARE(paths.snapshotDirectory, home + "/.mame/snap");
         QCOMPARE(paths.snapName, u"%g/%i");
         QVERIFY(EmulatorConfig::fromShowConfig("Error: unknown option\n").isEmpty());
+
+        // A setting longer than can be kept is refused, and says so; the others stay.
+        const QByteArray longPath = "/roms/" + QByteArray(EmulatorConfig::MaxPathLength, 'r');
+        QStringList refused;
+        const EmulatorConfig::Paths kept =
+            EmulatorConfig::fromShowConfig("rompath " + longPath + "\n" + config, &refused);
+        QCOMPARE(kept.samplePath, home + "/mame/samples");
+        QCOMPARE(refused.size(), 1);
+        QVERIFY2(refused[0].contains("rompath") && refused[0].contains(QString::number(longPath.size())),
+                 qPrintable(refused[0]));
+        refused.clear();
+        EmulatorConfig::fromShowConfig(config, &refused);
+        QCOMPARE(refused, QStringList());
     }
 
     void snapshotFileOfAMachine_data()

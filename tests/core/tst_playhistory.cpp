@@ -1,12 +1,16 @@
-// The favourites and games-played files: what is kept, and how damaged or
-// unreadable files are reported and kept aside.
+// The favourites and games-played files: what is kept, how damaged or
+// unreadable files are reported and kept aside, and how a second Quarnel's
+// lock is shared.
 #include "Fixtures.h"
 
+#include "core/files/LockedSave.h"
 #include "core/files/Platform.h"
 #include "core/files/SafeFile.h"
 #include "core/settings/PlayHistory.h"
+#include "core/software/SoftwareHistory.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSemaphore>
 #include <QTest>
@@ -15,6 +19,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <memory>
 #include <thread>
 #include <unistd.h>
 
@@ -144,13 +149,16 @@ private slots:
         QCOMPARE(later.recent().first().name, QStringLiteral("alpha"));
     }
 
-    // Another Quarnel's write under the lock is waited for, then kept.
+    // Another Quarnel's write under the lock is kept: the change waits for the
+    // lock, then is made to the file as the other left it.
     void aWriteWaitsForTheLock()
     {
         ScratchHome box;
         QVERIFY(Platform::ensureConfigDir(nullptr));
         QStringList reported;
         PlayHistory history(box.configDir(), reporter(reported));
+        int changedLater = 0;
+        history.setChangedLater([&] { ++changedLater; });
         QSemaphore locked;
         std::thread other([&] {
             const int fd = openLock(box.configDir());
@@ -162,11 +170,18 @@ private slots:
         });
         locked.acquire();
         history.recordPlay("alpha", Noon);
+        QVERIFY(history.savePending());
         other.join();
+        QTRY_VERIFY(!history.savePending());
         const PlayHistory later(box.configDir(), reporter(reported));
         QCOMPARE(reported, QStringList());
         QCOMPARE(later.play("bravo").count, 4);
         QCOMPARE(later.play("alpha").count, 1);
+        QCOMPARE(history.play("bravo").count, 4);
+        QCOMPARE(changedLater, 1); // what is shown learns of bravo
+
+        history.recordPlay("alpha", Noon.addSecs(60));
+        QCOMPARE(changedLater, 1); // a save at once brought nothing new
     }
 
     // A Quarnel stopped while it holds the lock delays a save, never stops it.
@@ -179,9 +194,74 @@ private slots:
         QStringList reported;
         PlayHistory history(box.configDir(), reporter(reported));
         history.setFavourite("pacman", true);
+        QTRY_VERIFY_WITH_TIMEOUT(PlayHistory(box.configDir(), reporter(reported)).isFavourite("pacman"), 10000);
         ::close(fd);
         QCOMPARE(reported, QStringList());
-        QVERIFY(PlayHistory(box.configDir(), reporter(reported)).isFavourite("pacman"));
+    }
+
+    // While another Quarnel holds the lock, a mark or a play returns at once,
+    // shows at once, and reaches the file when the lock is free, or when this
+    // Quarnel ends first.
+    void aHeldLockNeverBlocksAChange_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("quitFirst");
+        for (const char *kind : {"game favourite", "game play", "software favourite", "software play"}) {
+            QTest::addRow("%s, lock released", kind) << QString::fromLatin1(kind) << false;
+            QTest::addRow("%s, quit while held", kind) << QString::fromLatin1(kind) << true;
+        }
+    }
+    void aHeldLockNeverBlocksAChange()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, quitFirst);
+        ScratchHome box;
+        QVERIFY(Platform::ensureConfigDir(nullptr));
+        QStringList reported;
+        const SoftwareHistory::Entry smb{"nes", "nes", "smb", "Super Mario Bros.", {}, 0};
+        const auto holds = [&](const PlayHistory &games, const SoftwareHistory &software) {
+            if (kind == "game favourite")
+                return games.isFavourite("pacman");
+            if (kind == "game play")
+                return games.play("pacman").count == 1;
+            if (kind == "software favourite")
+                return software.isFavourite(smb.key());
+            return software.play(smb.key()).count == 1;
+        };
+        const auto onDisk = [&] {
+            return holds(PlayHistory(box.configDir(), reporter(reported)),
+                         SoftwareHistory(box.configDir(), reporter(reported)));
+        };
+        auto games = std::make_unique<PlayHistory>(box.configDir(), reporter(reported));
+        auto software = std::make_unique<SoftwareHistory>(box.configDir(), reporter(reported));
+        const int fd = openLock(box.configDir());
+        QVERIFY(fd >= 0 && ::flock(fd, LOCK_EX) == 0);
+
+        QElapsedTimer timer;
+        timer.start();
+        if (kind == "game favourite")
+            games->setFavourite("pacman", true);
+        else if (kind == "game play")
+            games->recordPlay("pacman", Noon);
+        else if (kind == "software favourite")
+            software->setFavourite(smb, true);
+        else
+            software->recordPlay(smb, Noon);
+        QVERIFY2(timer.elapsed() < 100, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY(holds(*games, *software));
+        QVERIFY(games->savePending() || software->savePending());
+        QVERIFY(!onDisk());
+
+        if (quitFirst) {
+            games.reset();
+            software.reset();
+            QVERIFY(onDisk());
+            ::close(fd);
+        } else {
+            ::close(fd);
+            QTRY_VERIFY_WITH_TIMEOUT(onDisk(), LockedSave::GiveUpMs - 1000);
+        }
+        QCOMPARE(reported, QStringList());
     }
 
     // A change that could not be saved is kept, and saved with the next one.

@@ -427,6 +427,47 @@ private slots:
         QVERIFY(!QFileInfo::exists(box.configDir() + "/favourites.txt"));
     }
 
+    // Two Quarnels on one config folder: each change is made to the file as it
+    // is on disk then, so neither loses what the other marked or started.
+    void twoQuarnelsKeepEachOthersSoftware()
+    {
+        ScratchHome box;
+        QStringList reported;
+        const auto report = [&](const QString &text) { reported << text; };
+        const QDateTime noon(QDate(2026, 1, 1), QTime(12, 0), Qt::UTC);
+        const SoftwareHistory::Entry smb{"nes", "nes", "smb", "Super Mario Bros.", {}, 0};
+        const SoftwareHistory::Entry zelda{"nes", "nes", "zelda", "The Legend of Zelda", {}, 0};
+        const SoftwareHistory::Entry tetris{"gameboy", "gameboy", "tetris", "Tetris", {}, 0};
+        SoftwareHistory a(box.configDir(), report);
+        SoftwareHistory b(box.configDir(), report);
+
+        a.setFavourite(smb, true);
+        b.setFavourite(zelda, true);
+        QVERIFY(b.isFavourite(smb.key())); // b wrote the file as it was: a's mark shows in b
+        b.setFavourite(smb, false);
+        a.setFavourite(tetris, true);
+
+        a.recordPlay(smb, noon);
+        b.recordPlay(zelda, noon.addSecs(60));
+        a.recordPlay(tetris, noon.addSecs(120));
+        b.recordPlay({"nes", "nes", "smb", "Super Mario Bros. (renamed)", {}, 0}, noon.addSecs(180));
+        QCOMPARE(a.play(zelda.key()).count, 1);
+
+        const SoftwareHistory later(box.configDir(), report);
+        QCOMPARE(reported, QStringList());
+        QStringList favourites = later.favourites().keys();
+        favourites.sort();
+        QCOMPARE(favourites, (QStringList{tetris.key(), zelda.key()}));
+        QCOMPARE(later.favourites().value(zelda.key()).title, zelda.title);
+        QCOMPARE(later.recent().size(), 3);
+        QCOMPARE(later.play(smb.key()).count, 2);
+        QCOMPARE(later.play(smb.key()).last, noon.addSecs(180));
+        QCOMPARE(later.play(smb.key()).title, QStringLiteral("Super Mario Bros. (renamed)"));
+        QCOMPARE(later.play(zelda.key()).count, 1);
+        QCOMPARE(later.play(tetris.key()).count, 1);
+        QCOMPARE(later.recent().first().software, QStringLiteral("smb"));
+    }
+
     void damagedHistoryIsKeptAside()
     {
         ScratchHome box;

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+// Text from outside (a history, emulator notes) made safe to lay out: a text
+// view lays a line out as one paragraph, and one line of a megabyte takes it
+// tens of seconds. Each line is cut past MaxLine characters, and the whole
+// past MaxLength, each time saying so in the text itself.
+namespace DisplayText {
+
+inline constexpr qsizetype MaxLine = 4000;
+inline constexpr qsizetype MaxLength = qsizetype(256) << 10;
+
+// The text as plain text, cut where it is too long.
+QString plain(QStringView text, qsizetype maxLine = MaxLine, qsizetype maxLength = MaxLength);
+// The same, escaped for a rich-text view: markup in the text shows as text,
+// and each line break is a <br>.
+QString html(QStringView text, qsizetype maxLine = MaxLine, qsizetype maxLength = MaxLength);
+
+} // namespace DisplayText

@@ -1,0 +1,65 @@
+#include "Packs.h"
+
+#include <QFile>
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <zip.h>
+
+#include "Fixtures.h"
+
+QByteArray makeZip(const QString &path, const Members &members)
+{
+    int error = 0;
+    zip *archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    for (const auto &[name, bytes] : members) {
+        zip_source_t *source = zip_source_buffer(archive, bytes.constData(), zip_uint64_t(bytes.size()), 0);
+        zip_file_add(archive, name.toUtf8().constData(), source, ZIP_FL_OVERWRITE);
+    }
+    zip_close(archive);
+    return readFile(path);
+}
+
+void makeSevenZip(const QString &path, const Members &members, qint64 zeroBytes)
+{
+    archive *a = archive_write_new();
+    archive_write_set_format_7zip(a);
+    archive_write_open_filename(a, QFile::encodeName(path).constData());
+    const auto add = [a](const QString &name, qint64 size, const auto &writeData) {
+        archive_entry *entry = archive_entry_new();
+        archive_entry_set_pathname(entry, name.toUtf8().constData());
+        archive_entry_set_size(entry, size);
+        archive_entry_set_filetype(entry, AE_IFREG);
+        archive_entry_set_perm(entry, 0644);
+        archive_write_header(a, entry);
+        writeData();
+        archive_entry_free(entry);
+    };
+    if (zeroBytes > 0) {
+        add(QStringLiteral("zeros.bin"), zeroBytes, [&] {
+            const QByteArray zeros(1 << 20, '\0');
+            for (qint64 left = zeroBytes; left > 0; left -= zeros.size())
+                archive_write_data(a, zeros.constData(), size_t(std::min<qint64>(left, zeros.size())));
+        });
+    }
+    for (const auto &[name, bytes] : members)
+        add(name, bytes.size(), [&] { archive_write_data(a, bytes.constData(), size_t(bytes.size())); });
+    archive_write_close(a);
+    archive_write_free(a);
+}
+
+QByteArray noise(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    quint32 state = 7;
+    for (char &c : bytes) {
+        state = state * 1103515245u + 12345u;
+        c = char(state >> 16);
+    }
+    return bytes;
+}
+
+QString fixture(const QString &name)
+{
+    return QStringLiteral(QUARNEL_FIXTURES) + u'/' + name;
+}
