@@ -43,7 +43,8 @@ GamesWindow *loaded(Sandbox &box)
     box.refreshedCurrentStandin(Games, Flags);
     GamesWindow *g = box.existingGames();
     // Once the window has taken the new list in.
-    QTest::qWaitFor([g] { return g->findChild<QAction *>("hideClonesAction")->isEnabled(); });
+    if (!QTest::qWaitFor([g] { return g->findChild<QAction *>("hideClonesAction")->isEnabled(); }))
+        qWarning("the Games window did not take the new list in");
     return g;
 }
 
