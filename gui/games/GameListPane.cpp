@@ -61,6 +61,7 @@ GameListPane::GameListPane(Session &session, ViewMemory &memory, QWidget *parent
     connect(&m_session, &Session::catalogueChanged, this, [this] {
         m_filters->setMachineFiltersAvailable(m_session.hasCurrentCatalogue());
         m_checkRomsButton->setEnabled(m_session.hasCurrentCatalogue());
+        fitColumns(); // the ROMs column comes and goes with today's emulator
     });
     // The list follows once the new rows are in.
     auto later = [this] {

@@ -4,12 +4,11 @@
 #include "core/extras/PictureFinder.h"
 #include "core/files/Platform.h"
 #include "core/files/SafeFile.h"
+#include "gui/PictureDecoder.h"
 #include "gui/games/ViewKeys.h"
 #include "gui/games/ViewMemory.h"
 
-#include <QBuffer>
 #include <QComboBox>
-#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -27,15 +26,10 @@ QString kindCaption(const QString &kind)
     return captions.value(kind, kind);
 }
 
-const QString &snapshotKind()
-{
-    return PictureFinder::kinds().constFirst();
-}
-
 } // namespace
 
 PicturePane::PicturePane(Session &session, ViewMemory &memory, QWidget *parent)
-    : QWidget(parent), m_session(session), m_memory(memory)
+    : QWidget(parent), m_session(session), m_memory(memory), m_loader(new PictureLoader(this))
 {
     setObjectName(QStringLiteral("picturePane"));
     m_kind = new QComboBox(this);
@@ -64,6 +58,10 @@ PicturePane::PicturePane(Session &session, ViewMemory &memory, QWidget *parent)
     layout->addWidget(m_picture, 1);
 
     m_preferred = m_memory.value(ViewKeys::pictureKind()).toString();
+    m_pending.setSingleShot(true);
+    m_pending.setInterval(100);
+    connect(&m_pending, &QTimer::timeout, this, &PicturePane::showPlaceholder);
+    connect(m_loader, &PictureLoader::loaded, this, &PicturePane::pictureLoaded);
     connect(m_kind, &QComboBox::activated, this, [this] {
         m_preferred = m_kind->currentData().toString();
         m_memory.remember(ViewKeys::pictureKind(), m_preferred);
@@ -84,27 +82,11 @@ void PicturePane::setShowing(bool showing)
     m_picture->setVisible(showing);
 }
 
-QStringList PicturePane::offeredKinds(const QString &snapshot)
-{
-    const int entry = m_session.selectedEntry();
-    const QString name = m_session.games().gameName(entry);
-    const QString parent = m_session.games().cloneOf(entry).toString();
-    PictureFinder &pictures = m_session.extras().pictures();
-    QStringList offered;
-    if (Platform::fileExists(snapshot) || (!pictures.folder().isEmpty() && pictures.has(snapshotKind(), name, parent)))
-        offered << snapshotKind();
-    if (!pictures.folder().isEmpty()) {
-        for (const QString &kind : PictureFinder::kinds().mid(1)) {
-            if (pictures.has(kind, name, parent))
-                offered << kind;
-        }
-    }
-    return offered;
-}
-
 void PicturePane::refresh()
 {
+    m_pending.stop();
     if (!m_session.hasSelection() || m_session.selectedEntry() > m_session.gameCount()) {
+        m_asked = 0;
         m_snapshotPath->clear();
         m_kind->clear();
         m_kind->hide();
@@ -114,68 +96,55 @@ void PicturePane::refresh()
     }
     const QString path = m_session.snapshotPath();
     m_snapshotPath->setText(path);
-    const QStringList offered = offeredKinds(path);
-    const QString kind = offered.contains(m_preferred) ? m_preferred : offered.value(0, snapshotKind());
-    m_kind->clear();
-    for (const QString &each : offered)
-        m_kind->addItem(kindCaption(each), each);
-    m_kind->setCurrentIndex(std::max(0, int(offered.indexOf(kind))));
-    m_kind->setVisible(!offered.isEmpty() && offered != QStringList{snapshotKind()});
+    // Unticked, nothing is loaded and the picture stays as it was, also one
+    // still on its way.
     if (!m_showing)
-        return; // the picture stays as it was
-    if (kind == snapshotKind()) {
-        if (Platform::fileExists(path) && showFile(path))
-            return;
-        // The extras folder's snapshots stand in where the snapshot folder has none.
-        if (showExtras(kind))
-            return;
-    } else if (showExtras(kind)) {
         return;
-    }
-    showPlaceholder();
+    const int entry = m_session.selectedEntry();
+    PictureLoader::Request request;
+    request.extrasFolder = m_session.extras().folder();
+    request.snapshotPath = path;
+    request.name = m_session.games().gameName(entry);
+    request.parent = m_session.games().cloneOf(entry).toString();
+    request.preferredKind = m_preferred;
+    m_asked = m_loader->load(request);
+    // The last machine's picture goes if this one's takes a while.
+    m_pending.start();
+}
+
+void PicturePane::pictureLoaded(const PictureLoader::Result &result)
+{
+    // Only the answer for the machine chosen now.
+    if (result.number != m_asked)
+        return;
+    m_answered = result.number;
+    m_pending.stop();
+    const QString &snapshot = PictureFinder::kinds().constFirst();
+    m_kind->clear();
+    for (const QString &each : result.offered)
+        m_kind->addItem(kindCaption(each), each);
+    m_kind->setCurrentIndex(std::max(0, int(result.offered.indexOf(result.kind))));
+    m_kind->setVisible(!result.offered.isEmpty() && result.offered != QStringList{snapshot});
+    if (!result.problem.isEmpty())
+        emit problem(result.problem);
+    // Asked for while the box was ticked, it is the picture loaded last even
+    // if the box was unticked since.
+    if (result.image.isNull())
+        showPlaceholder();
+    else
+        m_picture->setPixmap(QPixmap::fromImage(result.image));
 }
 
 void PicturePane::showPlaceholder()
 {
-    // When even the placeholder cannot be read, no picture at all.
-    if (!showFile(Platform::programDir() + QStringLiteral("/NoImage.png")))
+    // Read once; when even the placeholder cannot be read, no picture at all.
+    if (m_placeholder.isNull()) {
+        SafeFile::Read file =
+            SafeFile::readRegular(Platform::programDir() + QStringLiteral("/NoImage.png"), SafeFile::SnapshotLimit);
+        m_placeholder = QPixmap::fromImage(PictureDecoder::decode(file.bytes, QStringLiteral("NoImage.png")).image);
+    }
+    if (m_placeholder.isNull())
         m_picture->clear();
-}
-
-bool PicturePane::showFile(const QString &path)
-{
-    // Read whole and bounded first: the decoder would read a FIFO or a
-    // device as long as it gives bytes.
-    SafeFile::Read file = SafeFile::readRegular(path, SafeFile::SnapshotLimit);
-    if (!file.ok())
-        return false;
-    QBuffer buffer(&file.bytes);
-    QImageReader reader(&buffer, "png");
-    const QImage image = reader.read();
-    if (image.isNull())
-        return false;
-    m_picture->setPixmap(QPixmap::fromImage(image));
-    return true;
-}
-
-bool PicturePane::showExtras(const QString &kind)
-{
-    PictureFinder &pictures = m_session.extras().pictures();
-    if (pictures.folder().isEmpty())
-        return false;
-    const int entry = m_session.selectedEntry();
-    const PictureFinder::Found found =
-        pictures.find(kind, m_session.games().gameName(entry), m_session.games().cloneOf(entry).toString());
-    if (found.bytes.isEmpty()) {
-        if (!found.problem.isEmpty())
-            emit problem(found.problem);
-        return false;
-    }
-    const QImage image = QImage::fromData(found.bytes);
-    if (image.isNull()) {
-        emit problem(QStringLiteral("%1 is not a picture that can be shown").arg(found.source));
-        return false;
-    }
-    m_picture->setPixmap(QPixmap::fromImage(image));
-    return true;
+    else
+        m_picture->setPixmap(m_placeholder);
 }

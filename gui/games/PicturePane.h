@@ -1,5 +1,9 @@
 #pragma once
 
+#include "gui/games/PictureLoader.h"
+
+#include <QPixmap>
+#include <QTimer>
 #include <QWidget>
 
 class QComboBox;
@@ -13,6 +17,8 @@ class ViewMemory;
 // of the kind a person picked, which stays picked for the next machines that
 // have it. The kind selector is offered when there is a choice. Without a
 // picture the placeholder shows; without a chosen machine, a line says so.
+// Pictures are found and decoded by a worker: moving through the list never
+// waits on a file.
 class PicturePane final : public QWidget
 {
     Q_OBJECT
@@ -24,17 +30,15 @@ public:
     void setShowing(bool showing);
     // Looks for the chosen machine's picture again.
     void refresh();
+    // A picture asked for has not come yet.
+    bool waiting() const { return m_asked != 0 && m_asked != m_answered; }
 
 signals:
     // A picture that could not be read, in a line.
     void problem(const QString &line);
 
 private:
-    // The kinds the chosen machine has, in the kinds' order.
-    QStringList offeredKinds(const QString &snapshot);
-    // Decodes a picture file, bounded; false when it cannot be shown.
-    bool showFile(const QString &path);
-    bool showExtras(const QString &kind);
+    void pictureLoaded(const PictureLoader::Result &result);
     void showPlaceholder();
 
     Session &m_session;
@@ -42,6 +46,12 @@ private:
     QComboBox *m_kind;
     QLabel *m_picture;
     QLineEdit *m_snapshotPath;
+    PictureLoader *m_loader;
+    // The request for the machine chosen now; older answers are dropped.
+    quint64 m_asked = 0;
+    quint64 m_answered = 0;
+    QTimer m_pending;
+    QPixmap m_placeholder;
     bool m_showing = true;
     // The kind a person picked; empty while none.
     QString m_preferred;

@@ -74,6 +74,7 @@ void choose(Sandbox &box, const QString &name)
 
 QStringList offeredKinds(GamesWindow *g)
 {
+    waitForPicture(g);
     QComboBox *kinds = child<QComboBox>(g, "pictureKind");
     QStringList offered;
     for (int i = 0; i < kinds->count(); ++i)

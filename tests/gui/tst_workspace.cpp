@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -173,6 +174,25 @@ private slots:
         savePng(snaps + "/galaga.png", Qt::cyan);
         child<QPushButton>(g, "playButton")->click();
         QTRY_COMPARE_WITH_TIMEOUT(box.shownColour(), QColor(Qt::cyan), 10000);
+    }
+
+    // Choosing a machine never waits on its picture: a large one is decoded
+    // by the worker while the window goes on, and shows when it is in.
+    void aLargePictureIsDecodedAwayFromTheWindow()
+    {
+        Sandbox box;
+        GamesWindow *g = loaded(box);
+        const QString snaps = box.path("snaps");
+        QDir().mkpath(snaps);
+        QImage large(4096, 4096, QImage::Format_RGB32);
+        large.fill(Qt::cyan);
+        QVERIFY(large.save(snaps + "/galaga.png", "PNG"));
+        box.session().setFolder(Folders::Snapshots, snaps);
+        QElapsedTimer clock;
+        clock.start();
+        g->selectEntry(box.entryOf("galaga"));
+        QVERIFY2(clock.elapsed() < 100, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(box.shownColour(), QColor(Qt::cyan));
     }
 
     // At a laptop's 1366 x 768, maximised, no control covers another and

@@ -6,6 +6,8 @@
 #include "gui/FolderPicker.h"
 #include "gui/Guard.h"
 #include "gui/MainWindow.h"
+#include "gui/games/MachinePane.h"
+#include "gui/games/PicturePane.h"
 #include "gui/RefreshRunner.h"
 #include "gui/MessageBox.h"
 #include "gui/games/GamesWindow.h"
@@ -119,8 +121,17 @@ int Sandbox::entryOf(const QString &name)
     return -1;
 }
 
+void waitForPicture(GamesWindow *games)
+{
+    // Pictures are read by a worker: the one asked for last, once it is in.
+    PicturePane *pane = games->machinePane()->picture();
+    if (!QTest::qWaitFor([pane] { return !pane->waiting(); }, 10000))
+        qWarning("the picture asked for did not come");
+}
+
 QColor Sandbox::shownColour()
 {
+    waitForPicture(games());
     const QPixmap picture = child<QLabel>(games(), QStringLiteral("snapshot"))->pixmap();
     return picture.isNull() ? QColor() : QColor(picture.toImage().pixel(8, 8));
 }

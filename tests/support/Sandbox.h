@@ -79,6 +79,9 @@ T *child(const QObject *parent, const QString &name)
     return found;
 }
 
+// Waits until the Games window's picture asked for last is in.
+void waitForPicture(GamesWindow *games);
+
 // A 16 x 16 PNG of one colour.
 void savePng(const QString &path, QColor colour);
 QColor placeholderColour();
