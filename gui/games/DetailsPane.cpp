@@ -3,6 +3,7 @@
 #include "core/Session.h"
 #include "core/catalogue/GameFilter.h"
 #include "core/catalogue/RomCheck.h"
+#include "core/extras/DisplayText.h"
 
 #include <QLocale>
 #include <QUrl>
@@ -61,11 +62,6 @@ QString detailsTable(const MachineDetails &details, const QString &sourceFile)
     rows += row(QStringLiteral("Source file"), sourceFile);
     rows.chop(4); // the last line's break
     return QStringLiteral("<p>%1</p>").arg(rows);
-}
-
-QString paragraphs(const QString &text)
-{
-    return text.toHtmlEscaped().replace(u'\n', QStringLiteral("<br>"));
 }
 
 } // namespace
@@ -163,9 +159,9 @@ void DetailsPane::write()
         const QString history = extras.history(name);
         const QString notes = extras.emulatorNotes(name);
         if (!history.isEmpty())
-            html += QStringLiteral("<h4>History</h4><p>%1</p>").arg(paragraphs(history));
+            html += QStringLiteral("<h4>History</h4><p>%1</p>").arg(DisplayText::html(history));
         if (!notes.isEmpty())
-            html += QStringLiteral("<h4>Emulator notes</h4><p>%1</p>").arg(paragraphs(notes));
+            html += QStringLiteral("<h4>Emulator notes</h4><p>%1</p>").arg(DisplayText::html(notes));
         if (history.isEmpty() && notes.isEmpty())
             html += QStringLiteral("<p>no information</p>");
         const QStringList problems = extras.takeProblems();
