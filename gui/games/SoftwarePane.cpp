@@ -22,6 +22,8 @@
 SoftwarePane::SoftwarePane(Session &session, QWidget *parent)
     : QWidget(parent), m_session(session), m_model(new SoftwareListModel(session, this))
 {
+    // One list read at a time: two reads of one list would both write its cache.
+    m_readers.setMaxThreadCount(1);
     setObjectName(QStringLiteral("softwarePane"));
     setAccessibleName(QStringLiteral("Software"));
 
@@ -122,7 +124,11 @@ SoftwarePane::SoftwarePane(Session &session, QWidget *parent)
     showSystem(nullptr, {});
 }
 
-SoftwarePane::~SoftwarePane() = default;
+SoftwarePane::~SoftwarePane()
+{
+    ++m_reading; // what is read now is for nobody
+    m_readers.waitForDone();
+}
 
 void SoftwarePane::resizeEvent(QResizeEvent *event)
 {
@@ -157,23 +163,58 @@ void SoftwarePane::followSelection()
         rowChanged(); // the same system: its highlighted software again
         return;
     }
-    showSystem(system, system ? m_session.hashFolders() : QStringList());
+    if (system)
+        readSystem(*system, m_session.hashFolders());
+    else
+        showSystem(nullptr, {});
 }
 
 void SoftwarePane::showSystem(const SystemSoftware *system, const QStringList &folders)
 {
+    ++m_reading; // a reading under way is for another system now
+    std::vector<SoftwareCatalogue::ListLoad> loads;
+    if (system) {
+        for (const SoftwareListUse &use : system->lists)
+            loads.push_back(SoftwareCatalogue::loadList(folders, use.list));
+    }
+    showLoaded(system ? *system : SystemSoftware(), std::move(loads));
+}
+
+void SoftwarePane::readSystem(const SystemSoftware &system, const QStringList &folders)
+{
+    // The lists can be large (a hash file may be 128 MiB): read by a worker,
+    // while the tab says so and offers nothing of another system.
+    const quint64 reading = ++m_reading;
+    showLoaded(SystemSoftware(), {}, QStringLiteral("Reading the software lists of %1...").arg(system.machine));
+    m_readers.start([this, reading, system, folders] {
+        if (reading != m_reading)
+            return; // another system was chosen before this one was read
+        auto loads = std::make_shared<std::vector<SoftwareCatalogue::ListLoad>>();
+        for (const SoftwareListUse &use : system.lists)
+            loads->push_back(SoftwareCatalogue::loadList(folders, use.list));
+        QMetaObject::invokeMethod(this, [this, reading, system, loads] {
+            if (reading == m_reading)
+                showLoaded(system, std::move(*loads));
+        }, Qt::QueuedConnection);
+    });
+}
+
+void SoftwarePane::showLoaded(const SystemSoftware &system, std::vector<SoftwareCatalogue::ListLoad> &&loads,
+                              const QString &note)
+{
     delete m_job;
     m_problems.clear();
-    const bool another = (system ? system->machine : QString()) != m_system.machine;
-    m_system = system ? *system : SystemSoftware();
+    const bool another = system.machine != m_system.machine;
+    m_system = system;
     std::vector<SoftwareListModel::Source> sources;
     QStringList askEmulatorFor;
-    if (system) {
-        for (const QString &refused : system->refusedLists)
+    if (!system.machine.isEmpty()) {
+        for (const QString &refused : system.refusedLists)
             m_problems << QStringLiteral("The list \"%1\" that %2 names was left out: its name is not a plain one.")
-                              .arg(refused, system->machine);
-        for (const SoftwareListUse &use : system->lists) {
-            SoftwareCatalogue::ListLoad load = SoftwareCatalogue::loadList(folders, use.list);
+                              .arg(refused, system.machine);
+        for (size_t i = 0; i < loads.size() && i < size_t(system.lists.size()); ++i) {
+            SoftwareCatalogue::ListLoad &load = loads[i];
+            const SoftwareListUse &use = system.lists[qsizetype(i)];
             if (load.list)
                 sources.push_back({use, std::move(*load.list)});
             else if (load.source == SoftwareCatalogue::ListLoad::Source::NoFolder)
@@ -181,6 +222,8 @@ void SoftwarePane::showSystem(const SystemSoftware *system, const QStringList &f
             else
                 m_problems << load.problem;
         }
+    } else if (!note.isEmpty()) {
+        m_problems << note;
     } else {
         m_problems << (m_session.hasSelection() ? QStringLiteral("This machine has no software lists.")
                                                 : QStringLiteral("No system is chosen."));

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "core/software/SoftwareCatalogue.h"
 #include "core/software/SoftwareList.h"
 
 #include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
 #include <QWidget>
+
+#include <atomic>
 
 class ListSoftwareJob;
 class QAction;
@@ -44,8 +48,11 @@ public:
     // The software of a row shown, with its list, or null.
     const Software *softwareAt(int row, QString *list = nullptr) const;
 
-    // Shows this system's software read from these folders (null: none).
+    // Shows this system's software read from these folders (null: none),
+    // read here and now.
     void showSystem(const SystemSoftware *system, const QStringList &folders);
+    // The same, read by a worker; the tab says so meanwhile.
+    void readSystem(const SystemSoftware &system, const QStringList &folders);
 
 public slots:
     // Shows the software of the machine chosen now.
@@ -58,6 +65,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void showLoaded(const SystemSoftware &system, std::vector<SoftwareCatalogue::ListLoad> &&loads,
+                    const QString &note = {});
     void selectionChanged();
     void rowChanged();
     void askEmulator(const QStringList &lists);
@@ -78,4 +87,7 @@ private:
     SystemSoftware m_system;
     QStringList m_problems;
     QPointer<ListSoftwareJob> m_job;
+    QThreadPool m_readers;
+    // Counts the systems asked for; a reading for an older one is dropped.
+    std::atomic<quint64> m_reading{0};
 };

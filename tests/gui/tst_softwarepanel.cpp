@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -185,6 +186,30 @@ private slots:
         child<QPushButton>(box.games()->recentGamesDialog(), "playButton")->click();
         QTRY_COMPARE_WITH_TIMEOUT(readFile(emu + "/mame-standin.log").count('\n'), 3, 10000);
         QVERIFY(readFile(emu + "/mame-standin.log").endsWith("nes\tsmb\t-autoframeskip\t-noswitchres\t-mouse\t-joystick\n"));
+    }
+
+    // A large list is read by a worker: the window goes on meanwhile, the
+    // tab says it is reading, and nothing of it can start until it is in.
+    void aLargeListIsReadAwayFromTheWindow()
+    {
+        Sandbox box;
+        const QString emu = refreshed(box);
+        QByteArray large = "<softwarelist name=\"nes\">\n";
+        for (int i = 0; i < 60000; ++i)
+            large += "<software name=\"game" + QByteArray::number(i) + "\"><description>Game " + QByteArray::number(i)
+                     + "</description><year>1986</year><publisher>Somebody</publisher>"
+                       "<part name=\"cart\" interface=\"nes_cart\"/></software>\n";
+        writeFile(emu + "/hash/nes.xml", large + "</softwarelist>\n");
+        SoftwarePane *pane = box.games()->machinePane()->software();
+        box.games()->selectEntry(box.entryOf("nes"));
+        QElapsedTimer clock;
+        clock.start();
+        pane->followSelection();
+        QVERIFY2(clock.elapsed() < 100, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(pane->notes()->text().contains("Reading the software lists of nes"), qPrintable(pane->notes()->text()));
+        QVERIFY(!pane->playButton()->isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(pane->system(), QStringLiteral("nes"), 20000);
+        QCOMPARE(pane->rowCount(), 60001);
     }
 
     void severalSlotsNameTheSlot()
