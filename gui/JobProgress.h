@@ -16,4 +16,16 @@ public:
     void report(const QString &what, int done);
     // The work ended: the window goes, once its own signal (Cancel) is over.
     static void dismiss(QPointer<JobProgress> &progress);
+    // The job that ended, taken from its owner with its window gone; it is
+    // deleted once its own signal is over. Null when there was none.
+    template <typename Job>
+    static Job *takeEnded(QPointer<Job> &job, QPointer<JobProgress> &progress)
+    {
+        Job *ended = job;
+        job = nullptr;
+        dismiss(progress);
+        if (ended)
+            ended->deleteLater();
+        return ended;
+    }
 };

@@ -63,12 +63,9 @@ void RefreshRunner::cancel()
 
 void RefreshRunner::finished()
 {
-    RefreshJob *job = m_job;
-    m_job = nullptr;
-    JobProgress::dismiss(m_progress);
+    RefreshJob *job = JobProgress::takeEnded(m_job, m_progress);
     if (!job)
         return;
-    job->deleteLater();
 
     switch (job->outcome()) {
     case RefreshJob::Outcome::Running:

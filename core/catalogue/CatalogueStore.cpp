@@ -1,5 +1,7 @@
 #include "core/catalogue/CatalogueStore.h"
 
+#include "core/catalogue/CatalogueFormat.h"
+
 #include "core/catalogue/GameFilter.h"
 #include "core/files/BinaryWriter.h"
 #include "core/files/Platform.h"
@@ -20,29 +22,7 @@ namespace CatalogueStore {
 
 namespace {
 
-constexpr char Magic[8] = {'Q', 'N', 'C', 'A', 'T', '\x01', '\r', '\n'};
-// 5: the emulator's own folders (rompath, samplepath, snapshot_directory,
-//    snapname) after the options, and the machines' title order at the end.
-// 4: the coin slots in each record's last byte.
-// 3: texts in one NUL-ended block after the records, read in place; that
-//    byte is 0, so it reads as machines without coin slots until a refresh.
-// 2: each text with its length before it, ahead of the records; still read.
-constexpr quint32 FormatVersion = 5;
-constexpr quint32 NoPathsFormat = 4;
-constexpr quint32 NoCoinsFormat = 3;
-constexpr quint32 PreviousFormat = 2;
-constexpr int TextsPerRecord = MachineTable::TextsPerRecord;
-constexpr int RecordBytes = MachineTable::RecordBytes;
-// The header's limits, kept by the writer and checked by the reader before it
-// allocates or loops: a path as long as the system takes, and far more
-// options, each far longer, than any emulator has.
-constexpr int MaxProgram = 4096;
-constexpr int MaxVersion = 256;
-constexpr int MaxOptions = 4096;
-constexpr int MaxOption = 64;
-// Each of the emulator's own folder settings; a longer one is refused when
-// it is read from the emulator (EmulatorConfig::fromShowConfig).
-constexpr int MaxPath = EmulatorConfig::MaxPathLength;
+using namespace Format;
 
 // Every read is checked against the end, so a damaged file ends in a problem,
 // never in a read past the buffer.
@@ -159,92 +139,6 @@ ProgramStamp stampOf(const QString &program)
         return {};
     return ProgramStamp{static_cast<qint64>(info.st_size),
                         static_cast<qint64>(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000};
-}
-
-QByteArray serialize(const Catalogue &catalogue)
-{
-    // Years, makers and source files repeat thousands of times: each distinct
-    // text is stored once, and every record that has it points at it.
-    QHash<QString, quint32> index;
-    // Each text within what a load accepts; the longer ones have no real use.
-    QList<QString> texts;
-    qsizetype charCount = 0;
-    auto id = [&](const QString &value) {
-        auto found = index.constFind(value);
-        if (found != index.constEnd())
-            return *found;
-        const auto next = static_cast<quint32>(texts.size());
-        index.insert(value, next);
-        texts.append(value);
-        charCount += value.size() + 1;
-        return next;
-    };
-    id(QString());
-
-    const size_t count = std::min<size_t>(catalogue.machines.size(), MachineTable::MaxMachines);
-    std::vector<quint32> refs;
-    refs.reserve(count * TextsPerRecord);
-    for (size_t i = 0; i < count; ++i) {
-        const MachineInfo &m = catalogue.machines[i];
-        int field = 0;
-        for (const QString *text : {&m.name, &m.description, &m.year, &m.manufacturer, &m.cloneOf, &m.romOf,
-                                    &m.sourceFile, &m.sampleOf})
-            refs.push_back(id(text->left(MachineTable::MaxText[field++])));
-    }
-    QStringList options;
-    for (const QString &option : catalogue.options) {
-        if (options.size() == MaxOptions)
-            break;
-        if (option.size() <= MaxOption)
-            options.append(option);
-    }
-
-    BinaryWriter out;
-    out.raw(Magic, sizeof Magic);
-    out.u32(FormatVersion);
-    out.text(catalogue.program.left(MaxProgram));
-    out.i64(catalogue.stamp.size);
-    out.i64(catalogue.stamp.modified);
-    out.text(catalogue.version.left(MaxVersion));
-    out.u32(static_cast<quint32>(options.size()));
-    for (const QString &option : options)
-        out.text(option);
-    for (const QString *path : {&catalogue.paths.romPath, &catalogue.paths.samplePath,
-                                &catalogue.paths.snapshotDirectory, &catalogue.paths.snapName})
-        out.text(path->size() <= MaxPath ? *path : QString());
-
-    out.u32(static_cast<quint32>(texts.size()));
-    out.u32(static_cast<quint32>(charCount));
-    out.u32(static_cast<quint32>(count));
-    quint32 offset = 0;
-    for (const QString &text : texts) {
-        out.u32(offset);
-        offset += quint32(text.size()) + 1;
-    }
-    for (size_t i = 0; i < count; ++i) {
-        const MachineInfo &m = catalogue.machines[i];
-        for (int k = 0; k < TextsPerRecord; ++k)
-            out.u32(refs[i * TextsPerRecord + static_cast<size_t>(k)]);
-        out.byte(static_cast<quint8>(m.status));
-        out.byte(static_cast<quint8>(m.romCheck));
-        out.byte(static_cast<quint8>((m.isBios ? MachineTable::BiosFlag : 0)
-                                     | (m.isMechanical ? MachineTable::MechanicalFlag : 0)
-                                     | (m.needsFiles ? MachineTable::NeedsFilesFlag : 0)));
-        out.byte(m.coins);
-    }
-    for (const QString &text : texts)
-        out.chars(text);
-    // Sorting 40,000 titles is the dearest part of showing the list: done
-    // once here, on the texts as they are stored.
-    std::vector<QStringView> titles;
-    titles.reserve(count);
-    for (size_t i = 0; i < count; ++i)
-        titles.push_back(QStringView(catalogue.machines[i].description).left(MachineTable::MaxText[1]));
-    const std::vector<int> order = GameFilter::titleOrder(titles);
-    out.u32(static_cast<quint32>(order.size()));
-    for (const int entry : order)
-        out.u32(static_cast<quint32>(entry));
-    return std::move(out.bytes());
 }
 
 namespace {
@@ -416,19 +310,6 @@ Loaded deserialize(const QByteArray &bytes)
 Loaded deserialize(QByteArrayView bytes)
 {
     return deserialize(bytes.toByteArray());
-}
-
-QString save(const Catalogue &catalogue)
-{
-    return save(catalogue.program, serialize(catalogue));
-}
-
-QString save(const QString &program, QByteArrayView bytes)
-{
-    QString problem;
-    if (!ensureCacheDir(&problem))
-        return problem;
-    return SafeFile::replace(pathFor(program), bytes, 0600);
 }
 
 Loaded load(const QString &program)

@@ -5,6 +5,7 @@
 #include <QActionGroup>
 #include <QKeyEvent>
 #include <QSettings>
+#include <QToolButton>
 
 #include <algorithm>
 
@@ -56,6 +57,20 @@ FiltersMenu::FiltersMenu(std::function<const QStringList &()> categories, QWidge
     connect(m_categoryColumn, &QAction::toggled, this, &FiltersMenu::categoryColumnToggled);
 }
 
+void FiltersMenu::attach(QToolButton *button)
+{
+    m_button = button;
+    button->setMenu(this);
+    connect(this, &FiltersMenu::optionsChanged, this, &FiltersMenu::updateButton);
+    updateButton();
+}
+
+void FiltersMenu::updateButton()
+{
+    const int on = activeCount();
+    m_button->setText(on > 0 ? QStringLiteral("Filters (%1)").arg(on) : QStringLiteral("Filters"));
+}
+
 QAction *FiltersMenu::addFilter(const char *name, const QString &key, const QString &caption)
 {
     QAction *action = addAction(caption);
@@ -97,6 +112,8 @@ void FiltersMenu::setMachineFiltersAvailable(bool available)
 {
     for (QAction *action : {m_hideClones, m_workingOnly, m_hideBios, m_withSoftware})
         action->setEnabled(available);
+    if (m_button)
+        updateButton();
 }
 
 void FiltersMenu::load(const QSettings *state)
@@ -112,6 +129,8 @@ void FiltersMenu::load(const QSettings *state)
         rebuildCategories(category);
     const QSignalBlocker quiet(m_categoryColumn);
     m_categoryColumn->setChecked(state && state->value(ViewKeys::categoryColumn(), false).toBool());
+    if (m_button)
+        updateButton();
 }
 
 QList<std::pair<QString, QVariant>> FiltersMenu::state() const
@@ -157,6 +176,8 @@ void FiltersMenu::rebuildCategories(const QString &chosen)
     }
     checked->setChecked(true);
     m_categoryMenu->menuAction()->setVisible(!all.isEmpty());
+    if (m_button)
+        updateButton();
 }
 
 bool FiltersMenu::toggleWithoutClosing(QAction *action)

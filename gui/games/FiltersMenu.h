@@ -9,6 +9,7 @@
 class QAction;
 class QActionGroup;
 class QSettings;
+class QToolButton;
 
 // The Filters menu: the check-box filters, the Category menu (filled from
 // catver.ini when first looked at) and the Category column. It stays open
@@ -20,6 +21,8 @@ public:
     // categories: every category catver.ini names, sorted.
     FiltersMenu(std::function<const QStringList &()> categories, QWidget *parent);
 
+    // The button that opens the menu: it says how many filters are on.
+    void attach(QToolButton *button);
     GameFilter::Options options() const;
     // How many filters are on, the category counting as one.
     int activeCount() const;
@@ -47,6 +50,7 @@ private:
     QAction *addFilter(const char *name, const QString &key, const QString &caption);
     // A tick toggles the box and keeps the menu open.
     bool toggleWithoutClosing(QAction *action);
+    void updateButton();
 
     std::function<const QStringList &()> m_categories;
     QList<QAction *> m_filters;
@@ -61,4 +65,5 @@ private:
     // The Category menu waits for its first showing unless a category is chosen.
     bool m_categoriesStale = true;
     QAction *m_categoryColumn;
+    QToolButton *m_button = nullptr;
 };

@@ -46,10 +46,11 @@ GameListPane::GameListPane(Session &session, ViewMemory &memory, QWidget *parent
     setObjectName(QStringLiteral("gameListPane"));
     buildControls();
     connectList();
-    for (QWidget *widget : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-        if (!widget->isWindow()) // not the menus
-            m_baseGeometry.insert(widget, widget->geometry());
-    }
+    using Rule = GrowingLayout::Rule;
+    for (const auto &[widget, rule] : {std::pair<QWidget *, Rule>{m_searchBox, Rule::Wider}, {m_list, Rule::List},
+                                       {m_filtersButton, Rule::Right}, {m_recentButton, Rule::Right},
+                                       {m_checkRomsButton, Rule::Right}})
+        m_layout.add(widget, rule);
     Layout::place(this, PaneLeft, PaneTop, 10455, 3750);
 
     connect(&m_session, &Session::selectionChanged, this, &GameListPane::showSelection);
@@ -88,7 +89,7 @@ void GameListPane::buildControls()
     m_filtersButton->setText(QStringLiteral("Filters"));
     m_filtersButton->setAccessibleName(QStringLiteral("Filters"));
     m_filtersButton->setPopupMode(QToolButton::InstantPopup);
-    m_filtersButton->setMenu(m_filters);
+    m_filters->attach(m_filtersButton);
     placeIn(m_filtersButton, 5865, 105, 1365, 375);
 
     m_recentButton = new QPushButton(QStringLiteral("Recent"), this);
@@ -269,19 +270,12 @@ void GameListPane::filtersChanged()
     const GameFilter::Options options = m_filters->options();
     for (const auto &[key, value] : m_filters->state())
         m_memory.remember(key, value);
-    updateFiltersButton();
     // One listing of the ROM folders per change, and none while the filter is off.
     QSet<QString> romSets = options.availableOnly ? GameFilter::romSetsIn(m_session.romFolders()) : QSet<QString>();
     m_quiet = true;
     m_proxy->setOptions(options, std::move(romSets));
     m_quiet = false;
     showFromTop();
-}
-
-void GameListPane::updateFiltersButton()
-{
-    const int on = m_filters->activeCount();
-    m_filtersButton->setText(on > 0 ? QStringLiteral("Filters (%1)").arg(on) : QStringLiteral("Filters"));
 }
 
 void GameListPane::sortBy(int column, Qt::SortOrder order)
@@ -338,7 +332,6 @@ void GameListPane::categoriesChanged()
     m_filters->rebuildCategories(m_proxy->options().category);
     if (m_proxy->options().category != before)
         m_memory.remember(ViewKeys::category(), m_proxy->options().category);
-    updateFiltersButton();
 }
 
 void GameListPane::catalogueShown()
@@ -392,7 +385,6 @@ void GameListPane::loadState()
     const std::unique_ptr<QSettings> state = ViewMemory::read();
     m_filters->load(state.get());
     m_filters->setMachineFiltersAvailable(m_session.hasCurrentCatalogue());
-    updateFiltersButton();
     const GameFilter::Options options = m_filters->options();
     m_proxy->setOptions(options, options.availableOnly ? GameFilter::romSetsIn(m_session.romFolders()) : QSet<QString>());
     fitColumns();
@@ -405,17 +397,6 @@ void GameListPane::loadState()
 void GameListPane::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    const int dx = width() - Layout::px(10455);
-    const int dy = height() - Layout::px(3750);
-    for (auto it = m_baseGeometry.cbegin(); it != m_baseGeometry.cend(); ++it) {
-        QRect rect = it.value();
-        if (it.key() == m_list)
-            rect.setSize(rect.size() + QSize(dx, dy)); // the list takes the room
-        else if (it.key() == m_searchBox)
-            rect.setWidth(rect.width() + dx);
-        else
-            rect.translate(dx, 0);
-        it.key()->setGeometry(rect);
-    }
+    m_layout.apply(size() - Layout::size(10455, 3750)); // the list takes the room
     fitColumns();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QRect>
+#include "gui/games/GrowingLayout.h"
+
 #include <QWidget>
 
 class FiltersMenu;
@@ -75,7 +76,6 @@ private:
     void reshow(const std::function<void()> &change);
     // Shows the list from its top with its first row chosen.
     void showFromTop();
-    void updateFiltersButton();
 
     Session &m_session;
     ViewMemory &m_memory;
@@ -90,7 +90,7 @@ private:
     QTreeView *m_list;
     SearchableList *m_keys;
     QMenu *m_rowMenu;
-    QHash<QWidget *, QRect> m_baseGeometry;
+    GrowingLayout m_layout;
     // Set while the list is refiltered or re-sorted: the highlight moves
     // then without a person moving it.
     bool m_quiet = false;

@@ -9,31 +9,19 @@
 
 #include <algorithm>
 
-
 GameListProxy::GameListProxy(GameListModel *source, Session &session, const IconCache *icons, QObject *parent)
     : QAbstractProxyModel(parent), m_source(source), m_session(session), m_icons(icons)
 {
-    // The source only ever replaces its rows as a whole (it empties, then
-    // fills, or resets), so each change is passed on as a reset, after which
-    // the new rows are filtered once with everything the filters need already
-    // in place: the old catalogue's keys dropped.
-    auto arriving = [this] {
-        catalogueChanging();
-        beginResetModel();
-    };
-    auto arrived = [this] {
-        build();
-        endResetModel();
-    };
-    connect(source, &QAbstractItemModel::modelAboutToBeReset, this, arriving);
-    connect(source, &QAbstractItemModel::modelReset, this, arrived);
-    connect(source, &QAbstractItemModel::rowsAboutToBeInserted, this, arriving);
-    connect(source, &QAbstractItemModel::rowsInserted, this, arrived);
-    connect(source, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] {
+    // The source only ever replaces its rows as a whole, in one reset, after
+    // which the new rows are filtered once with the old catalogue's keys dropped.
+    connect(source, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
         catalogueChanging();
         beginResetModel();
     });
-    connect(source, &QAbstractItemModel::rowsRemoved, this, arrived);
+    connect(source, &QAbstractItemModel::modelReset, this, [this] {
+        build();
+        endResetModel();
+    });
     connect(source, &QAbstractItemModel::dataChanged, this, &GameListProxy::forwardDataChanged);
     connect(source, &QAbstractItemModel::headerDataChanged, this, &QAbstractItemModel::headerDataChanged);
     setSourceModel(source);

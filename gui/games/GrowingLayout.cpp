@@ -33,6 +33,8 @@ void GrowingLayout::apply(QSize growth)
             rect.translate(machineWidth, dy);
             rect.setWidth(rect.width() + dx - machineWidth);
             break;
+        case Rule::Wider: rect.setWidth(rect.width() + dx); break;
+        case Rule::Right: rect.translate(dx, 0); break;
         }
         item.widget->setGeometry(rect);
     }

@@ -20,6 +20,8 @@ public:
         Machine,       // grows keeping its shape, below the list
         BesideMachine, // keeps beside the machine pane
         Status,        // below, from beside the machine pane to the right edge
+        Wider,         // keeps its place, takes the width
+        Right,         // keeps to the right edge
     };
 
     // Takes the widget's place now as its classic one.

@@ -81,12 +81,9 @@ void RomCheckRunner::showProgress(int setsReported, const QString &lastName)
 
 void RomCheckRunner::jobFinished()
 {
-    RomCheckJob *job = m_job;
-    m_job = nullptr;
-    JobProgress::dismiss(m_progress);
+    RomCheckJob *job = JobProgress::takeEnded(m_job, m_progress);
     if (!job)
         return;
-    job->deleteLater();
 
     switch (job->outcome()) {
     case RomCheckJob::Outcome::Running:

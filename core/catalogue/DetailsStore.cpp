@@ -1,0 +1,123 @@
+// The details file beside the stored catalogue: one record a machine, each
+// read on its own when a machine is shown.
+#include "core/catalogue/MachineDetails.h"
+
+#include "core/files/BinaryWriter.h"
+#include "core/files/SafeFile.h"
+
+#include <QFile>
+#include <QtEndian>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace DetailsStore {
+
+namespace {
+
+constexpr char Magic[8] = {'Q', 'N', 'D', 'E', 'T', '\x01', '\r', '\n'};
+constexpr quint32 FormatVersion = 1;
+// Magic, format, machine count, the program's size and time.
+constexpr qsizetype HeaderBytes = 8 + 4 + 4 + 8 + 8;
+
+// Exactly size bytes at offset, or false.
+bool readAt(int fd, qint64 offset, char *into, qsizetype size)
+{
+    while (size > 0) {
+        const ssize_t got = ::pread(fd, into, size_t(size), off_t(offset));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        into += got;
+        offset += got;
+        size -= got;
+    }
+    return true;
+}
+
+} // namespace
+
+QString pathFor(const QString &program)
+{
+    QString path = CatalogueStore::pathFor(program);
+    path.chop(4); // ".bin"
+    return path + QStringLiteral("-details.bin");
+}
+
+QString save(const QString &program, CatalogueStore::ProgramStamp stamp, const std::vector<QByteArray> &records)
+{
+    const size_t count = std::min<size_t>(records.size(), MachineTable::MaxMachines);
+    qsizetype blob = 0;
+    for (size_t i = 0; i < count; ++i)
+        blob += std::min(records[i].size(), MaxRecord);
+    BinaryWriter out;
+    out.reserve(HeaderBytes + qsizetype(count + 1) * 4 + blob);
+    out.raw(Magic, sizeof Magic);
+    out.u32(FormatVersion);
+    out.u32(quint32(count));
+    out.i64(stamp.size);
+    out.i64(stamp.modified);
+    quint32 offset = 0;
+    for (size_t i = 0; i < count; ++i) {
+        out.u32(offset);
+        offset += quint32(std::min(records[i].size(), MaxRecord));
+    }
+    out.u32(offset);
+    for (size_t i = 0; i < count; ++i)
+        out.raw(records[i].constData(), std::min(records[i].size(), MaxRecord));
+    QString problem;
+    if (!CatalogueStore::ensureCacheDir(&problem))
+        return problem;
+    return SafeFile::replace(pathFor(program), out.bytes(), 0600);
+}
+
+Read load(const QString &program, CatalogueStore::ProgramStamp stamp, int count, int machine)
+{
+    if (machine < 0 || machine >= count)
+        return {};
+    const QByteArray path = QFile::encodeName(pathFor(program));
+    // Non-blocking, so that a FIFO put in its place cannot hold the window.
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return {};
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    const Read damaged{std::nullopt, QStringLiteral("The stored machine details are damaged; "
+                                                    "Update Game List writes them again.")};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        return damaged;
+    char header[HeaderBytes];
+    if (!readAt(fd, 0, header, HeaderBytes) || std::memcmp(header, Magic, sizeof Magic) != 0
+        || qFromLittleEndian<quint32>(header + 8) != FormatVersion)
+        return damaged;
+    // Details of another catalogue than the one in hand describe other
+    // machines: better none than wrong ones.
+    if (qFromLittleEndian<quint32>(header + 12) != quint32(count)
+        || CatalogueStore::ProgramStamp{qFromLittleEndian<qint64>(header + 16), qFromLittleEndian<qint64>(header + 24)}
+               != stamp)
+        return {};
+    char offsets[8];
+    if (!readAt(fd, HeaderBytes + qint64(machine) * 4, offsets, 8))
+        return damaged;
+    const quint32 begin = qFromLittleEndian<quint32>(offsets);
+    const quint32 end = qFromLittleEndian<quint32>(offsets + 4);
+    const qint64 blobStart = HeaderBytes + (qint64(count) + 1) * 4;
+    if (end < begin || end - begin > quint32(MaxRecord) || blobStart + end > qint64(info.st_size))
+        return damaged;
+    QByteArray record(qsizetype(end - begin), Qt::Uninitialized);
+    if (!readAt(fd, blobStart + begin, record.data(), record.size()))
+        return damaged;
+    std::optional<MachineDetails> details = MachineDetails::decode(record);
+    if (!details)
+        return damaged;
+    return Read{std::move(details), {}};
+}
+
+} // namespace DetailsStore
