@@ -33,8 +33,10 @@ PictureLoader::Result PictureLoader::serve(quint64 number, const Request &reques
 {
     Result result;
     result.number = number;
-    if (m_finder->folder() != request.extrasFolder)
-        m_finder->setFolder(request.extrasFolder);
+    if (m_packsSeen != m_packsChanged || m_finder->folder() != request.extrasFolder) {
+        m_packsSeen = m_packsChanged;
+        m_finder = std::make_unique<PictureFinder>(request.extrasFolder);
+    }
     const QStringList &kinds = PictureFinder::kinds();
     const QString &snapshot = kinds.constFirst();
     const bool extras = !request.extrasFolder.isEmpty();

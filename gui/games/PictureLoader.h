@@ -40,6 +40,8 @@ public:
 
     // Queues a request; loaded() answers it with this number.
     quint64 load(const Request &request);
+    // The extras folder changed, or was set again: its packs are read afresh.
+    void forgetPacks() { ++m_packsChanged; }
 
 signals:
     void loaded(const PictureLoader::Result &result);
@@ -50,4 +52,6 @@ private:
     QThreadPool m_pool;
     std::unique_ptr<PictureFinder> m_finder; // used by the worker only
     std::atomic<quint64> m_latest{0};
+    std::atomic<quint64> m_packsChanged{0};
+    quint64 m_packsSeen = 0; // by the worker
 };

@@ -68,7 +68,10 @@ PicturePane::PicturePane(Session &session, ViewMemory &memory, QWidget *parent)
         refresh();
     });
     connect(&m_session, &Session::selectionChanged, this, &PicturePane::refresh);
-    connect(&m_session, &Session::extrasFolderChanged, this, &PicturePane::refresh);
+    connect(&m_session, &Session::extrasFolderChanged, this, [this] {
+        m_loader->forgetPacks();
+        refresh();
+    });
     // A snapshot taken during the game shows as soon as it ends.
     connect(&m_session, &Session::runEnded, this, [this](const QString &machine) {
         if (m_session.hasSelection() && m_session.games().gameName(m_session.selectedEntry()) == machine)
