@@ -20,6 +20,10 @@ bash scripts/setup.sh clang libclang-rt-14-dev
 CC=clang CXX=clang++ cmake -S fuzz -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build-fuzz
 mkdir -p build-fuzz/crashes
+# libarchive asks malloc for whatever size a damaged 7z header names and
+# copes when it is refused, as glibc refuses it: the sanitizer must refuse
+# too, not end the run.
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}allocator_may_return_null=1
 # target:seed folder under tests/fixtures (the launch target starts from one
 # plain line, the store target from nothing: it writes its own header).
 for entry in settings:settings catalogue:catalogue settings_save:settings launch: listxml:listxml store: \
