@@ -210,12 +210,16 @@ void GameListPane::showSelection()
         return;
     const QModelIndex row = m_session.hasSelection() ? m_proxy->indexOfEntry(m_session.selectedEntry()) : QModelIndex();
     m_quiet = true;
+    // Moved only when the choice came from elsewhere: a row a person
+    // highlights is in sight already.
+    const bool moved = row.isValid() && (m_list->currentIndex().row() != row.row()
+                                         || !m_list->selectionModel()->isRowSelected(row.row()));
     if (!row.isValid())
         m_list->selectionModel()->clear();
-    else if (m_list->currentIndex().row() != row.row() || !m_list->selectionModel()->isRowSelected(row.row()))
+    else if (moved)
         m_list->selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     m_quiet = false;
-    if (row.isValid())
+    if (moved)
         m_list->scrollTo(row);
 }
 
@@ -229,6 +233,8 @@ void GameListPane::reshow(const std::function<void()> &change)
     if (selected > 0 && !row.isValid())
         m_session.clearSelection();
     showSelection();
+    if (row.isValid())
+        m_list->scrollTo(row); // the rows moved around it
     emit countChanged();
 }
 
