@@ -1,6 +1,7 @@
 #include "core/settings/PlayHistory.h"
 
 #include "core/files/LockedSave.h"
+#include "core/files/HistoryFile.h"
 #include "core/files/Platform.h"
 #include "core/files/SafeFile.h"
 
@@ -89,9 +90,9 @@ PlayHistory::PlayHistory(const QString &folder, Reporter report)
     : m_folder(folder),
       m_report(std::move(report)),
       m_favouritesSave(std::make_unique<LockedSave>(
-          folder, [this] { return writeProblem(); }, [this](const QString &problem) { writeFavourites(problem); })),
+          folder, [this] { return HistoryFile::writeProblem(m_folder); }, [this](const QString &problem) { writeFavourites(problem); })),
       m_playedSave(std::make_unique<LockedSave>(
-          folder, [this] { return writeProblem(); }, [this](const QString &problem) { writePlayed(problem); }))
+          folder, [this] { return HistoryFile::writeProblem(m_folder); }, [this](const QString &problem) { writePlayed(problem); }))
 {
     // A config folder that others could have written is not read: start-up
     // said why, and a save says it again.
@@ -315,7 +316,7 @@ void PlayHistory::writeFavourites(QString problem)
     QByteArray bytes = FavouritesHeader + '\n';
     for (const QString &name : std::as_const(names))
         bytes += name.toUtf8() + '\n';
-    if (write(favouritesFile(), bytes, m_favouritesState, problem))
+    if (HistoryFile::write(favouritesFile(), bytes, m_favouritesState, problem, m_report))
         m_unsavedFavourites.clear();
     if (changed && m_changedLater)
         m_changedLater();
@@ -344,32 +345,8 @@ void PlayHistory::writePlayed(QString problem)
         bytes += play.name.toUtf8() + '\t' + play.last.toString(Qt::ISODateWithMs).toUtf8() + '\t'
                  + QByteArray::number(play.count) + '\n';
     }
-    if (write(playedFile(), bytes, m_playedState, problem))
+    if (HistoryFile::write(playedFile(), bytes, m_playedState, problem, m_report))
         m_unsavedPlays.clear();
     if (changed && m_changedLater)
         m_changedLater();
-}
-
-QString PlayHistory::writeProblem() const
-{
-    if (Platform::configDir() != m_folder)
-        return QStringLiteral("the config folder has changed");
-    QString problem;
-    Platform::ensureConfigDir(&problem);
-    return problem;
-}
-
-bool PlayHistory::write(const QString &path, const QByteArray &bytes, FileState &state, QString problem)
-{
-    if (problem.isEmpty())
-        problem = SafeFile::replace(path, bytes);
-    if (problem.isEmpty()) {
-        state.reported = false;
-        return true;
-    }
-    if (!state.reported)
-        m_report(QStringLiteral("%1 could not be saved: %2. The change is kept until you quit.")
-                            .arg(path, problem));
-    state.reported = true;
-    return false;
 }

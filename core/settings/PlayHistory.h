@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/files/HistoryFile.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QList>
@@ -74,15 +76,7 @@ private:
     // lock, writes the result and keeps it as what is in memory.
     void writeFavourites(QString problem);
     void writePlayed(QString problem);
-    // A file that could not be read at start-up is never written over in this
-    // run; a failed write is reported once until a write succeeds again.
-    struct FileState {
-        bool blocked = false;
-        bool reported = false;
-    };
-    // Empty when the file may be written (and read again before that).
-    QString writeProblem() const;
-    bool write(const QString &path, const QByteArray &bytes, FileState &state, QString problem);
+    using FileState = HistoryFile::State;
 
     QString m_folder;
     Reporter m_report;

@@ -1,6 +1,7 @@
 #include "core/software/SoftwareHistory.h"
 
 #include "core/files/LockedSave.h"
+#include "core/files/HistoryFile.h"
 #include "core/files/Platform.h"
 #include "core/files/SafeFile.h"
 #include "core/software/SoftwareList.h"
@@ -57,9 +58,9 @@ SoftwareHistory::SoftwareHistory(const QString &folder, Reporter report)
     : m_folder(folder),
       m_report(std::move(report)),
       m_favouritesSave(std::make_unique<LockedSave>(
-          folder, [this] { return writeProblem(); }, [this](const QString &problem) { writeFavourites(problem); })),
+          folder, [this] { return HistoryFile::writeProblem(m_folder); }, [this](const QString &problem) { writeFavourites(problem); })),
       m_playedSave(std::make_unique<LockedSave>(
-          folder, [this] { return writeProblem(); }, [this](const QString &problem) { writePlayed(problem); }))
+          folder, [this] { return HistoryFile::writeProblem(m_folder); }, [this](const QString &problem) { writePlayed(problem); }))
 {
     read(false, m_favouritesState);
     read(true, m_playedState);
@@ -257,7 +258,7 @@ void SoftwareHistory::writeFavourites(QString problem)
     QByteArray bytes = FavouritesHeader + '\n';
     for (const Entry &e : std::as_const(entries))
         bytes += (e.system + u'\t' + e.list + u'\t' + e.software + u'\t' + oneField(e.title)).toUtf8() + '\n';
-    if (write(favouritesFile(), bytes, m_favouritesState, problem))
+    if (HistoryFile::write(favouritesFile(), bytes, m_favouritesState, problem, m_report))
         m_unsavedFavourites.clear();
     if (changed && m_changedLater)
         m_changedLater();
@@ -287,31 +288,8 @@ void SoftwareHistory::writePlayed(QString problem)
                      .toUtf8()
                  + '\n';
     }
-    if (write(playedFile(), bytes, m_playedState, problem))
+    if (HistoryFile::write(playedFile(), bytes, m_playedState, problem, m_report))
         m_unsavedPlays.clear();
     if (changed && m_changedLater)
         m_changedLater();
-}
-
-QString SoftwareHistory::writeProblem() const
-{
-    if (Platform::configDir() != m_folder)
-        return QStringLiteral("the config folder has changed");
-    QString problem;
-    Platform::ensureConfigDir(&problem);
-    return problem;
-}
-
-bool SoftwareHistory::write(const QString &path, const QByteArray &bytes, FileState &state, QString problem)
-{
-    if (problem.isEmpty())
-        problem = SafeFile::replace(path, bytes);
-    if (problem.isEmpty()) {
-        state.reported = false;
-        return true;
-    }
-    if (!state.reported)
-        m_report(QStringLiteral("%1 could not be saved: %2. The change is kept until you quit.").arg(path, problem));
-    state.reported = true;
-    return false;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/files/HistoryFile.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QList>
@@ -72,10 +74,7 @@ public:
 
 private:
     enum class Outcome { Missing, Read, Damaged, Unreadable };
-    struct FileState {
-        bool blocked = false;
-        bool reported = false;
-    };
+    using FileState = HistoryFile::State;
     // Reads one file as it is now; damage is reported and the file kept aside.
     Outcome load(bool plays, QHash<QString, Entry> &into, QString *problem) const;
     void read(bool plays, FileState &state);
@@ -83,8 +82,6 @@ private:
     // result and keeps it as what is in memory.
     void writeFavourites(QString problem);
     void writePlayed(QString problem);
-    bool write(const QString &path, const QByteArray &bytes, FileState &state, QString problem);
-    QString writeProblem() const;
 
     QString m_folder;
     Reporter m_report;
