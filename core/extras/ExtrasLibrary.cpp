@@ -7,9 +7,9 @@
 
 void ExtrasLibrary::setFolder(const QString &folder)
 {
-    if (folder == m_pictures.folder())
+    if (folder == m_folder)
         return;
-    m_pictures.setFolder(folder);
+    m_folder = folder;
     m_history.reset();
     m_notes.reset();
     m_categories.reset();
@@ -17,7 +17,7 @@ void ExtrasLibrary::setFolder(const QString &folder)
 
 QString ExtrasLibrary::textFile(const QStringList &names) const
 {
-    const QString folder = m_pictures.folder();
+    const QString &folder = m_folder;
     if (folder.isEmpty())
         return {};
     for (const QString &name : names) {

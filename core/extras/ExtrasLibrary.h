@@ -1,16 +1,15 @@
 #pragma once
 
 #include "core/extras/MachineTexts.h"
-#include "core/extras/PictureFinder.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <optional>
 
-// What the extras folder holds about machines: pictures of each kind, the
-// history and emulator notes, and the categories. Pictures are looked up as
-// they are asked for; each text file is read once, at its first use.
+// What the extras folder holds about machines in text: the history and
+// emulator notes, and the categories. Each text file is read once, at its
+// first use. (Pictures are found by the Games window's own worker.)
 class ExtrasLibrary
 {
 public:
@@ -19,10 +18,8 @@ public:
     static constexpr qint64 TextLimit = qint64(256) << 20;
     static constexpr qint64 CategoryLimit = qint64(32) << 20;
 
-    const QString &folder() const { return m_pictures.folder(); }
+    const QString &folder() const { return m_folder; }
     void setFolder(const QString &folder);
-
-    PictureFinder &pictures() { return m_pictures; }
 
     // The machine's history: history.xml (or history.dat), in the folder or
     // its "dats" folder. Empty when there is none.
@@ -47,7 +44,7 @@ private:
     void loadNotes();
     void loadCategories();
 
-    PictureFinder m_pictures;
+    QString m_folder;
     std::optional<MachineTexts> m_history;
     std::optional<MachineTexts> m_notes;
     std::optional<Categories::Read> m_categories;
