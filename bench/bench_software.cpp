@@ -1,7 +1,10 @@
 // The Software tab on the emulator's real lists: the largest hash file (by
 // bytes) read into the panel the first time and from the cache, and search
 // keystrokes in it, each until the panel is drawn. The list with the most
-// entries is measured too, as the search's worst case.
+// entries is measured too, as the search's worst case. Last, choosing the NES
+// with its lists not yet cached: the panel is drawn at once, saying it reads
+// them, and the longest pause of the event loop while a worker reads them is
+// counted.
 //   build-rel/bin/bench_software [--hash <folder>]   (default /usr/share/games/mame/hash)
 #include "Sandbox.h"
 
@@ -11,6 +14,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QTreeView>
@@ -117,6 +121,49 @@ void BM_SearchKeystrokeMostEntries(benchmark::State &state)
     searchKeystrokes(state, mostEntries());
 }
 BENCHMARK(BM_SearchKeystrokeMostEntries)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The NES's lists as Debian's emulator names them.
+SystemSoftware nes()
+{
+    SystemSoftware system{QStringLiteral("nes"), {}, {}, {}};
+    for (const char *list : {"nes", "nes_ade", "nes_datach", "nes_kstudio", "nes_ntbrom"})
+        system.lists.append({QStringLiteral("list"), QString::fromLatin1(list), {}, false});
+    return system;
+}
+
+void BM_ChooseNesWhileReading(benchmark::State &state)
+{
+    Sandbox box;
+    SoftwarePane panel(box.session(), nullptr);
+    panel.show();
+    const SystemSoftware system = nes();
+    qint64 longestPause = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        panel.showSystem(nullptr, {});
+        for (const SoftwareListUse &use : system.lists)
+            QFile::remove(SoftwareCatalogue::listCachePathFor(hashFolder + u'/' + use.list + ".xml"));
+        state.ResumeTiming();
+
+        panel.readSystem(system, {hashFolder});
+        draw(panel);
+
+        state.PauseTiming();
+        // The event loop turns while the worker reads; each turn's length is
+        // what a person would feel as a stall.
+        QElapsedTimer turn;
+        turn.start();
+        while (panel.rowCount() == 0) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            draw(panel);
+            longestPause = std::max(longestPause, turn.restart());
+        }
+        state.ResumeTiming();
+    }
+    state.counters["entries"] = panel.rowCount();
+    state.counters["longest_pause_ms"] = double(longestPause);
+}
+BENCHMARK(BM_ChooseNesWhileReading)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 } // namespace
 

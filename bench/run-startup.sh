@@ -7,6 +7,10 @@
 # the machine spreads over all of them; the figures are medians, the peaks
 # medians of each run's peak.
 #   bash bench/run-startup.sh [build-rel/bin/bench_startup] [runs]
+# Another build's bench_startup (with its own bench_refresh beside it) is run
+# side by side, interleaved with this one, when named:
+#   QUARNEL_BENCH_AGAINST=<other build-rel>/bin/bench_startup bash bench/run-startup.sh ...
+# and reported as "other build" rows with the same two settings.
 # The catalogue is made once with bench_refresh beside bench_startup from
 # /usr/games/mame; set QUARNEL_BENCH_CACHE to a cache folder that already holds
 # it to skip that (10-25 s).
@@ -35,6 +39,14 @@ if [ -z "$cache" ]; then
     echo "making today's emulator's catalogue once (bench_refresh refresh /usr/games/mame) ..."
     XDG_CACHE_HOME="$cache" "$refresh" refresh /usr/games/mame >/dev/null
 fi
+against=${QUARNEL_BENCH_AGAINST:-}
+if [ -n "$against" ]; then
+    # The other build keeps its catalogue in a format of its own.
+    against_cache="$work/against-cache"
+    mkdir -p "$against_cache"
+    echo "making the other build's catalogue once ..."
+    XDG_CACHE_HOME="$against_cache" "$(dirname "$against")/bench_refresh" refresh /usr/games/mame >/dev/null
+fi
 empty_cache="$work/nocache"
 mkdir -p "$empty_cache"
 
@@ -45,6 +57,10 @@ for i in $(seq "$runs"); do
     XDG_CACHE_HOME="$empty_cache" "$bench" menu >> "$work/results" 2>/dev/null
     XDG_CACHE_HOME="$empty_cache" "$bench" quarnel "$work/old" 2>/dev/null | sed 's/^quarnel/old/' >> "$work/results"
     XDG_CACHE_HOME="$cache" "$bench" quarnel "$work/current" 2>/dev/null | sed 's/^quarnel/current/' >> "$work/results"
+    if [ -n "$against" ]; then
+        XDG_CACHE_HOME="$empty_cache" "$against" quarnel "$work/old" 2>/dev/null | sed 's/^quarnel/other_old/' >> "$work/results"
+        XDG_CACHE_HOME="$against_cache" "$against" quarnel "$work/current" 2>/dev/null | sed 's/^quarnel/other_current/' >> "$work/results"
+    fi
 done
 
 report() {
@@ -62,11 +78,15 @@ report() {
         printf "%-34s %6s %10s %8s %14s %14s\n", "window (" n["empty"] " runs each, medians)", "ms", "peak MiB", "rows", "x menu window", "peak - menu"
         printf "%-34s %6.1f %10.1f %8s\n", "empty MDI window", e, ek / 1024, "-"
         printf "%-34s %6.1f %10.1f %8s %14.2f %+13.1fM\n", "MDI window with the menu bar", m, mk / 1024, "-", 1, 0
-        split("old current", which, " ")
+        split("old current other_old other_current", which, " ")
         label["old"] = "Quarnel, old lists"
         label["current"] = "Quarnel, stored catalogue"
-        for (k = 1; k <= 2; k++) {
-            w = which[k]; q = median(ms[w]); qk = median(kib[w])
+        label["other_old"] = "other build, old lists"
+        label["other_current"] = "other build, stored catalogue"
+        for (k = 1; k <= 4; k++) {
+            w = which[k]
+            if (!(w in n)) continue
+            q = median(ms[w]); qk = median(kib[w])
             printf "%-34s %6.1f %10.1f %8s %14.2f %+13.1fM\n", label[w], q, qk / 1024, rows[w], q / m, (qk - mk) / 1024
         }
     }'
