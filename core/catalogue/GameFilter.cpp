@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <tuple>
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -158,6 +159,11 @@ bool isWorking(MachineInfo::Status status)
     return status == MachineInfo::Status::Good || status == MachineInfo::Status::Imperfect;
 }
 
+bool isArcade(const GameTable &table, int entry)
+{
+    return table.coins(entry) > 0 && table.hasScreen(entry) && !table.isBios(entry) && !table.isMechanical(entry);
+}
+
 int yearKey(QStringView year)
 {
     year = year.trimmed();
@@ -267,27 +273,102 @@ SearchRank::Level Index::matchLevel(int entry, const SearchRank::Query &query) c
     return titles().level(entry, query, searchText(entry));
 }
 
+int Index::familyOf(int entry) const
+{
+    if (m_families.empty() && m_count > 0) {
+        m_families.resize(size_t(m_count) + 1);
+        m_familySizes.assign(size_t(m_count) + 1, 0);
+        for (int e = 1; e <= m_count; ++e) {
+            const QStringView parent = m_table->cloneOf(e);
+            const int family = parent.isEmpty() ? 0 : entryOf(parent.toString());
+            m_families[size_t(e)] = family > 0 ? family : e;
+            ++m_familySizes[size_t(m_families[size_t(e)])];
+        }
+    }
+    return entry >= 1 && entry <= m_count ? m_families[size_t(entry)] : 0;
+}
+
+int Index::familySize(int entry) const
+{
+    const int family = familyOf(entry);
+    return family > 0 ? m_familySizes[size_t(family)] : 0;
+}
+
 std::vector<int> Index::ranked(const SearchRank::Query &query, const std::vector<int> &entries) const
 {
     const std::vector<int> &titleRanks = ranks(0);
-    // One number per result, its bits in the order of the rules: level, clone,
-    // no coin slot, then the place by title, which no two entries share.
-    std::vector<quint64> keys;
-    keys.reserve(entries.size());
+    // The short name is one word, typed as the emulator spells it.
+    const QString named = query.spaced.size() == 1 ? query.spaced.first() : QString();
+
+    struct Hit {
+        int entry;
+        int family;
+        quint32 worth; // the family's rules, smaller first
+        quint32 place; // the order within the family
+    };
+    std::vector<Hit> hits;
+    hits.reserve(entries.size());
+    std::vector<quint8> best(size_t(m_count) + 1, 0xff);
+    constexpr quint8 Shown = 1, Found = 2;
+    std::vector<quint8> seen(size_t(m_count) + 1, 0);
+    for (const int entry : entries)
+        seen[size_t(entry)] = Shown;
     for (const int entry : entries) {
         const SearchRank::Level level = matchLevel(entry, query);
         if (level == SearchRank::NoMatch)
             continue;
-        const quint64 clone = m_table->cloneOf(entry).isEmpty() ? 0 : 1;
-        const quint64 noCoins = m_table->coins(entry) > 0 ? 0 : 1;
-        keys.push_back((quint64(level) << 34) | (clone << 33) | (noCoins << 32) | quint32(titleRanks[size_t(entry)]));
+        seen[size_t(entry)] |= Found;
+        const quint32 notNamed = named.isEmpty() || name(entry) != named ? 1 : 0;
+        const quint32 noScreen = m_table->hasScreen(entry) ? 0 : 1;
+        const quint32 preliminary = m_table->status(entry) == MachineInfo::Status::Preliminary ? 1 : 0;
+        const quint32 noCoins = m_table->coins(entry) > 0 ? 0 : 1;
+        const int family = familyOf(entry);
+        const quint32 worth = (notNamed << 6) | (noScreen << 5) | (quint32(level) << 2) | (preliminary << 1) | noCoins;
+        const quint32 notParent = family == entry ? 0 : 1;
+        const quint32 place = (notNamed << 6) | (notParent << 5) | (quint32(level) << 2) | (noScreen << 1) | preliminary;
+        hits.push_back({entry, family, worth, place});
+        best[size_t(family)] = std::min<quint8>(best[size_t(family)], quint8(worth));
+    }
+    // A family found only by its clones is led by the best of them, and
+    // brings its parent along right after: "pacman" and "pac man" find
+    // Pac-Man (Midway), then Puck Man (Japan set 1).
+    constexpr quint32 NotParent = 1u << 5;
+    std::vector<int> leader(size_t(m_count) + 1, -1);
+    const size_t found = hits.size();
+    for (size_t i = 0; i < found; ++i) {
+        const int family = hits[i].family;
+        if (!(seen[size_t(family)] & Found)) {
+            int &lead = leader[size_t(family)];
+            if (lead < 0 || hits[i].place < hits[size_t(lead)].place)
+                lead = int(i);
+        }
+    }
+    for (size_t i = 0; i < found; ++i) {
+        const int family = hits[i].family;
+        if (leader[size_t(family)] != int(i))
+            continue;
+        hits[i].place &= ~NotParent;
+        if (seen[size_t(family)] == Shown)
+            hits.push_back({family, family, 0, (1u << 6) | (quint32(SearchRank::NoMatch) << 2)});
+    }
+
+    // In the order of the rules: the family's best worth, its size (larger
+    // first), its parent's place by title (which keeps each family together),
+    // then the hit's place within the family and its own place by title,
+    // which no two hits share.
+    using Key = std::tuple<quint32, int, int, quint32, int>;
+    std::vector<Key> keys;
+    keys.reserve(hits.size());
+    for (const Hit &hit : hits) {
+        keys.emplace_back(best[size_t(hit.family)], -familySize(hit.entry), titleRanks[size_t(hit.family)], hit.place,
+                          titleRanks[size_t(hit.entry)]);
     }
     std::sort(keys.begin(), keys.end());
     const std::vector<int> &order = titleOrder();
     std::vector<int> results;
     results.reserve(keys.size());
-    for (const quint64 key : keys)
-        results.push_back(order[size_t(quint32(key))]);
+    for (const Key &key : keys)
+        results.push_back(order[size_t(std::get<4>(key))]);
     return results;
 }
 

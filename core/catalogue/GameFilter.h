@@ -20,6 +20,7 @@ struct Options {
     bool hideClones = false;
     bool workingOnly = false;
     bool hideBiosAndMechanical = false;
+    bool arcadeOnly = false; // arcade video games: coin slots and a screen
     bool favouritesOnly = false;
     bool withSoftware = false; // machines that name software lists
     QString category;          // catver.ini's category of the machines shown; empty: all
@@ -52,6 +53,9 @@ QSet<QString> romSetsIn(const QStringList &folders);
 // or, for a clone, its parent's.
 bool isAvailable(const GameTable &table, int entry, const QSet<QString> &romSets);
 bool isWorking(MachineInfo::Status status);
+// An arcade video game: coin slots and a screen, not a BIOS or a mechanical
+// machine. Fruit machines have no screen; consoles and computers no coin slot.
+bool isArcade(const GameTable &table, int entry);
 
 // A year as a number to sort by: "198?" sorts after 1989, a missing or
 // unreadable year after every real one.
@@ -80,10 +84,21 @@ public:
 
     // How well the entry answers the search (SearchRank::NoMatch: not at all).
     SearchRank::Level matchLevel(int entry, const SearchRank::Query &query) const;
-    // These entries narrowed to those that answer the search, best first: by
-    // level, then parents before clones, machines with coin slots before the
-    // rest, then title order. An old list has neither clones nor coin slots,
-    // so its results go by level and title.
+    // The entry of the machine's parent, or its own when it has none here.
+    int familyOf(int entry) const;
+    // How many machines share the entry's family.
+    int familySize(int entry) const;
+
+    // These entries narrowed to those that answer the search, best first, a
+    // family (a parent and its clones) together at its best member's place:
+    //  - a family with a machine whose short name is the search ("pacman");
+    //  - one with a machine that shows a screen (screenless fruit machines last);
+    //  - the best level of the match;
+    //  - a working driver before a preliminary one, coin slots before none;
+    //  - the larger family (a famous game has many clones), then title order.
+    // Within a family: the machine named by the search, the parent, then the
+    // clones by level and title. An old list has neither clones, screens nor
+    // coin slots, so its results go by level and title.
     std::vector<int> ranked(const SearchRank::Query &query, const std::vector<int> &entries) const;
 
 private:
@@ -96,6 +111,8 @@ private:
     mutable QHash<QString, int> m_entries;
     mutable std::vector<int> m_ranks[3];
     mutable std::vector<int> m_titleOrder;
+    mutable std::vector<int> m_families;    // by entry: its family's entry
+    mutable std::vector<int> m_familySizes; // by family entry
     mutable std::optional<SearchRank::Titles> m_titles;
 };
 

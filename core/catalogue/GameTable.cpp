@@ -163,6 +163,12 @@ bool GameTable::needsFiles(int entry) const
     return m >= 0 && m_machines.needsFiles(m);
 }
 
+bool GameTable::hasScreen(int entry) const
+{
+    const int m = machineOf(entry);
+    return m < 0 || m_machines.hasScreen(m);
+}
+
 int GameTable::coins(int entry) const
 {
     const int m = machineOf(entry);

@@ -112,6 +112,8 @@ public:
     bool isBios(int entry) const;
     bool isMechanical(int entry) const;
     bool needsFiles(int entry) const;
+    // An old list's games all count as having a screen.
+    bool hasScreen(int entry) const;
     // Coin slots; 0 for an old list's games and for machines without any.
     int coins(int entry) const;
     MachineInfo::RomCheck romCheck(int entry) const;

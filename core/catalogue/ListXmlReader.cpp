@@ -116,6 +116,7 @@ struct ListXmlReader::Parser {
             if (!inMachine)
                 return;
             machine = MachineInfo();
+            machine.noScreen = true; // until a <display> says otherwise
             software = SystemSoftware();
             details.start();
             keep = true;
@@ -206,6 +207,7 @@ struct ListXmlReader::Parser {
         } else if (is(name, "chip")) {
             details.chip(attributes);
         } else if (is(name, "display")) {
+            machine.noScreen = false;
             details.display(attributes);
         }
         chars.clear();

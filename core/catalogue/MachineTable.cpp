@@ -66,6 +66,7 @@ MachineInfo MachineTable::info(int machine) const
     m.isBios = isBios(machine);
     m.isMechanical = isMechanical(machine);
     m.needsFiles = needsFiles(machine);
+    m.noScreen = !hasScreen(machine);
     m.coins = quint8(coins(machine));
     return m;
 }
@@ -124,7 +125,7 @@ QString MachineTable::adopt(std::shared_ptr<const void> owner, QByteArrayView of
                 return QStringLiteral("game %1 points outside the text table").arg(i + 1);
         }
         if (r[StatusByte] > quint8(Status::Preliminary) || r[RomCheckByte] > quint8(RomCheck::Missing)
-            || r[FlagsByte] > (BiosFlag | MechanicalFlag | NeedsFilesFlag))
+            || r[FlagsByte] > (BiosFlag | MechanicalFlag | NeedsFilesFlag | NoScreenFlag))
             return QStringLiteral("game %1 has a damaged record").arg(i + 1);
         for (int field = 1; field < TextsPerRecord; ++field) {
             if (adopted.text(i, field).size() > MaxText[field])

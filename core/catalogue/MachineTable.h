@@ -26,6 +26,7 @@ struct MachineInfo {
     bool isBios = false;
     bool isMechanical = false;
     bool needsFiles = false; // has ROMs or disks to load
+    bool noScreen = false;   // shows nothing on a screen: a fruit or mechanical machine, a calculator
     quint8 coins = 0; // coin slots (up to 255); none for consoles and computers
 };
 
@@ -58,6 +59,8 @@ public:
     bool isBios(int machine) const { return record(machine)[FlagsByte] & BiosFlag; }
     bool isMechanical(int machine) const { return record(machine)[FlagsByte] & MechanicalFlag; }
     bool needsFiles(int machine) const { return record(machine)[FlagsByte] & NeedsFilesFlag; }
+    // Catalogues stored before screens were noted count every machine as having one.
+    bool hasScreen(int machine) const { return !(record(machine)[FlagsByte] & NoScreenFlag); }
     int coins(int machine) const { return record(machine)[CoinsByte]; }
     RomCheck romCheck(int machine) const;
     void setRomCheck(int machine, RomCheck mark);
@@ -78,6 +81,7 @@ public:
     static constexpr quint8 BiosFlag = 1;
     static constexpr quint8 MechanicalFlag = 2;
     static constexpr quint8 NeedsFilesFlag = 4;
+    static constexpr quint8 NoScreenFlag = 8;
 
     // The most a catalogue holds, as a refresh reads it, the store writes it
     // and a load accepts it: machines, and characters of each text in record

@@ -40,23 +40,111 @@ bool isLetterOrDigitBeyondAscii(char16_t c)
     return QChar::isSurrogate(c) || QChar::isLetterOrNumber(char32_t(c));
 }
 
+namespace {
+
+constexpr std::u16string_view Numerals[] = {u"i", u"ii", u"iii", u"iv", u"v", u"vi", u"vii", u"viii", u"ix", u"x"};
+
+// "2" for "ii" and "ii" for "2", from 1 to 10; empty for any other word.
+std::u16string otherNumeral(const std::u16string &word)
+{
+    for (int n = 1; n <= 10; ++n) {
+        const std::u16string digits = QString::number(n).toStdU16String();
+        if (word == digits)
+            return std::u16string(Numerals[n - 1]);
+        if (word == Numerals[n - 1])
+            return digits;
+    }
+    return {};
+}
+
+using Tokens = std::vector<std::u16string>; // words, and "&" as a word of its own
+
+Tokens withNumeralsSwapped(Tokens tokens)
+{
+    // A lone "1" or "i" would find every title that starts with the other.
+    if (tokens.size() < 2)
+        return tokens;
+    for (std::u16string &token : tokens) {
+        if (std::u16string other = otherNumeral(token); !other.empty())
+            token = std::move(other);
+    }
+    return tokens;
+}
+
+Tokens withAndSwapped(Tokens tokens)
+{
+    Tokens out;
+    for (std::u16string &token : tokens) {
+        if (token == u"&")
+            out.push_back(u"and");
+        else if (token != u"and" || tokens.size() < 2)
+            out.push_back(std::move(token));
+    }
+    return out;
+}
+
+Tokens withoutLeadingThe(Tokens tokens)
+{
+    if (tokens.size() > 1 && tokens.front() == u"the")
+        tokens.erase(tokens.begin());
+    return tokens;
+}
+
+Spelling spelling(const Tokens &tokens)
+{
+    Spelling s;
+    for (const std::u16string &token : tokens) {
+        if (token == u"&")
+            continue;
+        s.words.push_back(token);
+        s.squashed += token;
+    }
+    return s;
+}
+
+} // namespace
+
 Query parse(QStringView text)
 {
     Query query;
     const QString simple = folded(text.toString().simplified());
     query.spaced = simple.split(u' ', Qt::SkipEmptyParts);
+    Tokens tokens;
     std::u16string word;
     for (QChar c : simple) {
         if (isLetterOrDigit(c.unicode())) {
             word.push_back(c.unicode());
-            query.squashed.push_back(c.unicode());
-        } else if (!word.empty()) {
-            query.words.push_back(std::move(word));
-            word.clear();
+            continue;
         }
+        if (!word.empty())
+            tokens.push_back(std::move(word));
+        word.clear();
+        if (c == u'&')
+            tokens.push_back(u"&");
     }
     if (!word.empty())
-        query.words.push_back(std::move(word));
+        tokens.push_back(std::move(word));
+    const Spelling typed = spelling(tokens);
+    query.words = typed.words;
+    query.squashed = typed.squashed;
+
+    // Every mix of the three rewritings, each spelling once.
+    std::vector<Tokens> forms{tokens};
+    for (Tokens (*rewrite)(Tokens) : {withNumeralsSwapped, withAndSwapped, withoutLeadingThe}) {
+        const size_t before = forms.size();
+        for (size_t i = 0; i < before; ++i) {
+            Tokens rewritten = rewrite(forms[i]);
+            if (std::find(forms.cbegin(), forms.cend(), rewritten) == forms.cend())
+                forms.push_back(std::move(rewritten));
+        }
+    }
+    for (size_t i = 1; i < forms.size(); ++i) {
+        Spelling other = spelling(forms[i]);
+        if (!other.squashed.empty() && other != typed
+            && std::find(query.otherSpellings.cbegin(), query.otherSpellings.cend(), other)
+                   == query.otherSpellings.cend())
+            query.otherSpellings.push_back(std::move(other));
+    }
     return query;
 }
 
@@ -158,35 +246,56 @@ bool Titles::hasNearWord(const Title &title, std::u16string_view word) const
     return false;
 }
 
+Level Titles::titleLevel(const Title &title, std::u16string_view wanted,
+                         const std::vector<std::u16string> &words) const
+{
+    if (wanted.empty())
+        return NoMatch;
+    const std::u16string_view letters = squashed(title);
+    const std::u16string_view base(m_chars.data() + title.baseAt, title.baseSize);
+    if (base == wanted)
+        return SameTitle;
+    if (letters.starts_with(wanted))
+        return TitleStarts;
+    // "The King of Fighters '98" is looked for without its "The".
+    if (title.wordCount > 1 && word(title, 0) == u"the") {
+        if (base.starts_with(u"the") && base.substr(3) == wanted)
+            return SameTitle;
+        if (letters.substr(3).starts_with(wanted))
+            return TitleStarts;
+    }
+    // Joined ("pacman" in "Ms. Pac-Man") or word by word ("man pac").
+    for (quint32 w = 1; w < title.wordCount; ++w) {
+        if (letters.substr(m_wordStarts[title.wordsAt + w]).starts_with(wanted))
+            return WordsStart;
+    }
+    const bool everyWordStarts = std::all_of(words.cbegin(), words.cend(), [&](const std::u16string &q) {
+        for (quint32 w = 0; w < title.wordCount; ++w) {
+            if (word(title, w).starts_with(q))
+                return true;
+        }
+        return false;
+    });
+    if (everyWordStarts)
+        return WordsStart;
+    if (letters.find(wanted) != std::u16string_view::npos)
+        return Contains;
+    return NoMatch;
+}
+
 Level Titles::level(int entry, const Query &query, QStringView searchText) const
 {
     if (entry < 1 || size_t(entry) >= m_titles.size() || query.isEmpty())
         return NoMatch;
     const Title &title = m_titles[size_t(entry)];
-    const std::u16string_view letters = squashed(title);
-    const std::u16string_view wanted = query.squashed;
-    if (!wanted.empty()) {
-        if (std::u16string_view(m_chars.data() + title.baseAt, title.baseSize) == wanted)
-            return SameTitle;
-        if (letters.starts_with(wanted))
-            return TitleStarts;
-        // Joined ("pacman" in "Ms. Pac-Man") or word by word ("man pac").
-        for (quint32 w = 1; w < title.wordCount; ++w) {
-            if (letters.substr(m_wordStarts[title.wordsAt + w]).starts_with(wanted))
-                return WordsStart;
-        }
-        const bool everyWordStarts = std::all_of(query.words.cbegin(), query.words.cend(), [&](const std::u16string &q) {
-            for (quint32 w = 0; w < title.wordCount; ++w) {
-                if (word(title, w).starts_with(q))
-                    return true;
-            }
-            return false;
-        });
-        if (everyWordStarts)
-            return WordsStart;
-        if (letters.find(wanted) != std::u16string_view::npos)
-            return Contains;
+    Level best = titleLevel(title, query.squashed, query.words);
+    for (const Spelling &other : query.otherSpellings) {
+        if (best == SameTitle)
+            break;
+        best = std::min(best, titleLevel(title, other.squashed, other.words));
     }
+    if (best != NoMatch)
+        return best;
     if (std::all_of(query.spaced.cbegin(), query.spaced.cend(),
                     [&](const QString &q) { return searchText.contains(q); }))
         return Contains;

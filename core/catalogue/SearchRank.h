@@ -27,11 +27,22 @@ enum Level : quint8 {
     NoMatch
 };
 
+// The letters and digits of a search, word by word and joined.
+struct Spelling {
+    std::vector<std::u16string> words; // the runs of letters and digits
+    std::u16string squashed;          // those runs joined
+
+    bool operator==(const Spelling &) const = default;
+};
+
 // A search as typed, case-folded.
 struct Query {
     QStringList spaced;               // the words between white space, looked for in every field
     std::vector<std::u16string> words; // the runs of letters and digits
     std::u16string squashed;          // those runs joined
+    // The same search written as titles also write it: "2" as "ii" and back
+    // (1 to 10), "&" as "and" and "and" left out, without a leading "the".
+    std::vector<Spelling> otherSpellings;
 
     bool isEmpty() const { return spaced.isEmpty(); }
     bool operator==(const Query &) const = default;
@@ -88,6 +99,7 @@ private:
     std::u16string_view squashed(const Title &title) const;
     std::u16string_view word(const Title &title, quint32 index) const;
     bool hasNearWord(const Title &title, std::u16string_view word) const;
+    Level titleLevel(const Title &title, std::u16string_view wanted, const std::vector<std::u16string> &words) const;
 
     std::vector<char16_t> m_chars;
     std::vector<quint32> m_wordStarts; // within each title's own letters

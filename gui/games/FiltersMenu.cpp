@@ -36,6 +36,7 @@ FiltersMenu::FiltersMenu(std::function<const QStringList &()> categories, QWidge
     m_hideClones = addFilter("hideClonesAction", ViewKeys::hideClones(), QStringLiteral("Hide clones"));
     m_workingOnly = addFilter("workingOnlyAction", ViewKeys::workingOnly(), QStringLiteral("Working only"));
     m_hideBios = addFilter("hideBiosAction", ViewKeys::hideBios(), QStringLiteral("Hide BIOS and mechanical"));
+    m_arcadeOnly = addFilter("arcadeOnlyAction", ViewKeys::arcadeOnly(), QStringLiteral("Arcade only"));
     m_favouritesOnly = addFilter("favouritesOnlyAction", ViewKeys::favouritesOnly(), QStringLiteral("Favourites"));
     m_withSoftware = addFilter("withSoftwareAction", ViewKeys::withSoftware(), QStringLiteral("Systems with software"));
 
@@ -89,6 +90,7 @@ GameFilter::Options FiltersMenu::options() const
     options.hideClones = m_hideClones->isChecked();
     options.workingOnly = m_workingOnly->isChecked();
     options.hideBiosAndMechanical = m_hideBios->isChecked();
+    options.arcadeOnly = m_arcadeOnly->isChecked();
     options.favouritesOnly = m_favouritesOnly->isChecked();
     options.withSoftware = m_withSoftware->isChecked();
     const QAction *category = m_categoryGroup ? m_categoryGroup->checkedAction() : nullptr;
@@ -110,7 +112,7 @@ bool FiltersMenu::categoryColumnShown() const
 
 void FiltersMenu::setMachineFiltersAvailable(bool available)
 {
-    for (QAction *action : {m_hideClones, m_workingOnly, m_hideBios, m_withSoftware})
+    for (QAction *action : {m_hideClones, m_workingOnly, m_hideBios, m_arcadeOnly, m_withSoftware})
         action->setEnabled(available);
     if (m_button)
         updateButton();

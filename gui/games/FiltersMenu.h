@@ -57,6 +57,7 @@ private:
     QAction *m_availableOnly;
     QAction *m_hideClones;
     QAction *m_workingOnly;
+    QAction *m_arcadeOnly;
     QAction *m_hideBios;
     QAction *m_favouritesOnly;
     QAction *m_withSoftware;

@@ -110,7 +110,9 @@ void GameListProxy::build()
     // Whether anything but the search hides rows.
     const bool filtered = m_options.availableOnly || m_options.favouritesOnly || m_categoryId >= 0
                           || machineFiltersOn();
-    if (m_sortColumn < 0 && !m_query.isEmpty()) {
+    if (!m_query.isEmpty()) {
+        // A search finds what the ranking finds, in any sort: a clone's
+        // parent comes along with it.
         std::vector<int> entries;
         entries.reserve(size_t(count));
         for (int entry = 1; entry <= count; ++entry) {
@@ -125,18 +127,16 @@ void GameListProxy::build()
                 m_rows.push_back(entry - 1);
         }
     } else {
-        const GameFilter::Index &index = gameIndex();
         for (int entry = 1; entry <= count; ++entry) {
-            if ((!filtered || passesFilters(entry))
-                && (m_query.isEmpty() || index.matchLevel(entry, m_query) != SearchRank::NoMatch))
+            if (!filtered || passesFilters(entry))
                 m_rows.push_back(entry - 1);
         }
-        // Without a column these are the old lists, in the emulator's own order.
-        if (m_sortColumn >= 0 && m_sortOrder == Qt::AscendingOrder)
-            std::stable_sort(m_rows.begin(), m_rows.end(), [this](int a, int b) { return lessThan(a, b); });
-        else if (m_sortColumn >= 0)
-            std::stable_sort(m_rows.begin(), m_rows.end(), [this](int a, int b) { return lessThan(b, a); });
     }
+    // Without a column: ranked, in title order, or the old lists in the emulator's own order.
+    if (m_sortColumn >= 0 && m_sortOrder == Qt::AscendingOrder)
+        std::stable_sort(m_rows.begin(), m_rows.end(), [this](int a, int b) { return lessThan(a, b); });
+    else if (m_sortColumn >= 0)
+        std::stable_sort(m_rows.begin(), m_rows.end(), [this](int a, int b) { return lessThan(b, a); });
     m_places.assign(size_t(m_source->rowCount()), -1);
     for (size_t place = 0; place < m_rows.size(); ++place)
         m_places[size_t(m_rows[place])] = int(place);
@@ -296,7 +296,7 @@ bool GameListProxy::machineFiltersOn() const
 {
     // Only today's emulator's catalogue has the machine data they ask for.
     return m_session.hasCurrentCatalogue()
-           && (m_options.hideClones || m_options.workingOnly || m_options.hideBiosAndMechanical
+           && (m_options.hideClones || m_options.workingOnly || m_options.hideBiosAndMechanical || m_options.arcadeOnly
                || m_options.withSoftware);
 }
 
@@ -336,6 +336,8 @@ bool GameListProxy::passesFilters(int entry) const
         if (m_options.workingOnly && !GameFilter::isWorking(table.status(entry)))
             return false;
         if (m_options.hideBiosAndMechanical && (table.isBios(entry) || table.isMechanical(entry)))
+            return false;
+        if (m_options.arcadeOnly && !GameFilter::isArcade(table, entry))
             return false;
         if (m_options.withSoftware) {
             // Read once per catalogue, at the first ask.

@@ -15,6 +15,7 @@ inline QString availableOnly() { return QStringLiteral("filters/mnuAvailable"); 
 inline QString hideClones() { return QStringLiteral("filters/mnuHideClones"); }
 inline QString workingOnly() { return QStringLiteral("filters/mnuWorking"); }
 inline QString hideBios() { return QStringLiteral("filters/mnuHideBios"); }
+inline QString arcadeOnly() { return QStringLiteral("filters/arcadeOnly"); }
 inline QString favouritesOnly() { return QStringLiteral("filters/mnuFavouritesOnly"); }
 inline QString withSoftware() { return QStringLiteral("filters/mnuWithSoftware"); }
 inline QString machineTab() { return QStringLiteral("machine/tab"); }

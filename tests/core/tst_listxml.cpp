@@ -26,6 +26,7 @@ const QByteArray sample =
     "\t<machine name=\"puckman\" sourcefile=\"pacman/pacman.cpp\">\n"
     "\t\t<description>Puck Man (Japan set 1)</description>\n\t\t<year>1980</year>\n"
     "\t\t<manufacturer>Namco</manufacturer>\n\t\t<rom name=\"pm1_prg1.6e\" size=\"2048\"/>\n"
+    "\t\t<display type=\"raster\" rotate=\"90\"/>\n"
     "\t\t<driver status=\"good\"/>\n\t</machine>\n"
     "\t<machine name=\"pacman\" sourcefile=\"pacman/pacman.cpp\" cloneof=\"puckman\" romof=\"puckman\">\n"
     "\t\t<description>Pac-Man (Midway) &amp; &lt;friends&gt;</description>\n\t\t<year>1980</year>\n"
@@ -122,6 +123,9 @@ private slots:
         QCOMPARE(pacman.status, MachineInfo::Status::Imperfect);
         QVERIFY(pacman.needsFiles);
         QVERIFY(!machines[3].needsFiles); // pong has no ROMs
+        // A machine without a <display> shows nothing on a screen: fruit machines.
+        QVERIFY(!machines[1].noScreen);
+        QVERIFY(machines[3].noScreen);
     }
 
     void chunkingDoesNotMatter()
@@ -288,6 +292,7 @@ private slots:
             QCOMPARE(a.isBios, b.isBios);
             QCOMPARE(a.isMechanical, b.isMechanical);
             QCOMPARE(a.needsFiles, b.needsFiles);
+            QCOMPARE(a.noScreen, b.noScreen);
         }
         // Another emulator's catalogue is its own file.
         QVERIFY(CatalogueStore::pathFor(catalogue.program) != CatalogueStore::pathFor(box.path("other/mame")));

@@ -19,6 +19,8 @@ struct Machine {
     QString name, title, cloneOf;
     int coins = 1;
     QString year = QStringLiteral("1981"), maker = QStringLiteral("Namco");
+    bool screen = true;
+    bool preliminary = false;
 };
 
 // Titles as Debian's emulator gives them.
@@ -62,6 +64,8 @@ GameTable currentTable(const QList<Machine> &machines)
         info.year = m.year;
         info.manufacturer = m.maker;
         info.coins = quint8(m.coins);
+        info.noScreen = !m.screen;
+        info.status = m.preliminary ? MachineInfo::Status::Preliminary : MachineInfo::Status::Good;
         catalogue.machines.push_back(info);
     }
     CatalogueStore::Loaded loaded = CatalogueStore::deserialize(CatalogueStore::serialize(catalogue));
@@ -111,26 +115,28 @@ private slots:
     {
         QTest::addColumn<QString>("query");
         QTest::addColumn<QStringList>("expected");
-        // The title without its bracket, then titles starting with it (the
-        // parents, then their clones, by title), then those with its words.
+        // The title without its bracket, then titles starting with it (each
+        // family together, the larger first, its parent first), then those
+        // with its words.
         QTest::newRow("street fighter")
             << "street fighter"
-            << QStringList{"sf", "sfj", "sf2ce", "sf2", "sfiii", "sf2j", "sf2ua", "ssf2"};
+            << QStringList{"sf", "sfj", "sf2", "sf2j", "sf2ua", "sf2ce", "sfiii", "ssf2"};
         QTest::newRow("words in another order start words")
             << "fighter street"
-            << QStringList{"sf", "sf2ce", "sf2", "sfiii", "ssf2", "sfj", "sf2j", "sf2ua"};
+            << QStringList{"sf2", "sf2j", "sf2ua", "sf", "sfj", "sf2ce", "sfiii", "ssf2"};
         QTest::newRow("galaga: the parent first")
             << "galaga" << QStringList{"galaga", "galagamw", "galagamk", "galagao", "galaga88"};
-        QTest::newRow("pacman") << "pacman" << QStringList{"pacman", "pacmania", "mspacman"};
-        QTest::newRow("pac man") << "pac man" << QStringList{"pacman", "pacmania", "mspacman"};
-        QTest::newRow("Pac-Man") << "Pac-Man" << QStringList{"pacman", "pacmania", "mspacman"};
-        QTest::newRow("PAC-MAN!") << "  PAC-MAN! " << QStringList{"pacman", "pacmania", "mspacman"};
+        // A clone brings its parent along.
+        QTest::newRow("pacman") << "pacman" << QStringList{"pacman", "puckman", "pacmania", "mspacman"};
+        QTest::newRow("pac man") << "pac man" << QStringList{"pacman", "puckman", "pacmania", "mspacman"};
+        QTest::newRow("Pac-Man") << "Pac-Man" << QStringList{"pacman", "puckman", "pacmania", "mspacman"};
+        QTest::newRow("PAC-MAN!") << "  PAC-MAN! " << QStringList{"pacman", "puckman", "pacmania", "mspacman"};
         QTest::newRow("galaxan: one letter missing") << "galaxan" << QStringList{"galaxian", "superg"};
         QTest::newRow("galxaian: two swapped") << "galxaian" << QStringList{"galaxian", "superg"};
         QTest::newRow("exact before near") << "galaxian" << QStringList{"galaxian", "superg"};
         QTest::newRow("leading punctuation") << "88" << QStringList{"88games", "galaga88"};
         QTest::newRow("maker and year") << "capcom 1987" << QStringList{"sf", "sfj"};
-        QTest::newRow("inside a word") << "ighter ii" << QStringList{"sf2ce", "sf2", "sfiii", "ssf2", "sf2j", "sf2ua"};
+        QTest::newRow("inside a word") << "ighter ii" << QStringList{"sf2", "sf2j", "sf2ua", "sf2ce", "sfiii", "ssf2"};
         QTest::newRow("four letters: no slips") << "pacx" << QStringList{};
         QTest::newRow("nothing") << "zzzzzz" << QStringList{};
         QTest::newRow("punctuation only") << "!!" << QStringList{};
@@ -142,18 +148,25 @@ private slots:
         QCOMPARE(search(currentTable(Arcade), query), expected);
     }
 
-    // Within a level: parents, then machines with coin slots, then by title;
-    // an old list, without either, by title alone.
+    // The machine the search names first; then, within a level, families
+    // (larger first), machines with coin slots, then by title; an old list,
+    // without families or coin slots, by title alone.
     void tiesGoByParentCoinsAndTitle_data()
     {
         QTest::addColumn<bool>("current");
+        QTest::addColumn<QString>("query");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("today's emulator") << true << QStringList{"pengoa", "pengo", "pengohh", "pengo2", "pengob"};
-        QTest::newRow("old lists") << false << QStringList{"pengoa", "pengob", "pengohh", "pengo", "pengo2"};
+        QTest::newRow("today's emulator") << true << "pengo" << QStringList{"pengo", "pengob", "pengo2", "pengoa", "pengohh"};
+        QTest::newRow("old lists") << false << "pengo" << QStringList{"pengo", "pengoa", "pengob", "pengohh", "pengo2"};
+        QTest::newRow("today's emulator, none named")
+            << true << "peng" << QStringList{"pengo", "pengob", "pengo2", "pengoa", "pengohh"};
+        QTest::newRow("old lists, none named")
+            << false << "peng" << QStringList{"pengoa", "pengob", "pengohh", "pengo", "pengo2"};
     }
     void tiesGoByParentCoinsAndTitle()
     {
         QFETCH(bool, current);
+        QFETCH(QString, query);
         QFETCH(QStringList, expected);
         const QList<Machine> pengos{
             {"pengo", "Pengo (set 1)", ""},
@@ -162,14 +175,16 @@ private slots:
             {"pengob", "Pengo (bootleg)", "pengo", 0},
             {"pengoa", "Pengo (Arcade Classics)", ""},
         };
-        QCOMPARE(search(current ? currentTable(pengos) : oldTable(pengos), "pengo"), expected);
+        QCOMPARE(search(current ? currentTable(pengos) : oldTable(pengos), query), expected);
     }
 
     void oldListsRankTheSameWay()
     {
-        // No parents known: the same title first, by title.
+        // No parents known: the machine named, then the same title, by title.
         QCOMPARE(search(oldTable(Arcade), "galaga"),
-                 (QStringList{"galagamw", "galagamk", "galaga", "galagao", "galaga88"}));
+                 (QStringList{"galaga", "galagamw", "galagamk", "galagao", "galaga88"}));
+        QCOMPARE(search(oldTable(Arcade), "gala"),
+                 (QStringList{"galaga88", "galagamw", "galagamk", "galaga", "galagao", "galaxian", "superg"}));
         QCOMPARE(search(oldTable(Arcade), "pac man"), (QStringList{"pacman", "pacmania", "mspacman"}));
     }
 

@@ -110,6 +110,7 @@ struct Traits {
     bool mechanical = false;
     int coins = 0;
     bool noFiles = false; // like Pong: nothing to load
+    bool noScreen = false; // like a fruit machine
 };
 
 // The same games as today's emulator's catalogue, the first ones with these traits.
@@ -135,6 +136,7 @@ GamesWindow *loadCurrentGames(Sandbox &box, const QList<FixtureGame> &games = Ar
             machine.isMechanical = t.mechanical;
             machine.coins = quint8(t.coins);
             machine.needsFiles = !t.noFiles;
+            machine.noScreen = t.noScreen;
         }
         catalogue.machines.push_back(machine);
     }
@@ -606,6 +608,10 @@ private slots:
                                       << QStringList{"astro", "dkong", "galaga", "mspacman", "pacman"};
         QTest::newRow("hide BIOS and mechanical") << "hideBiosAction" << true
                                                   << QStringList{"astro", "galaga", "mspacman", "pacman", "qix"};
+        // Coin slots and a screen, not a BIOS or mechanical: not the fruit
+        // machine (galaga here) nor the console (pacman here).
+        QTest::newRow("arcade only") << "arcadeOnlyAction" << true << QStringList{"astro", "mspacman", "qix"};
+        QTest::newRow("arcade only, old catalogue") << "arcadeOnlyAction" << false << all;
         QTest::newRow("hide clones, old catalogue") << "hideClonesAction" << false << all;
         QTest::newRow("working only, old catalogue") << "workingOnlyAction" << false << all;
     }
@@ -616,9 +622,14 @@ private slots:
         QFETCH(QStringList, shown);
         Sandbox box;
         using S = MachineInfo::Status;
-        const QList<Traits> traits{{{}, S::Good},           {{}, S::Imperfect},          {{}, S::Good},
-                                   {"pacman", S::Good},     {{}, S::Preliminary, true},  {{}, S::Unknown, false, true},
-                                   {{}, S::Imperfect, true, true}, {{}, S::Preliminary}};
+        const QList<Traits> traits{{{}, S::Good, false, false, 1},
+                                   {{}, S::Imperfect, false, false, 1, false, true},
+                                   {{}, S::Good},
+                                   {"pacman", S::Good, false, false, 1},
+                                   {{}, S::Preliminary, true, false, 1},
+                                   {{}, S::Unknown, false, true, 1},
+                                   {{}, S::Imperfect, true, true, 1},
+                                   {{}, S::Preliminary, false, false, 2}};
         GamesWindow *g = current ? loadCurrentGames(box, Arcade, traits) : loadGamesWindow(box);
         auto *action = g->findChild<QAction *>(filter);
         QVERIFY(action);
