@@ -424,6 +424,16 @@ def choosing_well(s, config):
 
     search_for(app, "galaga")
     wait_for("the parent among the first three", lambda: "Galaga (Namco rev. B)" in first_titles(app, 3))
+    # The machine a player means: its short name first, its family's parent
+    # near, fruit machines (no screen, preliminary) after the games.
+    search_for(app, "pacman")
+    wait_for("Pac-Man first and Puck Man near", lambda: (lambda t: t[:1] == ["Pac-Man (Midway)"]
+                                                         and "Puck Man (Japan set 1)" in t)(first_titles(app, 3)))
+    search_for(app, "tetris")
+    wait_for("Tetris without fruit machines first", lambda: (lambda t: len(t) == 5 and t[0].startswith("Tetris")
+                                                             and not any("Mazooma" in x for x in t))(first_titles(app, 5)))
+    search_for(app, "c64")
+    wait_for("the Commodore 64 first", lambda: first_titles(app, 1) == ["Commodore 64 (NTSC)"])
 
     search_for(app, "Pac-Man (Midway)")
     click(wait_for("Pac-Man", lambda: find(app, "table cell", "Pac-Man (Midway)")))
