@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <tuple>
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -299,77 +298,36 @@ std::vector<int> Index::ranked(const SearchRank::Query &query, const std::vector
     const std::vector<int> &titleRanks = ranks(0);
     // The short name is one word, typed as the emulator spells it.
     const QString named = query.spaced.size() == 1 ? query.spaced.first() : QString();
-
-    struct Hit {
-        int entry;
-        int family;
-        quint32 worth; // the family's rules, smaller first
-        quint32 place; // the order within the family
+    auto hitOf = [&](int entry, SearchRank::Level level) {
+        SearchRank::Hit hit;
+        hit.id = entry;
+        hit.family = familyOf(entry);
+        hit.level = level;
+        hit.named = !named.isEmpty() && name(entry) == named;
+        hit.noScreen = !m_table->hasScreen(entry);
+        hit.unfinished = m_table->status(entry) == MachineInfo::Status::Preliminary;
+        hit.noCoins = m_table->coins(entry) == 0;
+        hit.familySize = familySize(entry);
+        hit.titleRank = titleRanks[size_t(entry)];
+        hit.familyRank = titleRanks[size_t(hit.family)];
+        return hit;
     };
-    std::vector<Hit> hits;
+    std::vector<bool> shown(size_t(m_count) + 1, false);
+    std::vector<SearchRank::Hit> hits;
     hits.reserve(entries.size());
-    std::vector<quint8> best(size_t(m_count) + 1, 0xff);
-    constexpr quint8 Shown = 1, Found = 2;
-    std::vector<quint8> seen(size_t(m_count) + 1, 0);
-    for (const int entry : entries)
-        seen[size_t(entry)] = Shown;
     for (const int entry : entries) {
+        shown[size_t(entry)] = true;
         const SearchRank::Level level = matchLevel(entry, query);
-        if (level == SearchRank::NoMatch)
-            continue;
-        seen[size_t(entry)] |= Found;
-        const quint32 notNamed = named.isEmpty() || name(entry) != named ? 1 : 0;
-        const quint32 noScreen = m_table->hasScreen(entry) ? 0 : 1;
-        const quint32 preliminary = m_table->status(entry) == MachineInfo::Status::Preliminary ? 1 : 0;
-        const quint32 noCoins = m_table->coins(entry) > 0 ? 0 : 1;
-        const int family = familyOf(entry);
-        const quint32 worth = (notNamed << 6) | (noScreen << 5) | (quint32(level) << 2) | (preliminary << 1) | noCoins;
-        const quint32 notParent = family == entry ? 0 : 1;
-        const quint32 place = (notNamed << 6) | (notParent << 5) | (quint32(level) << 2) | (noScreen << 1) | preliminary;
-        hits.push_back({entry, family, worth, place});
-        best[size_t(family)] = std::min<quint8>(best[size_t(family)], quint8(worth));
+        if (level != SearchRank::NoMatch)
+            hits.push_back(hitOf(entry, level));
     }
-    // A family found only by its clones is led by the best of them, and
-    // brings its parent along right after: "pacman" and "pac man" find
-    // Pac-Man (Midway), then Puck Man (Japan set 1).
-    constexpr quint32 NotParent = 1u << 5;
-    std::vector<int> leader(size_t(m_count) + 1, -1);
-    const size_t found = hits.size();
-    for (size_t i = 0; i < found; ++i) {
-        const int family = hits[i].family;
-        if (!(seen[size_t(family)] & Found)) {
-            int &lead = leader[size_t(family)];
-            if (lead < 0 || hits[i].place < hits[size_t(lead)].place)
-                lead = int(i);
-        }
-    }
-    for (size_t i = 0; i < found; ++i) {
-        const int family = hits[i].family;
-        if (leader[size_t(family)] != int(i))
-            continue;
-        hits[i].place &= ~NotParent;
-        if (seen[size_t(family)] == Shown)
-            hits.push_back({family, family, 0, (1u << 6) | (quint32(SearchRank::NoMatch) << 2)});
-    }
-
-    // In the order of the rules: the family's best worth, its size (larger
-    // first), its parent's place by title (which keeps each family together),
-    // then the hit's place within the family and its own place by title,
-    // which no two hits share.
-    using Key = std::tuple<quint32, int, int, quint32, int>;
-    std::vector<Key> keys;
-    keys.reserve(hits.size());
-    for (const Hit &hit : hits) {
-        keys.emplace_back(best[size_t(hit.family)], -familySize(hit.entry), titleRanks[size_t(hit.family)], hit.place,
-                          titleRanks[size_t(hit.entry)]);
-    }
-    std::sort(keys.begin(), keys.end());
-    const std::vector<int> &order = titleOrder();
-    std::vector<int> results;
-    results.reserve(keys.size());
-    for (const Key &key : keys)
-        results.push_back(order[size_t(std::get<4>(key))]);
-    return results;
+    // A parent the filters let through comes along with its clones.
+    return SearchRank::rankByFamily(std::move(hits), [&](int family, SearchRank::Hit &parent) {
+        if (!shown[size_t(family)])
+            return false;
+        parent = hitOf(family, SearchRank::NoMatch);
+        return true;
+    });
 }
 
 } // namespace GameFilter

@@ -1,10 +1,10 @@
 #include "core/catalogue/SearchRank.h"
 
-#include <functional>
-
 #include "core/catalogue/GameTable.h"
 
 #include <algorithm>
+#include <functional>
+#include <tuple>
 
 namespace SearchRank {
 
@@ -146,6 +146,72 @@ Query parse(QStringView text)
             query.otherSpellings.push_back(std::move(other));
     }
     return query;
+}
+
+std::vector<int> rankByFamily(std::vector<Hit> hits, const std::function<bool(int family, Hit &parent)> &broughtParent)
+{
+    struct Ranked {
+        quint32 worth; // by the family's rules, smaller first
+        quint32 place; // within the family, smaller first
+        size_t hit;
+    };
+    constexpr quint32 NotParent = 1u << 5;
+    std::vector<Ranked> ranked;
+    ranked.reserve(hits.size() + hits.size() / 4);
+    for (size_t i = 0; i < hits.size(); ++i) {
+        const Hit &h = hits[i];
+        const quint32 notNamed = h.named ? 0 : 1;
+        const quint32 worth = (notNamed << 6) | (quint32(h.noScreen) << 5) | (quint32(h.level) << 2)
+                              | (quint32(h.unfinished) << 1) | quint32(h.noCoins);
+        const quint32 place = (notNamed << 6) | (h.id == h.family ? 0 : NotParent) | (quint32(h.level) << 2)
+                              | (quint32(h.noScreen) << 1) | quint32(h.unfinished);
+        ranked.push_back({worth, place, i});
+    }
+    std::sort(ranked.begin(), ranked.end(), [&hits](const Ranked &a, const Ranked &b) {
+        return hits[a.hit].family < hits[b.hit].family;
+    });
+
+    // Each family: its best worth for all, and a parent that did not match
+    // brought in after the best of its clones.
+    const size_t matched = ranked.size();
+    for (size_t first = 0; first < matched;) {
+        const int family = hits[ranked[first].hit].family;
+        size_t end = first;
+        quint32 best = ranked[first].worth;
+        size_t leader = first;
+        bool parentFound = false;
+        for (; end < matched && hits[ranked[end].hit].family == family; ++end) {
+            best = std::min(best, ranked[end].worth);
+            parentFound = parentFound || hits[ranked[end].hit].id == family;
+            if (ranked[end].place < ranked[leader].place)
+                leader = end;
+        }
+        if (!parentFound) {
+            ranked[leader].place &= ~NotParent;
+            Hit parent;
+            if (broughtParent && broughtParent(family, parent)) {
+                parent.family = family;
+                parent.level = NoMatch;
+                hits.push_back(parent);
+                ranked.push_back({best, (1u << 6) | (quint32(NoMatch) << 2), hits.size() - 1});
+            }
+        }
+        for (size_t i = first; i < end; ++i)
+            ranked[i].worth = best;
+        first = end;
+    }
+
+    std::sort(ranked.begin(), ranked.end(), [&hits](const Ranked &a, const Ranked &b) {
+        const Hit &x = hits[a.hit];
+        const Hit &y = hits[b.hit];
+        return std::tie(a.worth, y.familySize, x.familyRank, x.family, a.place, x.titleRank, x.id)
+               < std::tie(b.worth, x.familySize, y.familyRank, y.family, b.place, y.titleRank, y.id);
+    });
+    std::vector<int> ids;
+    ids.reserve(ranked.size());
+    for (const Ranked &r : ranked)
+        ids.push_back(hits[r.hit].id);
+    return ids;
 }
 
 bool isNear(std::u16string_view word, std::u16string_view titleWord)

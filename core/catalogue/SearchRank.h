@@ -67,6 +67,33 @@ inline bool isLetterOrDigit(char16_t c)
     return isLetterOrDigitBeyondAscii(c);
 }
 
+// What decides the place of one answer to a search among the others.
+struct Hit {
+    int id = 0;              // the caller's own number for the answer
+    int family = 0;          // the id of its family's parent; its own id when it has none
+    Level level = NoMatch;   // NoMatch: a parent brought along by its clones
+    bool named = false;      // its short name is the search
+    bool noScreen = false;   // shows nothing on a screen (a fruit machine)
+    bool unfinished = false; // a preliminary driver, software not supported
+    bool noCoins = false;    // no coin slot (a console, a computer)
+    int familySize = 1;      // the parent and all its clones, matching or not
+    int titleRank = 0;       // its place in title order; no two the same
+    int familyRank = 0;      // the parent's place in title order
+};
+
+// The ids of these hits, best first, a family together at its best member's
+// place:
+//  - a family with a member whose short name is the search;
+//  - one with a member that shows a screen (screenless machines last);
+//  - the best level of the match;
+//  - a finished driver or supported software, then coin slots;
+//  - the larger family (a famous game has many clones), then title order.
+// Within a family: the member named by the search, the parent (or, when the
+// parent does not match, the best clone and then the parent), then the other
+// members by level and title. broughtParent(family, &parent) fills in a
+// parent that did not match but is shown, to come along with its clones.
+std::vector<int> rankByFamily(std::vector<Hit> hits, const std::function<bool(int family, Hit &parent)> &broughtParent);
+
 // A query word is at most one letter wrong, missing, extra or swapped with
 // its neighbour from the start of a word: "galaxan" and "galxaian" are near
 // "galaxian", "galaxa" is near "galaxians".

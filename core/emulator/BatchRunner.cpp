@@ -99,9 +99,11 @@ void BatchRunner::pollNow()
         bool ok = false;
         const int code = status.bytes.trimmed().toInt(&ok);
         const bool failed = ok && code != 0 && !endedOnPurpose(code);
+        // The end first: the failure's words may wait in a box for a long
+        // while, and the run must not count as played meanwhile.
+        emit runEnded(run.number, failed);
         if (failed)
             emit runFailed(failureText(run.kind, code, errors.bytes));
-        emit runEnded(run.number, failed);
     }
 }
 

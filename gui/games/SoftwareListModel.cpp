@@ -3,6 +3,7 @@
 #include "core/Session.h"
 #include "core/software/SoftwareHistory.h"
 
+#include <QHash>
 #include <QPalette>
 
 #include <algorithm>
@@ -21,8 +22,14 @@ void SoftwareListModel::setSources(std::vector<Source> &&sources, const QString 
     QStringList titles;
     for (size_t s = 0; s < m_sources.size(); ++s) {
         const std::vector<Software> &software = m_sources[s].list.software;
+        const int first = int(m_all.size());
+        QHash<QString, int> rows;
+        rows.reserve(qsizetype(software.size()));
+        for (size_t i = 0; i < software.size(); ++i)
+            rows.insert(software[i].name, first + int(i));
         for (size_t i = 0; i < software.size(); ++i) {
-            m_all.push_back({int(s), int(i)});
+            const int parent = software[i].cloneOf.isEmpty() ? -1 : rows.value(software[i].cloneOf, -1);
+            m_all.push_back({int(s), int(i), parent >= 0 ? parent : first + int(i)});
             const Software &one = software[i];
             // The search's own words, folded as it folds them, one field a line.
             m_search.push_back(
@@ -31,6 +38,9 @@ void SoftwareListModel::setSources(std::vector<Source> &&sources, const QString 
         }
     }
     m_titles = SearchRank::Titles(titles);
+    m_familySizes.assign(m_all.size(), 0);
+    for (const Ref &ref : m_all)
+        ++m_familySizes[size_t(ref.family)];
     filter(search);
     endResetModel();
 }
@@ -114,8 +124,9 @@ QVariant SoftwareListModel::data(const QModelIndex &index, int role) const
     return {};
 }
 
-// Ranked as the game search ranks: best match first, then software that is
-// not a clone, then the lists' own order.
+// Ranked as the game search ranks: the software the search names, then by
+// match, supported before unsupported, each family together (the larger
+// first, its parent first), then the lists' own order.
 void SoftwareListModel::filter(const QString &text)
 {
     m_rows.clear();
@@ -126,16 +137,29 @@ void SoftwareListModel::filter(const QString &text)
             m_rows.push_back(int(i));
         return;
     }
-    std::vector<std::pair<int, int>> ranked; // (rank, row)
+    const QString named = query.spaced.size() == 1 ? query.spaced.first() : QString();
+    auto hitOf = [&](int row, SearchRank::Level level) {
+        const Ref ref = m_all[size_t(row)];
+        const Software &software = m_sources[size_t(ref.source)].list.software[size_t(ref.software)];
+        SearchRank::Hit hit;
+        hit.id = row;
+        hit.family = ref.family;
+        hit.level = level;
+        hit.named = !named.isEmpty() && software.name == named;
+        hit.unfinished = software.supported == Software::Supported::No;
+        hit.familySize = m_familySizes[size_t(ref.family)];
+        hit.titleRank = row;
+        hit.familyRank = ref.family;
+        return hit;
+    };
+    std::vector<SearchRank::Hit> hits;
     for (size_t i = 0; i < m_all.size(); ++i) {
         const SearchRank::Level level = m_titles.level(int(i) + 1, query, m_search[i]);
-        if (level == SearchRank::NoMatch)
-            continue;
-        const Ref ref = m_all[i];
-        const bool clone = !m_sources[size_t(ref.source)].list.software[size_t(ref.software)].cloneOf.isEmpty();
-        ranked.emplace_back(int(level) * 2 + (clone ? 1 : 0), int(i));
+        if (level != SearchRank::NoMatch)
+            hits.push_back(hitOf(int(i), level));
     }
-    std::stable_sort(ranked.begin(), ranked.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-    for (const auto &[rank, row] : ranked)
-        m_rows.push_back(row);
+    m_rows = SearchRank::rankByFamily(std::move(hits), [&](int family, SearchRank::Hit &parent) {
+        parent = hitOf(family, SearchRank::NoMatch);
+        return true;
+    });
 }

@@ -42,6 +42,7 @@ private:
     struct Ref {
         int source;
         int software;
+        int family = 0; // the row of its parent in the same list; its own when none
     };
     void filter(const QString &text);
 
@@ -52,4 +53,5 @@ private:
     std::vector<QString> m_search;
     SearchRank::Titles m_titles;
     std::vector<int> m_rows;
+    std::vector<int> m_familySizes; // by the row of a family's parent
 };

@@ -796,6 +796,22 @@ private slots:
         QCOMPARE(box.messages.size(), status == 2 ? 1 : 0);
     }
 
+    // The emulator's words wait in a box; the run has ended with an error by
+    // then, whatever happens before the box is closed (here: Quarnel quits).
+    void aFailedRunIsNoPlayWhileItsWordsAreShown()
+    {
+        Sandbox box;
+        interpreterEnding(2);
+        GamesWindow *g = loadGamesWindow(box);
+        clickRow(g, 2);
+        connect(&box.session(), &Session::problem, &box.session(), [&box] { box.session().settlePlays(); });
+        playButton(g)->click();
+        QTRY_COMPARE_WITH_TIMEOUT(box.session().runner().pendingRuns(), 0, 10000);
+        QTRY_COMPARE(box.messages.size(), 1);
+        QCOMPARE(box.session().history().recent().size(), 0);
+        QVERIFY(!QFile::exists(box.configDir() + "/played.txt"));
+    }
+
     void sortFiltersAndLastGameAreRemembered()
     {
         Sandbox box;
