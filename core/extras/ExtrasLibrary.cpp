@@ -127,7 +127,8 @@ std::shared_ptr<const ExtrasLibrary::Texts> ExtrasLibrary::read(const QString &f
             continue;
         }
         const MachineTexts &index = pack->index();
-        if (index.count() == 0)
+        // A history.dat of other sections (no "$bio") gives nothing either.
+        if (index.count() == 0 || (file.kind == History && !file.xml && !index.holds("$bio")))
             texts->problems << QStringLiteral("%1 holds no entries that can be shown").arg(path);
         if (!index.leftOut().isEmpty())
             texts->problems << QStringLiteral("%1 is larger than any real one: %2").arg(path, index.leftOut());

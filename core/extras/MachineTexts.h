@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -52,6 +53,12 @@ public:
     // Names that have an entry.
     int count() const { return int(m_byName.size()); }
     int entries() const { return int(m_spots.size()); }
+    // Some entry lies in this section ("$bio").
+    bool holds(QByteArrayView section) const
+    {
+        const qsizetype id = m_sections.indexOf(section.toByteArray());
+        return id >= 0 && std::any_of(m_spots.cbegin(), m_spots.cend(), [id](const Spot &s) { return s.section == id; });
+    }
     // The file's own version line ("2.50", "MAMEINFO.DAT v0.262"); empty when none.
     const QString &version() const { return m_version; }
     // Where a name's entries lie, in file order; for a dat file only those of
