@@ -121,8 +121,13 @@ QString DetailsPane::texts(int entry)
         extras.machineTexts(games.gameName(entry), parent, parentEntry > 0 ? games.title(parentEntry) : QString(),
                             games.sourceFile(entry).toString());
     QString html;
-    for (const ExtrasLibrary::Section &section : sections)
-        html += QStringLiteral("<h4>%1</h4><p>%2</p>").arg(section.title.toHtmlEscaped(), DisplayText::html(section.text));
+    for (const ExtrasLibrary::Section &section : sections) {
+        // Spaces kept: move lists line their columns up with them.
+        const bool moves = section.title.startsWith(QStringLiteral("Move list"));
+        html += QStringLiteral("<h4>%1</h4><p style=\"white-space: pre-wrap;%2\">%3</p>")
+                    .arg(section.title.toHtmlEscaped(), moves ? QStringLiteral(" font-family: monospace;") : QString(),
+                         DisplayText::html(section.text));
+    }
     if (sections.isEmpty())
         html += QStringLiteral("<p>no information</p>");
     const QStringList files = extras.filesRead();
