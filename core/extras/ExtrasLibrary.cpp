@@ -90,6 +90,11 @@ void ExtrasLibrary::setFolder(const QString &folder)
             m_problems << texts->problems;
             emit textsRead();
         }, Qt::QueuedConnection);
+        // Once the texts are in hand: the next start reads these indexes.
+        for (const std::optional<TextPack> &pack : texts->packs) {
+            if (pack && m_reading == wanted)
+                pack->keep();
+        }
     });
 }
 

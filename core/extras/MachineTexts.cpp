@@ -1,53 +1,16 @@
 #include "core/extras/MachineTexts.h"
 
+#include "core/extras/HistoryScanner.h"
 #include "core/extras/TextLines.h"
 #include "core/files/Platform.h"
 
 #include <QStringList>
 #include <QtEndian>
 
-#include <expat.h>
-
-#include <cstring>
-#include <functional>
-
 namespace {
 
 using TextLines::blank;
 using TextLines::plainName;
-
-bool is(const char *a, const char *b)
-{
-    return std::strcmp(a, b) == 0;
-}
-
-struct HistoryParser {
-    XML_Parser xml;
-    QStringList keys;
-    bool cut = false; // the entry named more than are kept
-    qint64 textStart = -1;
-    MachineTexts::Spot spot;
-    QString version;
-    bool root = true;
-    std::function<void(HistoryParser &)> entryEnded;
-};
-
-void keep(HistoryParser &p, const QString &key)
-{
-    if (p.keys.size() < MachineTexts::MaxNamesPerEntry)
-        p.keys << key;
-    else
-        p.cut = true;
-}
-
-const char *attribute(const XML_Char **attributes, const char *name)
-{
-    for (const char **a = attributes; *a; a += 2) {
-        if (is(a[0], name))
-            return a[1];
-    }
-    return nullptr;
-}
 
 } // namespace
 
@@ -67,70 +30,16 @@ std::optional<MachineTexts> MachineTexts::fromHistoryXml(QByteArrayView bytes, Q
     MachineTexts texts;
     texts.m_format = Format::Xml;
     texts.m_sections << QByteArray("text");
-    HistoryParser parser{XML_ParserCreate("UTF-8"), {}, false, -1, {}, {}, true,
-                         [&texts, bytes](HistoryParser &p) {
-                             texts.m_entriesCut += p.cut ? 1 : 0;
-                             texts.add(p.keys, p.spot, bytes);
-                         }};
-    XML_SetUserData(parser.xml, &parser);
-    XML_SetElementHandler(
-        parser.xml,
-        [](void *data, const XML_Char *name, const XML_Char **attributes) {
-            auto *p = static_cast<HistoryParser *>(data);
-            if (p->root) {
-                p->root = false;
-                const char *version = attribute(attributes, "version");
-                const char *date = attribute(attributes, "date");
-                if (version)
-                    p->version = QString::fromUtf8(version).left(40);
-                if (version && date)
-                    p->version += QStringLiteral(" (%1)").arg(QString::fromUtf8(date).left(20));
-            }
-            if (is(name, "entry")) {
-                p->keys.clear();
-                p->cut = false;
-                p->spot = {};
-            } else if (is(name, "system")) {
-                if (const char *machine = attribute(attributes, "name"))
-                    keep(*p, QString::fromUtf8(machine));
-            } else if (is(name, "item")) {
-                const char *list = attribute(attributes, "list");
-                const char *software = attribute(attributes, "name");
-                const QString listName = list ? QString::fromUtf8(list) : QString();
-                if (software && plainName(listName))
-                    keep(*p, softwareKey(listName, QString::fromUtf8(software)));
-            } else if (is(name, "text")) {
-                p->textStart = XML_GetCurrentByteIndex(p->xml) + XML_GetCurrentByteCount(p->xml);
-            }
-        },
-        [](void *data, const XML_Char *name) {
-            auto *p = static_cast<HistoryParser *>(data);
-            if (is(name, "text") && p->textStart >= 0) {
-                const qint64 end = XML_GetCurrentByteIndex(p->xml);
-                p->spot = {p->textStart, std::max<qint64>(0, end - p->textStart), 0};
-                p->textStart = -1;
-            } else if (is(name, "entry")) {
-                p->entryEnded(*p);
-            }
-        });
-    // Fed in pieces: the parser's length is an int.
-    constexpr qsizetype Piece = 1 << 20;
-    bool ok = true;
-    for (qsizetype at = 0; ok && at < bytes.size(); at += Piece) {
-        const qsizetype size = std::min(Piece, bytes.size() - at);
-        ok = XML_Parse(parser.xml, bytes.data() + at, int(size), 0) == XML_STATUS_OK;
-    }
-    if (ok)
-        ok = XML_Parse(parser.xml, nullptr, 0, 1) == XML_STATUS_OK;
-    if (!ok) {
-        *problem = QStringLiteral("line %1: %2")
-                       .arg(XML_GetCurrentLineNumber(parser.xml))
-                       .arg(QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(parser.xml))));
-        XML_ParserFree(parser.xml);
+    const QString why = HistoryScanner::scan(bytes, MaxNamesPerEntry, &texts.m_version,
+                                             [&texts, bytes](const HistoryScanner::Entry &entry) {
+                                                 texts.m_entriesCut += entry.cut ? 1 : 0;
+                                                 if (entry.textStart >= 0)
+                                                     texts.add(entry.keys, {entry.textStart, entry.textEnd - entry.textStart, 0}, bytes);
+                                             });
+    if (!why.isEmpty()) {
+        *problem = why;
         return std::nullopt;
     }
-    texts.m_version = parser.version;
-    XML_ParserFree(parser.xml);
     return texts;
 }
 

@@ -56,6 +56,7 @@ std::optional<TextPack> TextPack::open(const QString &path, bool xml, QString *p
     TextPack pack;
     pack.m_path = path;
     pack.m_stamp = *stamp;
+    pack.m_xml = xml;
     const QByteArray expected = header(path, *stamp, xml);
     const QString cache = cachePath(path);
     if (QFile::exists(cache)) {
@@ -84,11 +85,14 @@ std::optional<TextPack> TextPack::open(const QString &path, bool xml, QString *p
     } else {
         pack.m_index = MachineTexts::fromDat(file.file->bytes());
     }
-    // A cache that cannot be written costs the next start an indexing, nothing more.
-    QString ignored;
-    if (CatalogueStore::ensureCacheDir(&ignored))
-        SafeFile::replace(cache, expected + pack.m_index.serialize());
     return pack;
+}
+
+void TextPack::keep() const
+{
+    QString ignored;
+    if (!m_fromCache && CatalogueStore::ensureCacheDir(&ignored))
+        SafeFile::replace(cachePath(m_path), header(m_path, m_stamp, m_xml) + m_index.serialize());
 }
 
 QStringList TextPack::read(const QString &key, QByteArrayView section, QString *problem) const

@@ -26,6 +26,9 @@ public:
     // Indexes the file (history.xml when xml, else a "$"-sectioned one), or
     // takes its index from the cache. Nothing, and why, when it cannot be read.
     static std::optional<TextPack> open(const QString &path, bool xml, QString *problem);
+    // Keeps a new index in the cache folder for the next start (a cache
+    // that cannot be written costs that start an indexing, nothing more).
+    void keep() const;
     // Where the index of this file is kept.
     static QString cachePath(const QString &path);
 
@@ -42,4 +45,5 @@ private:
     Stamp m_stamp;
     MachineTexts m_index;
     bool m_fromCache = false;
+    bool m_xml = false;
 };

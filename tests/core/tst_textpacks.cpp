@@ -174,6 +174,7 @@ private slots:
         std::optional<TextPack> first = TextPack::open(path, false, &problem);
         QVERIFY2(first, qPrintable(problem));
         QVERIFY(!first->fromCache());
+        first->keep();
         std::optional<TextPack> again = TextPack::open(path, false, &problem);
         QVERIFY(again && again->fromCache());
         QCOMPARE(again->read("qix", "$bio", &problem), QStringList{"Qix."});
@@ -183,6 +184,7 @@ private slots:
         QVERIFY2(problem.contains("changed since it was read"), qPrintable(problem));
         std::optional<TextPack> changed = TextPack::open(path, false, &problem);
         QVERIFY(changed && !changed->fromCache());
+        changed->keep();
         QCOMPARE(changed->read("qix", "$bio", &problem), QStringList{"A longer text."});
 
         // A damaged index is made again, not trusted.
