@@ -52,6 +52,9 @@ Folder &folder()
         }
         out.write("</history>\n");
         out.close();
+        // The longest text a file may give one machine: 1 MiB of short lines.
+        writeFile(made.path + QStringLiteral("/gameinit.dat"),
+                  "$info=long\n$mame\n" + QByteArray("a short line of set-up notes\n").repeated((1 << 20) / 29) + "$end\n");
         writeFile(made.path + QStringLiteral("/mameinfo.dat"),
                   "$info=m1\n$mame\nTODO: sound.\n$end\n$info=standin.cpp\n$drv\nDriver notes.\n$end\n");
         return made;
@@ -132,6 +135,27 @@ void BM_MachineTextsShown(benchmark::State &state)
     }
 }
 BENCHMARK(BM_MachineTextsShown)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The worst a text file can ask of the window: a machine whose set-up notes
+// are a MiB of short lines, cut to what is shown and laid out.
+void BM_LongestTextShown(benchmark::State &state)
+{
+    Folder &f = folder();
+    ExtrasLibrary library;
+    library.setFolder(f.path);
+    while (!library.textsReady())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    QTextBrowser view;
+    view.resize(600, 500);
+    for (auto _ : state) {
+        QString html;
+        for (const ExtrasLibrary::Section &section : library.machineTexts(QStringLiteral("long"), {}, {}, {}))
+            html += QStringLiteral("<h4>%1</h4><p>%2</p>").arg(section.title.toHtmlEscaped(), DisplayText::html(section.text));
+        view.setHtml(html);
+        benchmark::DoNotOptimize(view.document()->size());
+    }
+}
+BENCHMARK(BM_LongestTextShown)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

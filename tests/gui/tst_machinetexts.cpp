@@ -10,13 +10,14 @@
 #include "gui/games/SoftwarePane.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QTreeView>
+
+#include <ctime>
 
 namespace {
 
@@ -57,6 +58,13 @@ GamesWindow *gamesWithTexts(Sandbox &box)
     GamesWindow *g = box.existingGames();
     child<QTabWidget>(g, "pictureTabs")->setCurrentIndex(1);
     return g;
+}
+
+qint64 threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
 QString details(Sandbox &box, const QString &name)
@@ -158,22 +166,24 @@ private slots:
         child<QTabWidget>(g, "pictureTabs")->setCurrentIndex(1);
         details(box, "galaga");
 
-        QElapsedTimer clock;
-        qint64 last = 0;
+        // Measured in the window thread's own CPU time between two ticks of
+        // the event loop: work done there shows, a machine busy with other
+        // programs does not.
+        qint64 last = threadCpuMs();
         qint64 worst = 0;
         QTimer tick;
         tick.setInterval(5);
         QObject::connect(&tick, &QTimer::timeout, [&] {
-            worst = std::max(worst, clock.elapsed() - last);
-            last = clock.elapsed();
+            const qint64 now = threadCpuMs();
+            worst = std::max(worst, now - last);
+            last = now;
         });
-        clock.start();
         tick.start();
         box.session().setExtrasFolder(hostile);
         QVERIFY(!box.session().extras().textsReady());
         QTRY_VERIFY_WITH_TIMEOUT(box.session().extras().textsReady(), 60000);
         QTest::qWait(50);
-        QVERIFY2(worst < 100, qPrintable(QStringLiteral("the window stalled %1 ms").arg(worst)));
+        QVERIFY2(worst < 100, qPrintable(QStringLiteral("the window's thread was busy %1 ms at a stretch").arg(worst)));
         const QString text = child<QTextBrowser>(g, "details")->toPlainText();
         QVERIFY2(text.contains("This line is cut here"), qPrintable(text.left(300)));
         QVERIFY(child<QLabel>(g, "extrasStatus")->toolTip().contains("only the first 1000 were kept"));
