@@ -131,7 +131,11 @@ SoftwarePane::SoftwarePane(Session &session, QWidget *parent)
     connect(&m_follow, &QTimer::timeout, this, Guard::handler(this, &SoftwarePane::followSelection));
     connect(&m_session, &Session::selectionChanged, this, &SoftwarePane::selectionChanged);
     connect(&m_session, &Session::catalogueChanged, this, [this] { showSystem(nullptr, {}); });
-    connect(&m_session, &Session::extrasTextsRead, this, &SoftwarePane::rowChanged);
+    connect(&m_session, &Session::extrasTextsRead, this, [this] {
+        QString list;
+        const Software *software = softwareAt(m_list->currentIndex().row(), &list);
+        showHistory(list, m_session.selectedSoftware() ? software : nullptr);
+    });
     showSystem(nullptr, {});
 }
 
