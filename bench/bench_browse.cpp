@@ -292,7 +292,7 @@ void BM_CategoriesFirstShown(benchmark::State &state)
         f.box.session().setExtrasFolder({});
         QCoreApplication::processEvents();
         state.ResumeTiming();
-        f.box.session().setExtrasFolder(folder);
+        f.box.setExtrasFolder(folder);
         benchmark::DoNotOptimize(list->viewport()->grab().size());
     }
 }
@@ -303,7 +303,7 @@ void BM_ListPaint(benchmark::State &state)
 {
     Fixture &f = fixture();
     reset(f);
-    f.box.session().setExtrasFolder(categoriesFolder(f));
+    f.box.setExtrasFolder(categoriesFolder(f));
     QTreeView *list = child<QTreeView>(f.games, QStringLiteral("gameList"));
     child<QAction>(f.games, QStringLiteral("categoryColumnAction"))->setChecked(state.range(0) != 0);
     benchmark::DoNotOptimize(list->viewport()->grab().size());
@@ -317,7 +317,7 @@ void BM_CategoryChosen(benchmark::State &state)
 {
     Fixture &f = fixture();
     reset(f);
-    f.box.session().setExtrasFolder(categoriesFolder(f));
+    f.box.setExtrasFolder(categoriesFolder(f));
     QAction *first = categoryEntry(f, QStringLiteral("Genre 1 / Kind 1"));
     QAction *second = categoryEntry(f, QStringLiteral("Genre 2 / Kind 2"));
     int step = 0;
@@ -335,7 +335,7 @@ void BM_CategorySort(benchmark::State &state)
 {
     Fixture &f = fixture();
     reset(f);
-    f.box.session().setExtrasFolder(categoriesFolder(f));
+    f.box.setExtrasFolder(categoriesFolder(f));
     child<QAction>(f.games, QStringLiteral("categoryColumnAction"))->setChecked(true);
     int step = 0;
     for (auto _ : state) {

@@ -12,6 +12,7 @@ Session::Session(QObject *parent) : QObject(parent), m_runner(new BatchRunner(th
 {
     connect(m_runner, &BatchRunner::runFailed, this, &Session::problem);
     connect(m_runner, &BatchRunner::runEnded, this, &Session::runFinished);
+    connect(&m_extras, &ExtrasLibrary::textsRead, this, &Session::extrasTextsRead);
 }
 
 Session::~Session() = default;

@@ -165,6 +165,9 @@ signals:
     // The ROM check marks of the list in hand changed.
     void romChecksChanged();
     void extrasFolderChanged();
+    // The extras folder's texts and categories are read (a worker reads them
+    // after the folder is set).
+    void extrasTextsRead();
     // Something went wrong that the user should hear of, in a sentence or
     // more: a history file that cannot be read or saved, a game or refresh
     // that the emulator ended with an error.

@@ -1,10 +1,37 @@
-// The extras folder's text readers (history.xml, history.dat, mameinfo.dat,
-// catver.ini) on arbitrary bytes: they never crash, and what they keep is
-// within their limits; text made for display keeps its bounds.
+// The extras folder's text readers (history.xml; history.dat, mameinfo.dat,
+// command.dat and gameinit.dat; catver.ini) on arbitrary bytes: they never
+// crash, what they index stays within their bounds and within the bytes
+// read, each entry found decodes, the index survives its trip through the
+// cache, and text made for display keeps its bounds.
+#include "core/extras/Categories.h"
 #include "core/extras/DisplayText.h"
 #include "core/extras/MachineTexts.h"
 
 #include <cstdlib>
+
+namespace {
+
+void check(const MachineTexts &texts, QByteArrayView bytes)
+{
+    if (texts.count() > MachineTexts::MaxNames || texts.entries() > MachineTexts::MaxEntries)
+        std::abort();
+    for (const char *name : {"a", "pacman", "nes/smb", "pacman.cpp"}) {
+        for (const MachineTexts::Spot &spot : texts.find(QString::fromLatin1(name))) {
+            if (spot.offset < 0 || spot.length <= 0 || spot.offset + spot.length > bytes.size())
+                std::abort();
+            const QString text = texts.decode(bytes.sliced(spot.offset, spot.length));
+            if (text.size() > MachineTexts::MaxText)
+                std::abort();
+            DisplayText::moveList(text);
+        }
+    }
+    const std::optional<MachineTexts> again = MachineTexts::deserialize(texts.serialize());
+    if (!again || again->count() != texts.count() || again->entries() != texts.entries()
+        || again->version() != texts.version())
+        std::abort();
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -13,11 +40,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const auto history = MachineTexts::fromHistoryXml(bytes, &problem);
     if (history.has_value() == !problem.isEmpty())
         std::abort();
-    if (history && history->count() > MachineTexts::MaxNames)
-        std::abort();
-    for (const char *section : {"$bio", "$mame"}) {
-        const MachineTexts dat = MachineTexts::fromDat(bytes, section);
-        if (dat.count() > MachineTexts::MaxNames || dat.text(QStringLiteral("a")).size() > MachineTexts::MaxText + 1)
+    if (history)
+        check(*history, bytes);
+    check(MachineTexts::fromDat(bytes), bytes);
+    // The same bytes as a kept index: refused or whole, never past its end.
+    if (const auto kept = MachineTexts::deserialize(bytes)) {
+        if (kept->count() > MachineTexts::MaxNames || kept->entries() > MachineTexts::MaxEntries)
             std::abort();
     }
     const Categories::Read categories = Categories::parse(bytes);

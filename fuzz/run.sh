@@ -40,6 +40,25 @@ for entry in settings:settings catalogue:catalogue settings_save:settings launch
     elif [ "$target" = launch ]; then
         printf '/usr/games\0pacman\0/roms\0/samples' > "$corpus/plain"
     fi
+    if [ "$target" = texts ]; then
+        # The hostile shapes too large to keep as seeds, made here and each
+        # read once whole: an $info= line naming two million machines, and
+        # entries of one line of 4 MiB.
+        hostile=build-fuzz/hostile-texts
+        mkdir -p "$hostile"
+        python3 - "$hostile" <<'PY'
+import sys
+out = sys.argv[1]
+with open(out + "/millions-of-names.dat", "w") as f:
+    f.write("$info=" + ",".join("m%d" % i for i in range(2000000)) + ",\n$bio\nText.\n$end\n")
+with open(out + "/one-enormous-line.xml", "w") as f:
+    f.write('<history><entry><systems><system name="pacman"/></systems><text>' + "x" * (4 << 20) + "</text></entry></history>")
+with open(out + "/one-enormous-line.dat", "w") as f:
+    f.write("$info=pacman\n$bio\n" + "y" * (4 << 20) + "\n$end\n")
+PY
+        echo "fuzz_texts on the hostile shapes:"
+        build-fuzz/fuzz_texts "$hostile"/* 2>&1 | grep -E "^(Executed|==.*ERROR|SUMMARY)" | tail -4
+    fi
     echo "fuzz_$target:"
     build-fuzz/fuzz_$target "$corpus" "${limit[@]}" -max_len=4096 \
         -artifact_prefix=build-fuzz/crashes/$target- -print_final_stats=1 2>&1 | grep -E "^(#|Done|stat::number_of_executed_units|==.*ERROR|SUMMARY)" | tail -4

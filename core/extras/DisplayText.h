@@ -18,4 +18,9 @@ QString plain(QStringView text, qsizetype maxLine = MaxLine, qsizetype maxLength
 // and each line break is a <br>.
 QString html(QStringView text, qsizetype maxLine = MaxLine, qsizetype maxLength = MaxLength);
 
+// A move list of command.dat with its codes made readable: "_2", "_3",
+// "_6" (the directions of a numeric keypad) become arrows, "_A" a button
+// "[A]", "_+" a plus, "@qcf" and the like the motion they stand for.
+QString moveList(QStringView text);
+
 } // namespace DisplayText

@@ -1,129 +1,239 @@
 #include "core/extras/ExtrasLibrary.h"
 
-#include "core/files/Platform.h"
+#include "core/extras/Categories.h"
+#include "core/extras/DisplayText.h"
+#include "core/extras/TextPack.h"
 #include "core/files/SafeFile.h"
 
+#include <QDir>
+
 #include <algorithm>
+#include <optional>
+
+namespace {
+
+enum Kind { History, Notes, Moves, SetUp, KindCount };
+
+// The files of the folder and of its "dats" folder (whatever their letter
+// case), named in lower case; FIFOs and broken links too, so that one in a
+// text file's place is reported, not passed over.
+struct Listing {
+    QList<std::pair<QString, QString>> files; // lower-case name, path; the folder's first
+
+    explicit Listing(const QString &folder)
+    {
+        QStringList folders{folder};
+        for (const QString &sub : QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+            if (sub.toLower() == QStringLiteral("dats")) {
+                folders << folder + u'/' + sub;
+                break;
+            }
+        }
+        for (const QString &in : folders) {
+            for (const QString &name : QDir(in).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot, QDir::Name))
+                files.append({name.toLower(), in + u'/' + name});
+        }
+    }
+    // The first file of this name (in lower case), empty when none.
+    QString find(const QString &name) const
+    {
+        for (const auto &[lower, path] : files) {
+            if (lower == name)
+                return path;
+        }
+        return {};
+    }
+};
+
+} // namespace
+
+struct ExtrasLibrary::Texts {
+    std::optional<TextPack> packs[KindCount];
+    QHash<QString, QString> categoryByName;
+    QStringList categories;
+    QStringList files;
+    QStringList problems;
+};
+
+ExtrasLibrary::ExtrasLibrary(QObject *parent) : QObject(parent)
+{
+    // One folder read at a time: two reads of one file would both write its index.
+    m_readers.setMaxThreadCount(1);
+}
+
+ExtrasLibrary::~ExtrasLibrary()
+{
+    ++m_reading; // what is read now is for nobody
+    m_readers.waitForDone();
+}
 
 void ExtrasLibrary::setFolder(const QString &folder)
 {
-    if (folder == m_folder)
+    if (folder == m_folder && (m_texts || m_reading > 0))
         return;
     m_folder = folder;
-    m_history.reset();
-    m_notes.reset();
-    m_categories.reset();
-}
-
-QString ExtrasLibrary::textFile(const QStringList &names) const
-{
-    const QString &folder = m_folder;
-    if (folder.isEmpty())
-        return {};
-    for (const QString &name : names) {
-        for (const QString &path : {folder + u'/' + name, folder + QStringLiteral("/dats/") + name}) {
-            if (Platform::fileExists(path))
-                return path;
-        }
-    }
-    return {};
-}
-
-QByteArray ExtrasLibrary::readText(const QString &path, qint64 limit)
-{
-    const SafeFile::Read file = SafeFile::readRegular(path, limit);
-    if (!file.ok())
-        m_problems << QStringLiteral("%1 cannot be read: %2").arg(path, file.problem);
-    return file.bytes;
-}
-
-void ExtrasLibrary::loadHistory()
-{
-    if (m_history)
+    m_texts.reset();
+    const quint64 wanted = ++m_reading;
+    if (folder.isEmpty()) {
+        m_texts = std::make_shared<const Texts>();
+        QMetaObject::invokeMethod(this, &ExtrasLibrary::textsRead, Qt::QueuedConnection);
         return;
-    m_history.emplace();
-    const QString xml = textFile({QStringLiteral("history.xml")});
-    if (!xml.isEmpty()) {
+    }
+    m_readers.start([this, folder, wanted] {
+        std::shared_ptr<const Texts> texts = read(folder, m_reading, wanted);
+        if (!texts)
+            return;
+        QMetaObject::invokeMethod(this, [this, texts, wanted] {
+            if (wanted != m_reading)
+                return; // another folder was set meanwhile
+            m_texts = texts;
+            m_problems << texts->problems;
+            emit textsRead();
+        }, Qt::QueuedConnection);
+        // Once the texts are in hand: the next start reads these indexes.
+        for (const std::optional<TextPack> &pack : texts->packs) {
+            if (pack && m_reading == wanted)
+                pack->keep();
+        }
+    });
+}
+
+bool ExtrasLibrary::textsReady() const
+{
+    return m_folder.isEmpty() || m_texts != nullptr;
+}
+
+std::shared_ptr<const ExtrasLibrary::Texts> ExtrasLibrary::read(const QString &folder,
+                                                               const std::atomic<quint64> &reading, quint64 wanted)
+{
+    auto texts = std::make_shared<Texts>();
+    const Listing listing(folder);
+    const auto named = [&](const QString &path, const QString &version) {
+        const QString shown = QDir(folder).relativeFilePath(path);
+        texts->files << (version.isEmpty() ? shown : QStringLiteral("%1: %2").arg(shown, version));
+    };
+    struct Wanted {
+        Kind kind;
+        const char *name;
+        bool xml;
+    };
+    for (const Wanted &file : {Wanted{History, "history.xml", true}, Wanted{History, "history.dat", false},
+                               Wanted{Notes, "mameinfo.dat", false}, Wanted{Moves, "command.dat", false},
+                               Wanted{SetUp, "gameinit.dat", false}}) {
+        if (reading != wanted)
+            return nullptr;
+        const QString path = listing.find(QString::fromLatin1(file.name));
+        if (path.isEmpty() || texts->packs[file.kind])
+            continue;
         QString problem;
-        if (auto texts = MachineTexts::fromHistoryXml(readText(xml), &problem)) {
-            m_history = std::move(*texts);
-            noteLeftOut(xml, *m_history);
+        std::optional<TextPack> pack = TextPack::open(path, file.xml, &problem);
+        if (!pack) {
+            texts->problems << problem;
+            continue;
         }
-        else
-            m_problems << QStringLiteral("%1 is not readable XML (%2)").arg(xml, problem);
-        return;
+        const MachineTexts &index = pack->index();
+        // A history.dat of other sections (no "$bio") gives nothing either.
+        if (index.count() == 0 || (file.kind == History && !file.xml && !index.holds("$bio")))
+            texts->problems << QStringLiteral("%1 holds no entries that can be shown").arg(path);
+        if (!index.leftOut().isEmpty())
+            texts->problems << QStringLiteral("%1 is larger than any real one: %2").arg(path, index.leftOut());
+        named(path, file.xml && !index.version().isEmpty() ? QStringLiteral("version ") + index.version()
+                                                           : index.version());
+        texts->packs[file.kind] = std::move(pack);
     }
-    const QString dat = textFile({QStringLiteral("history.dat")});
-    if (!dat.isEmpty()) {
-        m_history = MachineTexts::fromDat(readText(dat), "$bio");
-        noteLeftOut(dat, *m_history);
+    const QString ini = listing.find(QStringLiteral("catver.ini"));
+    if (!ini.isEmpty()) {
+        const SafeFile::Read file = SafeFile::readRegular(ini, CategoryLimit);
+        if (!file.ok())
+            texts->problems << QStringLiteral("%1 cannot be read: %2").arg(ini, file.problem);
+        const Categories::Read read = Categories::parse(file.bytes);
+        if (read.junkLines > 0)
+            texts->problems << QStringLiteral("%1: %2 lines that name no category were skipped").arg(ini).arg(read.junkLines);
+        if (read.leftOut > 0)
+            texts->problems << QStringLiteral("%1 is larger than any real one: %2 machines past the first %3 "
+                                              "categories, or the first %4 machines, were left out")
+                                   .arg(ini)
+                                   .arg(read.leftOut)
+                                   .arg(Categories::MaxCategories)
+                                   .arg(MachineTexts::MaxEntries);
+        texts->categoryByName = read.byName;
+        texts->categories = QStringList(read.byName.cbegin(), read.byName.cend());
+        std::sort(texts->categories.begin(), texts->categories.end());
+        texts->categories.erase(std::unique(texts->categories.begin(), texts->categories.end()),
+                                texts->categories.end());
+        if (file.ok())
+            named(ini, {});
     }
+    return texts;
 }
 
-void ExtrasLibrary::noteLeftOut(const QString &path, const MachineTexts &texts)
+QStringList ExtrasLibrary::readEntries(int kind, const QString &key, const char *section)
 {
-    const QString leftOut = texts.leftOut();
-    if (!leftOut.isEmpty())
-        m_problems << QStringLiteral("%1 is larger than any real one: %2").arg(path, leftOut);
+    if (!m_texts || !m_texts->packs[kind] || key.isEmpty())
+        return {};
+    QString problem;
+    const QStringList texts = m_texts->packs[kind]->read(key, section ? QByteArrayView(section) : QByteArrayView(),
+                                                         &problem);
+    if (!problem.isEmpty() && !m_problems.contains(problem))
+        m_problems << problem;
+    return texts;
 }
 
-void ExtrasLibrary::loadNotes()
+QList<ExtrasLibrary::Section> ExtrasLibrary::machineTexts(const QString &name, const QString &parent,
+                                                          const QString &parentTitle, const QString &sourceFile)
 {
-    if (m_notes)
-        return;
-    m_notes.emplace();
-    const QString dat = textFile({QStringLiteral("mameinfo.dat")});
-    if (!dat.isEmpty()) {
-        m_notes = MachineTexts::fromDat(readText(dat), "$mame");
-        noteLeftOut(dat, *m_notes);
-    }
+    QList<Section> sections;
+    const auto add = [&](Kind kind, const char *section, const QString &title) {
+        QStringList texts = readEntries(kind, name, section);
+        QString shownTitle = title;
+        if (texts.isEmpty() && !parent.isEmpty() && parent != name) {
+            texts = readEntries(kind, parent, section);
+            shownTitle = QStringLiteral("%1 of the parent, %2").arg(title, parentTitle.isEmpty() ? parent : parentTitle);
+        }
+        if (!texts.isEmpty())
+            sections.append({shownTitle, texts.join(QStringLiteral("\n\n"))});
+    };
+    add(History, "$bio", QStringLiteral("History"));
+    add(Notes, "$mame", QStringLiteral("Emulator notes"));
+    const QString driver = sourceFile.section(u'/', -1);
+    const QStringList driverNotes = readEntries(Notes, driver, "$drv");
+    if (!driverNotes.isEmpty())
+        sections.append({QStringLiteral("Driver notes (%1)").arg(driver), driverNotes.join(QStringLiteral("\n\n"))});
+    add(Moves, nullptr, QStringLiteral("Move list"));
+    if (!sections.isEmpty() && sections.constLast().title.startsWith(QStringLiteral("Move list")))
+        sections.last().text = DisplayText::moveList(sections.constLast().text);
+    add(SetUp, nullptr, QStringLiteral("Set-up notes"));
+    return sections;
 }
 
-void ExtrasLibrary::loadCategories()
+ExtrasLibrary::Section ExtrasLibrary::softwareHistory(const QString &list, const QString &name, const QString &parent,
+                                                      const QString &parentTitle)
 {
-    if (m_categories)
-        return;
-    m_categories.emplace();
-    const QString ini = textFile({QStringLiteral("catver.ini")});
-    if (ini.isEmpty())
-        return;
-    m_categories = Categories::parse(readText(ini, CategoryLimit));
-    if (m_categories->junkLines > 0)
-        m_problems << QStringLiteral("%1: %2 lines that name no category were skipped").arg(ini).arg(m_categories->junkLines);
-    if (m_categories->leftOut > 0)
-        m_problems << QStringLiteral("%1 is larger than any real one: %2 machines past the first %3 categories, or "
-                                     "the first %4 machines, were left out")
-                          .arg(ini)
-                          .arg(m_categories->leftOut)
-                          .arg(Categories::MaxCategories)
-                          .arg(MachineTexts::MaxEntries);
+    QStringList texts = readEntries(History, MachineTexts::softwareKey(list, name), "$bio");
+    if (!texts.isEmpty())
+        return {QStringLiteral("History"), texts.join(QStringLiteral("\n\n"))};
+    if (parent.isEmpty() || parent == name)
+        return {};
+    texts = readEntries(History, MachineTexts::softwareKey(list, parent), "$bio");
+    if (texts.isEmpty())
+        return {};
+    return {QStringLiteral("History of the parent, %1").arg(parentTitle.isEmpty() ? parent : parentTitle),
+            texts.join(QStringLiteral("\n\n"))};
 }
 
-QString ExtrasLibrary::history(const QString &name)
+QStringList ExtrasLibrary::filesRead() const
 {
-    loadHistory();
-    return m_history->text(name);
+    return m_texts ? m_texts->files : QStringList();
 }
 
-QString ExtrasLibrary::emulatorNotes(const QString &name)
+QString ExtrasLibrary::category(const QString &name) const
 {
-    loadNotes();
-    return m_notes->text(name);
+    return m_texts ? m_texts->categoryByName.value(name) : QString();
 }
 
-QString ExtrasLibrary::category(const QString &name)
+QStringList ExtrasLibrary::categories() const
 {
-    loadCategories();
-    return m_categories->byName.value(name);
-}
-
-QStringList ExtrasLibrary::categories()
-{
-    loadCategories();
-    QStringList all(m_categories->byName.cbegin(), m_categories->byName.cend());
-    std::sort(all.begin(), all.end());
-    all.erase(std::unique(all.begin(), all.end()), all.end());
-    return all;
+    return m_texts ? m_texts->categories : QStringList();
 }
 
 QStringList ExtrasLibrary::takeProblems()

@@ -1,52 +1,77 @@
 #pragma once
 
-#include "core/extras/MachineTexts.h"
-
+#include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 
-#include <optional>
+#include <atomic>
+#include <memory>
 
-// What the extras folder holds about machines in text: the history and
-// emulator notes, and the categories. Each text file is read once, at its
-// first use. (Pictures are found by the Games window's own worker.)
-class ExtrasLibrary
+// What the extras folder holds about machines and software in text: the
+// history (history.xml, else history.dat), the emulator notes (mameinfo.dat),
+// move lists (command.dat), set-up notes (gameinit.dat) and the categories
+// (catver.ini). Each file is found in the folder or its "dats" folder,
+// whatever the letter case, and read by a worker once the folder is set: the
+// texts files are indexed (see TextPack), catver.ini read whole. Until the
+// worker is done nothing is known; textsRead() says when it is. (Pictures
+// are found by the Games window's own worker.)
+class ExtrasLibrary final : public QObject
 {
+    Q_OBJECT
 public:
-    // Text files larger than these are not read: catver.ini makes a menu,
-    // and a real one is a few MB.
-    static constexpr qint64 TextLimit = qint64(256) << 20;
+    // catver.ini larger than this is not read: it makes a menu, and a real
+    // one is a few MB.
     static constexpr qint64 CategoryLimit = qint64(32) << 20;
 
-    const QString &folder() const { return m_folder; }
-    void setFolder(const QString &folder);
+    explicit ExtrasLibrary(QObject *parent = nullptr);
+    ~ExtrasLibrary() override;
 
-    // The machine's history: history.xml (or history.dat), in the folder or
-    // its "dats" folder. Empty when there is none.
-    QString history(const QString &name);
-    // The machine's entry in mameinfo.dat.
-    QString emulatorNotes(const QString &name);
+    const QString &folder() const { return m_folder; }
+    // Sets the folder and starts reading its texts (none for an empty one).
+    void setFolder(const QString &folder);
+    // The texts of the folder set are read (true at once for no folder).
+    bool textsReady() const;
+
+    struct Section {
+        QString title; // "History", "History of the parent, Puck Man (Japan set 1)"
+        QString text;
+    };
+    // A machine's texts, read from the files now: its history, emulator
+    // notes, its driver's notes (by its source file, "namco/pacman.cpp"),
+    // move list and set-up notes. A text the machine lacks is its parent's,
+    // when the parent has one, and its title says so.
+    QList<Section> machineTexts(const QString &name, const QString &parent, const QString &parentTitle,
+                                const QString &sourceFile);
+    // The history of a software of a list; a clone's lacking one is its parent's.
+    Section softwareHistory(const QString &list, const QString &name, const QString &parent = {},
+                            const QString &parentTitle = {});
+    // The files read and their version lines, one line each ("history.xml:
+    // version 2.50 (2023-01-01)"); paths are those under the folder.
+    QStringList filesRead() const;
+
     // The machine's category from catver.ini, empty when none.
-    QString category(const QString &name);
+    QString category(const QString &name) const;
     // Every category catver.ini names, sorted.
-    QStringList categories();
+    QStringList categories() const;
 
     // What could not be read, one line each, since the last call.
     QStringList takeProblems();
 
+signals:
+    // The texts of the folder set are read (whatever could be).
+    void textsRead();
+
 private:
-    // The first of these files that exists in the folder or in its dats folder.
-    QString textFile(const QStringList &names) const;
-    QByteArray readText(const QString &path, qint64 limit = TextLimit);
-    // Says what a text file's bounds left out, if anything.
-    void noteLeftOut(const QString &path, const MachineTexts &texts);
-    void loadHistory();
-    void loadNotes();
-    void loadCategories();
+    struct Texts;
+    static std::shared_ptr<const Texts> read(const QString &folder, const std::atomic<quint64> &reading,
+                                             quint64 wanted);
+    QStringList readEntries(int kind, const QString &key, const char *section);
 
     QString m_folder;
-    std::optional<MachineTexts> m_history;
-    std::optional<MachineTexts> m_notes;
-    std::optional<Categories::Read> m_categories;
+    std::shared_ptr<const Texts> m_texts;
     QStringList m_problems;
+    QThreadPool m_readers;
+    // Counts the folders set; what a worker read for an older one is dropped.
+    std::atomic<quint64> m_reading{0};
 };

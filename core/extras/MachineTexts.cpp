@@ -1,194 +1,176 @@
 #include "core/extras/MachineTexts.h"
 
-#include <QSet>
+#include "core/extras/HistoryScanner.h"
+#include "core/extras/TextLines.h"
+#include "core/files/Platform.h"
+
 #include <QStringList>
-
-#include <expat.h>
-
-#include <cstring>
-#include <functional>
+#include <QtEndian>
 
 namespace {
 
-bool is(const char *a, const char *b)
-{
-    return std::strcmp(a, b) == 0;
-}
-
-// A machine name as the emulator gives them; anything else names nothing.
-bool plainName(QStringView name)
-{
-    if (name.isEmpty() || name.size() > 32)
-        return false;
-    for (QChar c : name) {
-        if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != u'_')
-            return false;
-    }
-    return true;
-}
-
-// The lines of a text file, CR LF or LF, without their ends.
-template <typename Visit>
-void forEachLine(QByteArrayView bytes, Visit visit)
-{
-    qsizetype start = 0;
-    while (start < bytes.size()) {
-        qsizetype end = bytes.indexOf('\n', start);
-        if (end < 0)
-            end = bytes.size();
-        QByteArrayView line = bytes.sliced(start, end - start);
-        if (line.endsWith('\r'))
-            line.chop(1);
-        if (!visit(line))
-            return;
-        start = end + 1;
-    }
-}
-
-struct HistoryParser {
-    XML_Parser xml;
-    int depth = 0;
-    bool inText = false;
-    bool cut = false; // the entry named more machines than are kept
-    QStringList systems;
-    QByteArray text;
-    std::function<void(const QStringList &, QByteArray, bool)> add;
-};
+using TextLines::blank;
+using TextLines::plainName;
 
 } // namespace
+
+quint8 MachineTexts::sectionId(QByteArrayView section)
+{
+    const qsizetype found = m_sections.indexOf(section.toByteArray());
+    if (found >= 0)
+        return quint8(found);
+    if (m_sections.size() >= MaxSections)
+        return quint8(MaxSections); // names no section kept: found by nobody
+    m_sections << section.toByteArray();
+    return quint8(m_sections.size() - 1);
+}
 
 std::optional<MachineTexts> MachineTexts::fromHistoryXml(QByteArrayView bytes, QString *problem)
 {
     MachineTexts texts;
-    HistoryParser parser{XML_ParserCreate("UTF-8"), 0, false, false, {}, {},
-                         [&texts](const QStringList &names, QByteArray text, bool cut) {
-                             texts.m_entriesCut += cut ? 1 : 0;
-                             texts.add(names, std::move(text));
-                         }};
-    XML_SetUserData(parser.xml, &parser);
-    XML_SetElementHandler(
-        parser.xml,
-        [](void *data, const XML_Char *name, const XML_Char **attributes) {
-            auto *p = static_cast<HistoryParser *>(data);
-            ++p->depth;
-            if (is(name, "entry")) {
-                p->systems.clear();
-                p->text.clear();
-                p->cut = false;
-            } else if (is(name, "system")) {
-                for (const char **a = attributes; *a; a += 2) {
-                    if (!is(a[0], "name"))
-                        continue;
-                    if (p->systems.size() < MachineTexts::MaxNamesPerEntry)
-                        p->systems << QString::fromUtf8(a[1]);
-                    else
-                        p->cut = true;
-                }
-            } else if (is(name, "text")) {
-                p->inText = true;
-            }
-        },
-        [](void *data, const XML_Char *name) {
-            auto *p = static_cast<HistoryParser *>(data);
-            --p->depth;
-            if (is(name, "text"))
-                p->inText = false;
-            else if (is(name, "entry"))
-                p->add(p->systems, std::move(p->text), p->cut);
-        });
-    XML_SetCharacterDataHandler(parser.xml, [](void *data, const XML_Char *chars, int length) {
-        auto *p = static_cast<HistoryParser *>(data);
-        if (p->inText && p->text.size() < MachineTexts::MaxText)
-            p->text.append(chars, std::min<qsizetype>(length, MachineTexts::MaxText - p->text.size()));
-    });
-    // Fed in pieces: the parser's length is an int.
-    constexpr qsizetype Piece = 1 << 20;
-    bool ok = true;
-    for (qsizetype at = 0; ok && at < bytes.size(); at += Piece) {
-        const qsizetype size = std::min(Piece, bytes.size() - at);
-        ok = XML_Parse(parser.xml, bytes.data() + at, int(size), 0) == XML_STATUS_OK;
-    }
-    if (ok)
-        ok = XML_Parse(parser.xml, nullptr, 0, 1) == XML_STATUS_OK;
-    if (!ok) {
-        *problem = QStringLiteral("line %1: %2")
-                       .arg(XML_GetCurrentLineNumber(parser.xml))
-                       .arg(QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(parser.xml))));
-        XML_ParserFree(parser.xml);
+    texts.m_format = Format::Xml;
+    texts.m_sections << QByteArray("text");
+    const QString why = HistoryScanner::scan(bytes, MaxNamesPerEntry, &texts.m_version,
+                                             [&texts, bytes](const HistoryScanner::Entry &entry) {
+                                                 texts.m_entriesCut += entry.cut ? 1 : 0;
+                                                 if (entry.textStart >= 0)
+                                                     texts.add(entry.keys, {entry.textStart, entry.textEnd - entry.textStart, 0}, bytes);
+                                             });
+    if (!why.isEmpty()) {
+        *problem = why;
         return std::nullopt;
     }
-    XML_ParserFree(parser.xml);
     return texts;
 }
 
-MachineTexts MachineTexts::fromDat(QByteArrayView bytes, QByteArrayView section)
+MachineTexts MachineTexts::fromDat(QByteArrayView bytes)
 {
     MachineTexts texts;
-    QStringList names;
-    QByteArray text;
-    enum class State { Outside, Named, InText } state = State::Outside;
-    forEachLine(bytes, [&](QByteArrayView line) {
-        if (line.startsWith("$info=")) {
+    texts.m_format = Format::Dat;
+    QStringList keys;
+    enum class State { Outside, Naming, Named, InText } state = State::Outside;
+    Spot spot;
+    bool cut = false;
+    int header = 0; // lines looked at for the version, before the first entry
+    TextLines::forEachLine(bytes, [&](QByteArrayView line, qsizetype offset, qsizetype next) {
+        if (offset == 0 && line.startsWith("\xEF\xBB\xBF"))
+            line = line.sliced(3);
+        const QByteArrayView trimmed = line.trimmed();
+        if (!trimmed.startsWith('$')) {
+            if (state == State::Outside && texts.m_version.isEmpty() && header++ < 100 && trimmed.startsWith('#')) {
+                const QString version = Platform::decodeText(trimmed).remove(u'#').trimmed();
+                if (std::any_of(version.cbegin(), version.cend(), [](QChar c) { return c.isDigit(); }))
+                    texts.m_version = version.left(80);
+            }
+            return true;
+        }
+        const qsizetype equals = trimmed.indexOf('=');
+        const QByteArrayView word = trimmed.sliced(1, (equals < 0 ? trimmed.size() : equals) - 1);
+        const bool plainWord = !word.isEmpty() && std::all_of(word.begin(), word.end(), [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+        });
+        if (state == State::InText && word == "end" && equals < 0) {
+            spot.length = offset - spot.offset;
+            texts.m_entriesCut += cut ? 1 : 0;
+            texts.add(keys, spot, bytes);
+            state = State::Named; // another section may follow for the same names
+        } else if (equals > 0 && plainWord) {
+            // A name line: consecutive ones add up ("$nes=smb," then "$famicom=smb,").
+            if (state != State::Naming) {
+                keys.clear();
+                cut = false;
+            }
+            state = State::Naming;
+            const QString list = word == "info" ? QString() : QString::fromLatin1(word);
             // Read name by name, up to the bound: a line may name millions.
-            names.clear();
-            const QByteArrayView list = line.sliced(6);
+            const QByteArrayView names = trimmed.sliced(equals + 1);
             qsizetype at = 0;
-            while (at < list.size()) {
-                qsizetype comma = list.indexOf(',', at);
+            while (at < names.size()) {
+                qsizetype comma = names.indexOf(',', at);
                 if (comma < 0)
-                    comma = list.size();
-                const QByteArrayView name = list.sliced(at, comma - at).trimmed();
+                    comma = names.size();
+                const QByteArrayView name = names.sliced(at, comma - at).trimmed();
                 at = comma + 1;
                 if (name.isEmpty())
                     continue;
-                if (names.size() == MaxNamesPerEntry) {
-                    ++texts.m_entriesCut;
+                if (keys.size() >= MaxNamesPerEntry) {
+                    cut = true;
                     break;
                 }
-                names << QString::fromUtf8(name);
+                const QString decoded = QString::fromUtf8(name);
+                keys << (list.isEmpty() ? decoded : softwareKey(list, decoded));
             }
-            text.clear();
-            state = State::Named;
-        } else if (state == State::Named && line.trimmed() == section) {
+        } else if (equals < 0 && plainWord && word != "end" && (state == State::Naming || state == State::Named)) {
+            spot = {next, 0, texts.sectionId(trimmed)};
             state = State::InText;
-        } else if (state == State::InText && line.trimmed() == "$end") {
-            texts.add(names, text.trimmed());
-            state = State::Outside;
-        } else if (state == State::InText && text.size() < MaxText) {
-            text.append(line.first(std::min<qsizetype>(line.size(), MaxText - text.size()))).append('\n');
         }
         return texts.m_entriesLeftOut == 0 && !texts.m_namesLeftOut;
     });
     return texts;
 }
 
-void MachineTexts::add(const QStringList &names, QByteArray text)
+void MachineTexts::add(const QStringList &keys, Spot spot, QByteArrayView file)
 {
-    if (text.trimmed().isEmpty())
+    if (spot.offset < 0 || spot.length <= 0 || spot.offset + spot.length > file.size()
+        || blank(file.sliced(spot.offset, std::min<qint64>(spot.length, MaxText))))
         return;
-    if (m_texts.size() >= size_t(MaxEntries)) {
+    if (m_spots.size() >= size_t(MaxEntries)) {
         ++m_entriesLeftOut;
         return;
     }
+    const qint32 id = qint32(m_spots.size());
     bool named = false;
-    for (const QString &name : names) {
-        if (!plainName(name))
+    for (const QString &key : keys) {
+        const qsizetype slash = key.indexOf(u'/');
+        if (!plainName(QStringView(key).sliced(slash + 1)) || (slash >= 0 && !plainName(QStringView(key).first(slash))))
             continue;
-        if (m_byName.size() >= MaxNames && !m_byName.contains(name)) {
-            m_namesLeftOut = true;
-            break;
+        auto found = m_byName.find(key);
+        if (found == m_byName.end()) {
+            if (m_byName.size() >= MaxNames) {
+                m_namesLeftOut = true;
+                break;
+            }
+            found = m_byName.insert(key, {});
         }
-        m_byName.insert(name, int(m_texts.size()));
+        if (found->isEmpty() || found->constLast() != id)
+            found->append(id);
         named = true;
     }
     if (named)
-        m_texts.push_back(std::move(text));
+        m_spots.push_back(spot);
 }
 
-QString MachineTexts::text(const QString &machine) const
+QList<MachineTexts::Spot> MachineTexts::find(const QString &key, QByteArrayView section) const
 {
-    const auto it = m_byName.constFind(machine);
-    return it == m_byName.cend() ? QString() : QString::fromUtf8(m_texts[size_t(*it)]);
+    QList<Spot> spots;
+    const qsizetype wanted = m_format == Format::Xml || section.isEmpty() ? -1 : m_sections.indexOf(section.toByteArray());
+    if (wanted < 0 && m_format == Format::Dat && !section.isEmpty())
+        return spots;
+    for (const qint32 id : m_byName.value(key)) {
+        const Spot &spot = m_spots[size_t(id)];
+        if (wanted < 0 || spot.section == wanted)
+            spots << spot;
+    }
+    return spots;
+}
+
+QString MachineTexts::decode(QByteArrayView bytes) const
+{
+    bytes = bytes.first(std::min<qsizetype>(bytes.size(), MaxText));
+    QString text = Platform::decodeText(bytes);
+    if (m_format == Format::Xml)
+        text = TextLines::xmlText(text);
+    text.remove(u'\r');
+    return text.trimmed();
+}
+
+QString MachineTexts::text(QByteArrayView file, const QString &key, QByteArrayView section) const
+{
+    const QList<Spot> spots = find(key, section);
+    if (spots.isEmpty())
+        return {};
+    const Spot &spot = spots.constFirst();
+    return decode(file.sliced(spot.offset, std::min<qint64>(spot.length, file.size() - spot.offset)));
 }
 
 QString MachineTexts::leftOut() const
@@ -197,7 +179,7 @@ QString MachineTexts::leftOut() const
     if (m_entriesLeftOut > 0)
         parts << QStringLiteral("the entries past the first %1 were left out").arg(MaxEntries);
     if (m_namesLeftOut)
-        parts << QStringLiteral("the machines past the first %1 were left out").arg(MaxNames);
+        parts << QStringLiteral("the names past the first %1 were left out").arg(MaxNames);
     if (m_entriesCut > 0)
         parts << QStringLiteral("%1 entries named more than %2 machines, and only the first %2 were kept")
                      .arg(m_entriesCut)
@@ -205,43 +187,122 @@ QString MachineTexts::leftOut() const
     return parts.join(QStringLiteral("; "));
 }
 
-namespace Categories {
+namespace {
 
-Read parse(QByteArrayView bytes)
-{
-    Read read;
-    QSet<QString> categories;
-    bool inCategories = false;
-    forEachLine(bytes, [&](QByteArrayView line) {
-        const QByteArrayView trimmed = line.trimmed();
-        if (trimmed.isEmpty() || trimmed.startsWith(';'))
-            return true;
-        if (trimmed.startsWith('[')) {
-            inCategories = trimmed == "[Category]";
-            return true;
-        }
-        if (!inCategories)
-            return true;
-        const qsizetype equals = trimmed.indexOf('=');
-        const QString name = equals > 0 ? QString::fromUtf8(trimmed.first(equals)).trimmed() : QString();
-        const QString category = equals > 0 ? QString::fromUtf8(trimmed.sliced(equals + 1)).trimmed() : QString();
-        if (!plainName(name) || category.isEmpty() || category.size() > 200) {
-            ++read.junkLines;
-            return true;
-        }
-        if (read.byName.size() >= MachineTexts::MaxEntries) {
-            ++read.leftOut;
-            return false; // the rest is not read
-        }
-        if (!categories.contains(category) && categories.size() >= MaxCategories) {
-            ++read.leftOut;
-            return true;
-        }
-        categories.insert(category);
-        read.byName.insert(name, category);
+constexpr char IndexMagic[4] = {'Q', 'N', 'T', 'X'};
+constexpr quint32 IndexVersion = 1;
+
+// Reads what serialize() wrote, never past the end, and never trusting a
+// count further than the bytes left can hold.
+struct IndexReader {
+    QByteArrayView bytes;
+    qsizetype at = 0;
+    template <typename T>
+    bool number(T *value)
+    {
+        if (bytes.size() - at < qsizetype(sizeof(T)))
+            return false;
+        *value = qFromLittleEndian<T>(bytes.data() + at);
+        at += sizeof(T);
         return true;
-    });
-    return read;
+    }
+    bool count(quint32 *value, qsizetype each) { return number(value) && qsizetype(*value) <= (bytes.size() - at) / each; }
+    bool raw(QByteArray *value)
+    {
+        quint32 size = 0;
+        if (!count(&size, 1))
+            return false;
+        *value = bytes.sliced(at, size).toByteArray();
+        at += size;
+        return true;
+    }
+};
+
+} // namespace
+
+QByteArray MachineTexts::serialize() const
+{
+    QByteArray out;
+    auto number = [&out](auto value) {
+        const auto le = qToLittleEndian(value);
+        out.append(reinterpret_cast<const char *>(&le), sizeof le);
+    };
+    auto raw = [&](const QByteArray &bytes) {
+        number(quint32(bytes.size()));
+        out += bytes;
+    };
+    out.append(IndexMagic, 4);
+    number(IndexVersion);
+    number(quint8(m_format));
+    raw(m_version.toUtf8());
+    number(quint32(m_sections.size()));
+    for (const QByteArray &section : m_sections)
+        raw(section);
+    number(quint32(m_spots.size()));
+    for (const Spot &spot : m_spots) {
+        number(spot.offset);
+        number(spot.length);
+        number(spot.section);
+    }
+    number(quint32(m_byName.size()));
+    for (auto it = m_byName.cbegin(); it != m_byName.cend(); ++it) {
+        raw(it.key().toUtf8());
+        number(quint32(it->size()));
+        for (const qint32 id : *it)
+            number(id);
+    }
+    number(m_entriesLeftOut);
+    number(m_entriesCut);
+    number(quint8(m_namesLeftOut));
+    return out;
 }
 
-} // namespace Categories
+std::optional<MachineTexts> MachineTexts::deserialize(QByteArrayView bytes)
+{
+    MachineTexts texts;
+    IndexReader in{bytes};
+    quint32 version = 0, sections = 0, spots = 0, names = 0;
+    quint8 format = 0, namesLeftOut = 0;
+    QByteArray text;
+    if (!bytes.startsWith(QByteArrayView(IndexMagic, 4)))
+        return std::nullopt;
+    in.at = 4;
+    if (!in.number(&version) || version != IndexVersion || !in.number(&format) || format > quint8(Format::Dat)
+        || !in.raw(&text) || !in.count(&sections, 4) || sections > quint32(MaxSections))
+        return std::nullopt;
+    texts.m_format = Format(format);
+    texts.m_version = QString::fromUtf8(text);
+    for (quint32 i = 0; i < sections; ++i) {
+        if (!in.raw(&text))
+            return std::nullopt;
+        texts.m_sections << text;
+    }
+    if (!in.count(&spots, 17) || spots > quint32(MaxEntries))
+        return std::nullopt;
+    texts.m_spots.resize(spots);
+    for (Spot &spot : texts.m_spots) {
+        if (!in.number(&spot.offset) || !in.number(&spot.length) || !in.number(&spot.section) || spot.offset < 0
+            || spot.length < 0)
+            return std::nullopt;
+    }
+    if (!in.count(&names, 8) || names > quint32(MaxNames))
+        return std::nullopt;
+    texts.m_byName.reserve(names);
+    for (quint32 i = 0; i < names; ++i) {
+        quint32 ids = 0;
+        if (!in.raw(&text) || !in.count(&ids, 4))
+            return std::nullopt;
+        QList<qint32> &list = texts.m_byName[QString::fromUtf8(text)];
+        for (quint32 j = 0; j < ids; ++j) {
+            qint32 id = 0;
+            if (!in.number(&id) || id < 0 || quint32(id) >= spots)
+                return std::nullopt;
+            list << id;
+        }
+    }
+    if (!in.number(&texts.m_entriesLeftOut) || !in.number(&texts.m_entriesCut) || !in.number(&namesLeftOut)
+        || in.at != bytes.size())
+        return std::nullopt;
+    texts.m_namesLeftOut = namesLeftOut != 0;
+    return texts;
+}

@@ -3,64 +3,90 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QHash>
+#include <QList>
 #include <QString>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
-// The texts an extras folder holds about machines: the history of each game
-// (history.xml, or the older history.dat) and the emulator notes
-// (mameinfo.dat). One entry may serve several machines (a game and its
-// clones); entries are kept once, as UTF-8. What a file may cost is bounded
-// before it is spent: entries, the machines one entry names, and each text.
+// Where the entries of one text file of the extras folder lie: history.xml,
+// or the "$"-sectioned files (history.dat, mameinfo.dat, command.dat,
+// gameinit.dat). Only offsets are kept, by name; a text is read from the file
+// when it is shown. Names are machines ("pacman"), drivers' source files
+// ("pacman.cpp") and software, as "list/name" (softwareKey). What a file may
+// cost is bounded before it is spent: entries, the names one entry gives,
+// the names in all and the length of a text.
 class MachineTexts
 {
 public:
     // Entries, names and texts beyond these are left out: no real file comes
-    // near (history.xml names some 45,000 machines in 40,000 entries, and one
-    // entry at most a few hundred).
+    // near (history.xml names some 45,000 machines and 100,000 software in
+    // 60,000 entries, and one entry at most a few hundred).
     static constexpr int MaxEntries = 1 << 18;
     static constexpr int MaxNamesPerEntry = 1000;
     static constexpr int MaxNames = 1 << 20; // in all
     static constexpr int MaxText = 1 << 20;
+    static constexpr int MaxSections = 32; // distinct "$bio", "$mame", "$cmd"...
 
-    // history.xml: <entry> elements, each naming its <system name="...">s
-    // and holding a <text>. Nothing, and the reason, when it is not XML.
+    enum class Format : quint8 { Xml, Dat };
+    // An entry's text: its bytes in the file, and for a dat file its section.
+    struct Spot {
+        qint64 offset = 0;
+        qint64 length = 0;
+        quint8 section = 0;
+    };
+
+    // history.xml: <entry> elements naming <system name="..."/>s and
+    // <item list="..." name="..."/>s, with a <text>. Nothing, and the
+    // reason, when it is not XML.
     static std::optional<MachineTexts> fromHistoryXml(QByteArrayView bytes, QString *problem);
-    // history.dat and mameinfo.dat: "$info=name,name," lines, then the
-    // section line (section: "$bio" or "$mame"), the text, and "$end".
-    // Lines that fit nowhere are skipped.
-    static MachineTexts fromDat(QByteArrayView bytes, QByteArrayView section);
+    // "$info=name,name," lines (or "$list=name," for software), then a
+    // section line ("$bio", "$mame", "$drv", "$cmd"), the text, and "$end".
+    // Several sections may follow one set of names. Lines that fit nowhere
+    // are skipped.
+    static MachineTexts fromDat(QByteArrayView bytes);
 
+    static QString softwareKey(QStringView list, QStringView name) { return list.toString() + u'/' + name.toString(); }
+
+    Format format() const { return m_format; }
+    // Names that have an entry.
     int count() const { return int(m_byName.size()); }
-    // The machine's text, empty when there is none.
-    QString text(const QString &machine) const;
+    int entries() const { return int(m_spots.size()); }
+    // Some entry lies in this section ("$bio").
+    bool holds(QByteArrayView section) const
+    {
+        const qsizetype id = m_sections.indexOf(section.toByteArray());
+        return id >= 0 && std::any_of(m_spots.cbegin(), m_spots.cend(), [id](const Spot &s) { return s.section == id; });
+    }
+    // The file's own version line ("2.50", "MAMEINFO.DAT v0.262"); empty when none.
+    const QString &version() const { return m_version; }
+    // Where a name's entries lie, in file order; for a dat file only those of
+    // this section ("$bio"), for history.xml every one.
+    QList<Spot> find(const QString &key, QByteArrayView section = {}) const;
+    // The text of an entry from its bytes (the spot's, cut to MaxText).
+    QString decode(QByteArrayView bytes) const;
+    // The text of the name's first entry in the section, from the whole
+    // file's bytes; empty when there is none.
+    QString text(QByteArrayView file, const QString &key, QByteArrayView section = {}) const;
     // What the bounds left out, in a sentence; empty when nothing was.
     QString leftOut() const;
 
-private:
-    void add(const QStringList &names, QByteArray text);
+    // The index as kept in the cache folder, and read back (nothing when
+    // the bytes are not a whole one).
+    QByteArray serialize() const;
+    static std::optional<MachineTexts> deserialize(QByteArrayView bytes);
 
-    std::vector<QByteArray> m_texts;
-    QHash<QString, int> m_byName;
+private:
+    void add(const QStringList &keys, Spot spot, QByteArrayView file);
+    quint8 sectionId(QByteArrayView section);
+
+    Format m_format = Format::Dat;
+    QString m_version;
+    QList<QByteArray> m_sections;
+    std::vector<Spot> m_spots;
+    QHash<QString, QList<qint32>> m_byName;
     qint64 m_entriesLeftOut = 0;
     qint64 m_entriesCut = 0; // entries that named more machines than are kept
     bool m_namesLeftOut = false;
 };
-
-// catver.ini: each machine's category, from the [Category] section's
-// "name=Category" lines. Machines beyond MachineTexts::MaxEntries, and
-// machines of a category beyond the first MaxCategories, are left out: the
-// categories make a menu, and a real file names about a thousand.
-namespace Categories {
-
-inline constexpr int MaxCategories = 10000;
-
-struct Read {
-    QHash<QString, QString> byName;
-    int junkLines = 0; // lines in the section that are not "name=Category"
-    int leftOut = 0;   // machines left out by the bounds
-};
-Read parse(QByteArrayView bytes);
-
-} // namespace Categories

@@ -78,8 +78,15 @@ DetailsPane::DetailsPane(Session &session, QWidget *parent) : QTextBrowser(paren
         if (entry > 0)
             emit machineRequested(entry);
     });
-    for (auto signal : {&Session::selectionChanged, &Session::extrasFolderChanged, &Session::romChecksChanged})
+    for (auto signal : {&Session::selectionChanged, &Session::extrasFolderChanged, &Session::romChecksChanged,
+                        &Session::extrasTextsRead})
         connect(&m_session, signal, this, &DetailsPane::changed);
+    // What the texts' worker could not read is told at once, whichever tab is up.
+    connect(&m_session, &Session::extrasTextsRead, this, [this] {
+        const QStringList problems = m_session.extras().takeProblems();
+        if (!problems.isEmpty())
+            emit problem(problems.join(QStringLiteral("; ")));
+    });
 }
 
 void DetailsPane::changed()
@@ -100,6 +107,37 @@ void DetailsPane::showEvent(QShowEvent *event)
 {
     QTextBrowser::showEvent(event);
     writeIfStale();
+}
+
+QString DetailsPane::texts(int entry)
+{
+    ExtrasLibrary &extras = m_session.extras();
+    if (!extras.textsReady())
+        return QStringLiteral("<p>Reading the texts of the extras folder...</p>");
+    const GameTable &games = m_session.games();
+    const QString parent = games.cloneOf(entry).toString();
+    const int parentEntry = parent.isEmpty() ? 0 : m_session.entryOf(parent);
+    const QList<ExtrasLibrary::Section> sections =
+        extras.machineTexts(games.gameName(entry), parent, parentEntry > 0 ? games.title(parentEntry) : QString(),
+                            games.sourceFile(entry).toString());
+    QString html;
+    for (const ExtrasLibrary::Section &section : sections) {
+        // Spaces kept: move lists line their columns up with them.
+        const bool moves = section.title.startsWith(QStringLiteral("Move list"));
+        html += QStringLiteral("<h4>%1</h4><p style=\"white-space: pre-wrap;%2\">%3</p>")
+                    .arg(section.title.toHtmlEscaped(), moves ? QStringLiteral(" font-family: monospace;") : QString(),
+                         DisplayText::html(section.text));
+    }
+    if (sections.isEmpty())
+        html += QStringLiteral("<p>no information</p>");
+    const QStringList files = extras.filesRead();
+    if (!files.isEmpty()) {
+        QStringList lines;
+        for (const QString &file : files)
+            lines << file.toHtmlEscaped();
+        html += QStringLiteral("<p><small>Read from the extras folder:<br>%1</small></p>").arg(lines.join(QStringLiteral("<br>")));
+    }
+    return html;
 }
 
 void DetailsPane::write()
@@ -156,17 +194,10 @@ void DetailsPane::write()
         const QString category = extras.category(name);
         if (!category.isEmpty())
             html += QStringLiteral("<p>Category: %1</p>").arg(category.toHtmlEscaped());
-        const QString history = extras.history(name);
-        const QString notes = extras.emulatorNotes(name);
-        if (!history.isEmpty())
-            html += QStringLiteral("<h4>History</h4><p>%1</p>").arg(DisplayText::html(history));
-        if (!notes.isEmpty())
-            html += QStringLiteral("<h4>Emulator notes</h4><p>%1</p>").arg(DisplayText::html(notes));
-        if (history.isEmpty() && notes.isEmpty())
-            html += QStringLiteral("<p>no information</p>");
+        html += texts(entry);
         const QStringList problems = extras.takeProblems();
         if (!problems.isEmpty())
-            emit problem(problems.constLast());
+            emit problem(problems.join(QStringLiteral("; ")));
     }
     setHtml(html);
 }

@@ -29,6 +29,8 @@ protected:
 private:
     void changed();
     void write();
+    // The texts of the extras folder about the machine, with the files read.
+    QString texts(int entry);
 
     Session &m_session;
     bool m_stale = true;

@@ -46,8 +46,8 @@ public:
     // favourites changed.
     void setOptions(const GameFilter::Options &options, QSet<QString> romSets = {});
     const GameFilter::Options &options() const { return m_options; }
-    // The extras folder changed: categories are looked up afresh, and a
-    // chosen category the new catver.ini does not name is dropped.
+    // The extras folder's texts were read: categories are looked up afresh,
+    // and a chosen category the new catver.ini does not name is dropped.
     void categoriesChanged();
     // Every category catver.ini names, sorted (read at the first ask).
     const QStringList &categories() const;

@@ -1,6 +1,7 @@
 #include "gui/games/SoftwarePane.h"
 
 #include "core/Session.h"
+#include "core/extras/DisplayText.h"
 #include "core/software/ListSoftwareJob.h"
 #include "core/software/SoftwareCatalogue.h"
 #include "core/software/SoftwareHistory.h"
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTextBrowser>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -68,6 +70,13 @@ SoftwarePane::SoftwarePane(Session &session, QWidget *parent)
     m_rowNote->setAccessibleName(QStringLiteral("Software note"));
     m_rowNote->setWordWrap(true);
 
+    m_history = new QTextBrowser(this);
+    m_history->setObjectName(QStringLiteral("softwareHistory"));
+    m_history->setAccessibleName(QStringLiteral("Software history"));
+    m_history->setOpenLinks(false);
+    m_history->setOpenExternalLinks(false);
+    m_history->hide();
+
     m_playButton = new QPushButton(QStringLiteral("Let's Play"), this);
     m_playButton->setObjectName(QStringLiteral("softwarePlayButton"));
     m_playButton->setAccessibleName(QStringLiteral("Play software"));
@@ -84,6 +93,7 @@ SoftwarePane::SoftwarePane(Session &session, QWidget *parent)
     layout->setContentsMargins(2, 2, 2, 2);
     layout->addLayout(top);
     layout->addWidget(m_list, 1);
+    layout->addWidget(m_history, 1);
     layout->addWidget(m_notes);
     layout->addLayout(bottom);
 
@@ -121,6 +131,11 @@ SoftwarePane::SoftwarePane(Session &session, QWidget *parent)
     connect(&m_follow, &QTimer::timeout, this, Guard::handler(this, &SoftwarePane::followSelection));
     connect(&m_session, &Session::selectionChanged, this, &SoftwarePane::selectionChanged);
     connect(&m_session, &Session::catalogueChanged, this, [this] { showSystem(nullptr, {}); });
+    connect(&m_session, &Session::extrasTextsRead, this, [this] {
+        QString list;
+        const Software *software = softwareAt(m_list->currentIndex().row(), &list);
+        showHistory(list, m_session.selectedSoftware() ? software : nullptr);
+    });
     showSystem(nullptr, {});
 }
 
@@ -256,6 +271,34 @@ void SoftwarePane::rowChanged()
         shown && m_session.softwareHistory().isFavourite(SoftwareHistory::keyOf(m_system.machine, list, software->name)));
     m_rowNote->setText(shown ? m_model->data(m_model->index(m_list->currentIndex().row(), 0), Qt::ToolTipRole).toString()
                              : QString());
+    showHistory(list, shown ? software : nullptr);
+}
+
+void SoftwarePane::showHistory(const QString &list, const Software *software)
+{
+    ExtrasLibrary &extras = m_session.extras();
+    ExtrasLibrary::Section history;
+    if (software && !extras.folder().isEmpty() && extras.textsReady()) {
+        QString parentTitle;
+        if (!software->cloneOf.isEmpty()) {
+            for (const SoftwareListModel::Source &source : m_model->sources()) {
+                if (source.use.list != list)
+                    continue;
+                for (const Software &other : source.list.software) {
+                    if (other.name == software->cloneOf)
+                        parentTitle = other.description;
+                }
+            }
+        }
+        history = extras.softwareHistory(list, software->name, software->cloneOf, parentTitle);
+    }
+    m_history->setVisible(!history.text.isEmpty());
+    if (history.text.isEmpty()) {
+        m_history->clear();
+        return;
+    }
+    m_history->setHtml(QStringLiteral("<h4>%1</h4><p>%2</p>")
+                           .arg(history.title.toHtmlEscaped(), DisplayText::html(history.text)));
 }
 
 void SoftwarePane::askEmulator(const QStringList &lists)

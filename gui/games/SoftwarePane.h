@@ -15,6 +15,7 @@ class QAction;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTextBrowser;
 class QTreeView;
 class SearchableList;
 class Session;
@@ -27,7 +28,8 @@ class SoftwareListModel;
 // holding an arrow key down reads no list; with no system chosen, or one
 // without lists, it is empty and offers nothing to start. Lists come from the
 // cache beside the catalogue, the hash files, or the emulator when its hash
-// folder cannot be read.
+// folder cannot be read. Below the list, the highlighted software's history
+// from the extras folder takes the height the list leaves.
 class SoftwarePane final : public QWidget
 {
     Q_OBJECT
@@ -43,6 +45,8 @@ public:
     QTreeView *list() const { return m_list; }
     QLineEdit *searchBox() const { return m_searchBox; }
     QLabel *notes() const { return m_notes; }
+    // The highlighted software's history (hidden when it has none).
+    QTextBrowser *history() const { return m_history; }
     QPushButton *playButton() const { return m_playButton; }
     int rowCount() const;
     // The software of a row shown, with its list, or null.
@@ -72,6 +76,7 @@ private:
     void askEmulator(const QStringList &lists);
     void updateNotes();
     void updateCount();
+    void showHistory(const QString &list, const Software *software);
 
     Session &m_session;
     SoftwareListModel *m_model;
@@ -81,6 +86,7 @@ private:
     QLabel *m_count;
     QLabel *m_notes;
     QLabel *m_rowNote;
+    QTextBrowser *m_history;
     QPushButton *m_playButton;
     QAction *m_favouriteAction;
     QTimer m_follow;

@@ -5,6 +5,7 @@
 #include "core/extras/ArchiveIndex.h"
 #include "core/extras/ExtrasFolder.h"
 #include "core/extras/PictureFinder.h"
+#include "core/extras/Categories.h"
 #include "core/extras/MachineTexts.h"
 
 #include <QDir>
@@ -366,12 +367,14 @@ Second line.</text>
         QString problem;
         const auto texts = MachineTexts::fromHistoryXml(xml, &problem);
         QVERIFY2(texts, qPrintable(problem));
-        QCOMPARE(texts->text("pacman"), QStringLiteral("Pac-Man & friends.\nSecond line."));
-        QCOMPARE(texts->text("puckman"), texts->text("pacman"));
-        QCOMPARE(texts->text("galaga"), QStringLiteral("Galaga."));
-        QVERIFY(texts->text("smb").isEmpty()); // software, not a machine
-        QVERIFY(texts->text("-verifyroms").isEmpty());
-        QCOMPARE(texts->count(), 3);
+        QCOMPARE(texts->text(xml, "pacman"), QStringLiteral("Pac-Man & friends.\nSecond line."));
+        QCOMPARE(texts->text(xml, "puckman"), texts->text(xml, "pacman"));
+        QCOMPARE(texts->text(xml, "galaga"), QStringLiteral("Galaga."));
+        QVERIFY(texts->text(xml, "smb").isEmpty()); // software, not a machine
+        QCOMPARE(texts->text(xml, MachineTexts::softwareKey(u"nes", u"smb")), QStringLiteral("A cartridge."));
+        QVERIFY(texts->text(xml, "-verifyroms").isEmpty());
+        QCOMPARE(texts->count(), 4);
+        QCOMPARE(texts->version(), QStringLiteral("2.50 (2023-01-01)"));
     }
 
     void historyThatIsNotXml_data()
@@ -412,7 +415,7 @@ Second line.</text>
         QFETCH(QByteArray, section);
         QFETCH(QString, machine);
         QFETCH(QString, expected);
-        QCOMPARE(MachineTexts::fromDat(bytes, section).text(machine), expected);
+        QCOMPARE(MachineTexts::fromDat(bytes).text(bytes, machine, section), expected);
     }
 
     void catverCategories()

@@ -3,6 +3,7 @@
 #include "Fixtures.h"
 
 #include "core/extras/DisplayText.h"
+#include "core/extras/Categories.h"
 #include "core/extras/ExtrasLibrary.h"
 #include "core/extras/MachineTexts.h"
 
@@ -55,7 +56,7 @@ private slots:
             wide += "$info=" + names(i * perEntry, perEntry) + "\n$bio\nx\n$end\n";
         QTest::newRow("history.dat: more machines than kept in all")
             << wide << false << QStringLiteral("m%1").arg(MachineTexts::MaxNames - 1)
-            << QStringLiteral("m%1").arg(MachineTexts::MaxNames) << "machines past the first";
+            << QStringLiteral("m%1").arg(MachineTexts::MaxNames) << "names past the first";
         QTest::newRow("a real file leaves nothing out")
             << QByteArray("$info=pacman,puckman,\n$bio\nText.\n$end\n") << false << "puckman" << "" << "";
     }
@@ -68,11 +69,11 @@ private slots:
         QFETCH(QString, note);
         QString problem;
         const std::optional<MachineTexts> texts =
-            xml ? MachineTexts::fromHistoryXml(bytes, &problem) : MachineTexts::fromDat(bytes, "$bio");
+            xml ? MachineTexts::fromHistoryXml(bytes, &problem) : MachineTexts::fromDat(bytes);
         QVERIFY2(texts, qPrintable(problem));
-        QVERIFY(!texts->text(lastKept).isEmpty());
+        QVERIFY(!texts->text(bytes, lastKept, "$bio").isEmpty());
         if (!firstLeftOut.isEmpty())
-            QVERIFY(texts->text(firstLeftOut).isEmpty());
+            QVERIFY(texts->text(bytes, firstLeftOut, "$bio").isEmpty());
         QVERIFY(texts->count() <= MachineTexts::MaxNames);
         if (note.isEmpty())
             QCOMPARE(texts->leftOut(), QString());
@@ -103,6 +104,7 @@ private slots:
         writeFile(extras + "/catver.ini", ini);
         ExtrasLibrary library;
         library.setFolder(extras);
+        QTRY_VERIFY(library.textsReady());
         QVERIFY(library.categories().isEmpty());
         const QStringList problems = library.takeProblems();
         QCOMPARE(problems.size(), 1);

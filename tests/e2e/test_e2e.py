@@ -418,6 +418,11 @@ def choosing_well(s, config):
     make_png(title, "#ff00ff", "PAC-MAN")
     with zipfile.ZipFile(os.path.join(extras, "titles.zip"), "w") as pack:
         pack.write(title, "pacman.png")
+    # The history of Pac-Man's parent only, in the dats folder in capitals.
+    os.makedirs(os.path.join(extras, "DATS"))
+    with open(os.path.join(extras, "DATS", "History.xml"), "w", encoding="utf-8") as f:
+        f.write('<history version="2.50"><entry><systems><system name="puckman"/></systems>'
+                '<text>Designed by Toru Iwatani &amp; team.</text></entry></history>')
     with open(os.path.join(config, "quarnel", "extras.txt"), "w", encoding="utf-8") as f:
         f.write(extras + "\n")
     app = s.start(config, HOME=s.home)
@@ -442,6 +447,9 @@ def choosing_well(s, config):
     text = wait_for("Pac-Man's details", lambda: (lambda t: "Pac-Man" in t and t)(
         details.queryText().getText(0, -1)))
     assert "Clone of Puck Man (Japan set 1)" in text and "joystick" in text, text
+    text = wait_for("the parent's history", lambda: (lambda t: "Toru Iwatani" in t and t)(
+        details.queryText().getText(0, -1)))
+    assert "History of the parent, Puck Man (Japan set 1)" in text and "DATS/History.xml: version 2.50" in text, text
     screenshot(s.out, "details.png")
 
     press(app, "page tab", "Picture")

@@ -138,7 +138,7 @@ private slots:
     {
         Sandbox box;
         // As at start-up: the extras folder is known before the window is made.
-        box.session().setExtrasFolder(extrasWith(box, "extras", Catver));
+        box.setExtrasFolder(extrasWith(box, "extras", Catver));
         GamesWindow *g = loadCurrentGames(box);
         QVERIFY(categoryMenu(g)->menuAction()->isVisible());
         // Every category the file names, those of machines not in the list too.
@@ -158,7 +158,7 @@ private slots:
         // The next start takes the choice up again.
         chooseCategory(g, "Shooter / Flying Vertical");
         box.restart();
-        box.session().setExtrasFolder(box.path("extras"));
+        box.setExtrasFolder(box.path("extras"));
         g = loadCurrentGames(box);
         QCOMPARE(shownNames(box, g), (QStringList{"astro", "galaga"}));
         QCOMPARE(offered(g).last(), QStringLiteral("Shooter / Flying Vertical*"));
@@ -178,7 +178,7 @@ private slots:
         const QList<int> widths{list->columnWidth(0), list->columnWidth(1), list->columnWidth(2)};
         QVERIFY(list->isColumnHidden(CategoryColumn));
         QCOMPARE(list->model()->headerData(CategoryColumn, Qt::Horizontal).toString(), QStringLiteral("Category"));
-        box.session().setExtrasFolder(extrasWith(box, "extras", Catver));
+        box.setExtrasFolder(extrasWith(box, "extras", Catver));
         QAbstractItemModelTester tester(list->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
 
         QAction *show = child<QAction>(g, "categoryColumnAction");
@@ -213,20 +213,20 @@ private slots:
         Sandbox box;
         GamesWindow *g = loadCurrentGames(box);
         QVERIFY(!categoryMenu(g)->menuAction()->isVisible()); // no extras folder
-        box.session().setExtrasFolder(extrasWith(box, "extras", Catver));
+        box.setExtrasFolder(extrasWith(box, "extras", Catver));
         child<QAction>(g, "categoryColumnAction")->trigger();
         chooseCategory(g, "Maze / Collect");
         QCOMPARE(count(g), QStringLiteral("2 of 8"));
 
         // A category the new file also names stays chosen, with its new machines.
-        box.session().setExtrasFolder(
+        box.setExtrasFolder(
             extrasWith(box, "other", "[Category]\ngalaga=Maze / Collect\nqix=Puzzle\npacman=Puzzle\n"));
         QCOMPARE(offered(g), (QStringList{"All categories", "Maze / Collect*", "Puzzle"}));
         QCOMPARE(shownNames(box, g), QStringList{"galaga"});
         QCOMPARE(shownCategories(g), QStringList{"Maze / Collect"});
 
         // One it does not name goes back to all categories.
-        box.session().setExtrasFolder(extrasWith(box, "third", "[Category]\nqix=Puzzle\n"));
+        box.setExtrasFolder(extrasWith(box, "third", "[Category]\nqix=Puzzle\n"));
         QCOMPARE(offered(g), (QStringList{"All categories*", "Puzzle"}));
         QCOMPARE(shownNames(box, g).size(), 8);
         QCOMPARE(count(g), QStringLiteral(" 8"));
@@ -235,7 +235,7 @@ private slots:
         // No catver.ini: no menu, no filter, an empty column.
         chooseCategory(g, "Puzzle");
         QDir().mkpath(box.path("bare"));
-        box.session().setExtrasFolder(box.path("bare"));
+        box.setExtrasFolder(box.path("bare"));
         QVERIFY(!categoryMenu(g)->menuAction()->isVisible());
         QCOMPARE(shownNames(box, g).size(), 8);
         QCOMPARE(shownCategories(g), QStringList(8, QString()));
@@ -268,7 +268,7 @@ private slots:
         Sandbox box;
         GamesWindow *g = loadCurrentGames(box);
         child<QAction>(g, "categoryColumnAction")->trigger();
-        box.session().setExtrasFolder(extrasWith(box, "extras", catver));
+        box.setExtrasFolder(extrasWith(box, "extras", catver));
         QCOMPARE(categoryMenu(g)->menuAction()->isVisible(), entries > 0);
         if (entries > 0) {
             const QStringList all = offered(g);

@@ -62,7 +62,7 @@ GamesWindow *gamesWithExtras(Sandbox &box, const QString &extras)
               "<history><entry><systems><system name=\"galaga\"/><system name=\"gallag\"/></systems>"
               "<text>Galaga history &amp; more.</text></entry></history>");
     writeFile(extras + "/catver.ini", "[Category]\ngalaga=Shooter / Flying Vertical\n");
-    box.session().setExtrasFolder(extras);
+    box.setExtrasFolder(extras);
     return box.existingGames();
 }
 
@@ -148,8 +148,8 @@ private slots:
         // A snapshot comes first once there is one, unless a person picked
         // another kind the machine has.
         zipOf(box.path("extras") + "/snap.zip", {{"gallag.png", png(Qt::magenta)}});
-        box.session().setExtrasFolder({});
-        box.session().setExtrasFolder(box.path("extras"));
+        box.setExtrasFolder({});
+        box.setExtrasFolder(box.path("extras"));
         QCOMPARE(offeredKinds(g), (QStringList{"Snapshot", "Title"}));
         QCOMPARE(box.shownColour(), QColor(Qt::green));
         showKind(g, "Snapshot");
@@ -165,8 +165,8 @@ private slots:
         const QString extras = box.path("extras");
         GamesWindow *g = gamesWithExtras(box, extras);
         zipOf(extras + "/titles.zip", {{"pacman.png", "this is no picture"}});
-        box.session().setExtrasFolder({});
-        box.session().setExtrasFolder(extras);
+        box.setExtrasFolder({});
+        box.setExtrasFolder(extras);
         choose(box, "pacman");
         showKind(g, "Title");
         QCOMPARE(box.shownColour(), placeholderColour());
@@ -208,8 +208,8 @@ private slots:
         const QString extras = box.path("extras");
         GamesWindow *g = gamesWithExtras(box, extras);
         writeFile(extras + "/history.xml", "<history><entry>cut");
-        box.session().setExtrasFolder({});
-        box.session().setExtrasFolder(extras);
+        box.setExtrasFolder({});
+        box.setExtrasFolder(extras);
         child<QTabWidget>(g, "pictureTabs")->setCurrentIndex(1);
         choose(box, "galaga");
         choose(box, "pacman");

@@ -112,6 +112,15 @@ void Sandbox::runBatch(const QString &text, BatchRunner::Kind kind)
         MessageBox::showError(*error);
 }
 
+void Sandbox::setExtrasFolder(const QString &folder)
+{
+    m_session->setExtrasFolder(folder);
+    if (!QTest::qWaitFor([this] { return m_session->extras().textsReady(); }, 20000))
+        qWarning("the extras folder's texts were not read");
+    // What the worker read reaches the panes by a queued signal.
+    QCoreApplication::processEvents();
+}
+
 int Sandbox::entryOf(const QString &name)
 {
     for (int entry = 1; entry <= m_session->gameCount(); ++entry) {

@@ -55,6 +55,9 @@ public:
     // started is shown in a box, and the main window is there to show the
     // box of a run that ends with an error.
     void runBatch(const QString &text, BatchRunner::Kind kind = BatchRunner::Kind::Game);
+    // Sets the extras folder as its window does, then waits until its texts
+    // and categories are read (a worker reads them).
+    void setExtrasFolder(const QString &folder);
     // The list entry of the game the emulator knows by this name, or -1.
     int entryOf(const QString &name);
     // The colour in the middle of the Games window's picture (invalid: none).

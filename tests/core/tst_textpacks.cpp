@@ -1,0 +1,218 @@
+// The extras folder's text files as the Details and Software tabs see them:
+// which files are found, what each gives a machine, its clone, its driver
+// and a software, and what is said when a file gives nothing.
+#include "Fixtures.h"
+
+#include "core/extras/ExtrasLibrary.h"
+#include "core/extras/TextPack.h"
+
+#include <QDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+namespace {
+
+const QByteArray HistoryXml =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<history version=\"2.50\" date=\"2023-01-01\">\n"
+    "<entry><systems><system name=\"puckman\"/></systems>\n<text>Puck Man &amp; friends: &lt;b&gt;bold&lt;/b&gt; "
+    "<![CDATA[<img src=\"file:" "///etc/passwd\">]]> &#x263A;</text></entry>\n"
+    "<entry><software><item list=\"nes\" name=\"smb\"/><item list=\"famicom\" name=\"smb\"/></software>\n"
+    "<text>Super Mario Bros. history.</text></entry>\n</history>\n";
+
+// Writes each "path=bytes" under the folder.
+QString folderWith(ScratchHome &box, const QStringList &files)
+{
+    const QString folder = box.path("extras folder");
+    for (const QString &file : files) {
+        const qsizetype equals = file.indexOf(u'=');
+        const QString path = folder + u'/' + file.first(equals);
+        QDir().mkpath(QFileInfo(path).path());
+        writeFile(path, file.sliced(equals + 1).toUtf8());
+    }
+    return folder;
+}
+
+QStringList shown(const QList<ExtrasLibrary::Section> &sections)
+{
+    QStringList lines;
+    for (const ExtrasLibrary::Section &section : sections)
+        lines << section.title + u'|' + section.text;
+    return lines;
+}
+
+} // namespace
+
+class TestTextPacks : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void machineTexts_data()
+    {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QString>("machine");
+        QTest::addColumn<QString>("parent");
+        QTest::addColumn<QStringList>("expected"); // "title|text"
+        QTest::addColumn<QString>("problem");      // part of what is said, empty for nothing
+        const QString xml = QString::fromUtf8(HistoryXml);
+        QTest::newRow("history.xml: markup and entities show as text")
+            << QStringList{"history.xml=" + xml} << "puckman" << ""
+            << QStringList{"History|Puck Man & friends: <b>bold</b> <img src=\"file:" "///etc/passwd\"> \u263A"} << "";
+        QTest::newRow("a clone with only a parent entry")
+            << QStringList{"history.xml=" + xml} << "pacman" << "puckman"
+            << QStringList{"History of the parent, Puck Man (Japan set 1)|Puck Man & friends: <b>bold</b> "
+                           "<img src=\"file:" "///etc/passwd\"> \u263A"}
+            << "";
+        QTest::newRow("software entries name no machine")
+            << QStringList{"history.dat=$nes=smb,\n$bio\nSoftware.\n$end\n"} << "smb" << "" << QStringList{} << "";
+        QTest::newRow("upper-case names in a DATS folder")
+            << QStringList{"DATS/History.DAT=$info=galaga\n$bio\nGalaga.\n$end\n", "Dats/x=", "MAMEINFO.DAT=$info=galaga\n$mame\nNotes.\n$end\n"}
+            << "galaga" << "" << QStringList{"History|Galaga.", "Emulator notes|Notes."} << "";
+        QTest::newRow("history.xml before history.dat, the folder's before the dats folder's")
+            << QStringList{"history.dat=$info=puckman\n$bio\nFrom the dat.\n$end\n", "dats/history.xml=" + xml,
+                           "dats/gameinit.dat=$info=puckman\n$mame\nDats.\n$end\n",
+                           "gameinit.dat=$info=puckman\n$mame\nFolder.\n$end\n"}
+            << "puckman" << ""
+            << QStringList{"History|Puck Man & friends: <b>bold</b> <img src=\"file:" "///etc/passwd\"> \u263A",
+                           "Set-up notes|Folder."}
+            << "";
+        QTest::newRow("mameinfo.dat: the machine, then its driver")
+            << QStringList{"mameinfo.dat=# MAMEINFO.DAT v0.262\n$info=pacman\n$mame\nTODO: cocktail.\n$end\n"
+                           "$info=pacman.cpp\n$drv\nThe Namco driver.\n$end\n"}
+            << "pacman" << "puckman"
+            << QStringList{"Emulator notes|TODO: cocktail.", "Driver notes (pacman.cpp)|The Namco driver."} << "";
+        QTest::newRow("command.dat: codes shown as arrows and buttons")
+            << QStringList{"command.dat=$info=sf2,sf2ce\n$cmd\n[Ryu]\nHadouken  _2_3_6 + _P\nJump kick  _8 _K _A\n$end\n"}
+            << "sf2ce" << "sf2" << QStringList{"Move list|[Ryu]\nHadouken  ↓↘→ + [Punch]\nJump kick  ↑ [Kick] [A]"} << "";
+        QTest::newRow("a byte-order mark and CR LF")
+            << QStringList{"history.dat=\uFEFF$info=qix,\r\n$bio\r\n\r\nLine one.\r\nLine two.\r\n$end\r\n"} << "qix" << ""
+            << QStringList{"History|Line one.\nLine two."} << "";
+        QTest::newRow("a history.dat without $bio sections says so")
+            << QStringList{"history.dat=$info=qix\n$story\nQix.\n$end\n"} << "qix" << "" << QStringList{}
+            << "history.dat holds no entries";
+        QTest::newRow("a file of no entries says so")
+            << QStringList{"Command.dat=just some words\n"} << "qix" << "" << QStringList{} << "Command.dat holds no entries";
+        QTest::newRow("history.xml that is not XML says so")
+            << QStringList{"history.xml=<history><entry>cut"} << "qix" << "" << QStringList{} << "not readable XML";
+    }
+    void machineTexts()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(QString, machine);
+        QFETCH(QString, parent);
+        QFETCH(QStringList, expected);
+        QFETCH(QString, problem);
+        ScratchHome box;
+        ExtrasLibrary library;
+        library.setFolder(folderWith(box, files));
+        QTRY_VERIFY(library.textsReady());
+        QCOMPARE(shown(library.machineTexts(machine, parent, "Puck Man (Japan set 1)", "namco/pacman.cpp")), expected);
+        const QStringList problems = library.takeProblems();
+        if (problem.isEmpty())
+            QCOMPARE(problems, QStringList());
+        else
+            QVERIFY2(problems.join(u'\n').contains(problem), qPrintable(problems.join(u'\n')));
+    }
+
+    // history.xml and history.dat give software its history, a clone its parent's.
+    void softwareHistory_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("history.xml") << QByteArray("history.xml") << HistoryXml;
+        QTest::newRow("history.dat") << QByteArray("history.dat")
+                                     << QByteArray("$info=puckman,\n$bio\nx\n$end\n$nes=smb,\n$famicom=smb,\n$bio\n"
+                                                   "Super Mario Bros. history.\n$end\n");
+    }
+    void softwareHistory()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QByteArray, bytes);
+        ScratchHome box;
+        const QString folder = box.path("extras");
+        QDir().mkpath(folder);
+        writeFile(folder + u'/' + QString::fromLatin1(file), bytes);
+        ExtrasLibrary library;
+        library.setFolder(folder);
+        QTRY_VERIFY(library.textsReady());
+        for (const char *list : {"nes", "famicom"}) {
+            const ExtrasLibrary::Section own = library.softwareHistory(list, "smb");
+            QCOMPARE(own.title, QStringLiteral("History"));
+            QCOMPARE(own.text, QStringLiteral("Super Mario Bros. history."));
+        }
+        QCOMPARE(library.softwareHistory("nes", "smbj", "smb", "Super Mario Bros.").title,
+                 QStringLiteral("History of the parent, Super Mario Bros."));
+        QVERIFY(library.softwareHistory("snes", "smb").text.isEmpty());
+        QVERIFY(library.softwareHistory("nes", "puckman").text.isEmpty());
+    }
+
+    // The footer names each file read, where it was found, and its version line.
+    void filesReadAreNamedWithTheirVersions()
+    {
+        ScratchHome box;
+        ExtrasLibrary library;
+        library.setFolder(folderWith(box, {"history.xml=" + QString::fromUtf8(HistoryXml),
+                                           "dats/mameinfo.dat=# MAMEINFO.DAT v0.262\n#\n$info=a\n$mame\nx\n$end\n",
+                                           "catver.ini=[Category]\npuckman=Maze\n"}));
+        QTRY_VERIFY(library.textsReady());
+        QCOMPARE(library.filesRead(), (QStringList{"history.xml: version 2.50 (2023-01-01)",
+                                                   "dats/mameinfo.dat: MAMEINFO.DAT v0.262", "catver.ini"}));
+        QCOMPARE(library.categories(), QStringList{"Maze"});
+        QCOMPARE(library.category("puckman"), QStringLiteral("Maze"));
+    }
+
+    // A file is indexed once: the next time its index comes from the cache,
+    // until its size or time changes. A file changed under an index is not
+    // read by it.
+    void indexIsKeptUntilTheFileChanges()
+    {
+        ScratchHome box;
+        const QString path = box.path("history.dat");
+        writeFile(path, "$info=qix\n$bio\nQix.\n$end\n");
+        QString problem;
+        std::optional<TextPack> first = TextPack::open(path, false, &problem);
+        QVERIFY2(first, qPrintable(problem));
+        QVERIFY(!first->fromCache());
+        first->keep();
+        std::optional<TextPack> again = TextPack::open(path, false, &problem);
+        QVERIFY(again && again->fromCache());
+        QCOMPARE(again->read("qix", "$bio", &problem), QStringList{"Qix."});
+
+        writeFile(path, "$info=qix\n$bio\nA longer text.\n$end\n");
+        QCOMPARE(again->read("qix", "$bio", &problem), QStringList());
+        QVERIFY2(problem.contains("changed since it was read"), qPrintable(problem));
+        std::optional<TextPack> changed = TextPack::open(path, false, &problem);
+        QVERIFY(changed && !changed->fromCache());
+        changed->keep();
+        QCOMPARE(changed->read("qix", "$bio", &problem), QStringList{"A longer text."});
+
+        // A damaged index is made again, not trusted.
+        QByteArray cache = readFile(TextPack::cachePath(path));
+        cache.chop(3);
+        writeFile(TextPack::cachePath(path), cache);
+        std::optional<TextPack> mended = TextPack::open(path, false, &problem);
+        QVERIFY(mended && !mended->fromCache());
+        QCOMPARE(mended->read("qix", "$bio", &problem), QStringList{"A longer text."});
+    }
+
+    // A FIFO, a folder or a link loop in a text file's place is told, never waited on.
+    void whatIsNoFileIsToldNotWaitedOn()
+    {
+        ScratchHome box;
+        const QString folder = box.path("extras");
+        QDir().mkpath(folder + "/history.xml");
+        QVERIFY(mkfifo(QFile::encodeName(folder + "/mameinfo.dat").constData(), 0600) == 0);
+        QVERIFY(QFile::link(folder + "/command.dat", folder + "/command.dat"));
+        ExtrasLibrary library;
+        library.setFolder(folder);
+        QTRY_VERIFY(library.textsReady());
+        const QString problems = library.takeProblems().join(u'\n');
+        QVERIFY2(problems.contains("mameinfo.dat cannot be read") && problems.contains("command.dat cannot be read"),
+                 qPrintable(problems));
+        QVERIFY(library.machineTexts("qix", {}, {}, {}).isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTextPacks)
+#include "tst_textpacks.moc"

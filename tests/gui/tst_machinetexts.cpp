@@ -1,0 +1,194 @@
+// The extras folder's texts in the Games window: the Details tab's sections
+// for a machine, a clone and a driver, the Software tab's history of a
+// game, and a window that goes on while a hostile text file is read.
+#include "Sandbox.h"
+
+#include "core/Session.h"
+#include "gui/games/GamesWindow.h"
+#include "gui/games/GameListProxy.h"
+#include "gui/games/MachinePane.h"
+#include "gui/games/SoftwarePane.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QTreeView>
+
+#include <ctime>
+
+namespace {
+
+const QList<FixtureGame> Games = {{"galaga", "1981", "Namco", "Galaga (Namco rev. B)"},
+                                  {"gallag", "1982", "bootleg", "Gallag"},
+                                  {"pacman", "1980", "Midway", "Pac-Man (Midway)"},
+                                  {"nes", "1985", "Nintendo", "Nintendo Entertainment System / Famicom (NTSC)"}};
+const QHash<QString, QString> Flags = {{"gallag", "clone=galaga"}, {"nes", "softlist=nes,slot=cart:nes_cart,norom"}};
+
+const QByteArray NesList = "<softwarelist name=\"nes\" description=\"NES cartridges\">"
+                           "<software name=\"smb\"><description>Super Mario Bros.</description><year>1985</year>"
+                           "<part name=\"cart\" interface=\"nes_cart\"/></software>"
+                           "<software name=\"smbj\" cloneof=\"smb\"><description>Super Mario Bros. (Japan)</description>"
+                           "<part name=\"cart\" interface=\"nes_cart\"/></software>"
+                           "<software name=\"zelda\"><description>The Legend of Zelda</description>"
+                           "<part name=\"cart\" interface=\"nes_cart\"/></software></softwarelist>";
+
+// Today's emulator's list (the stand-in's source file is standin.cpp) and
+// an extras folder of the four text files, some in its "dats" folder.
+GamesWindow *gamesWithTexts(Sandbox &box)
+{
+    const QString emu = box.path("emu");
+    QDir().mkpath(emu + "/hash");
+    writeFile(emu + "/hash/nes.xml", NesList);
+    box.refreshedCurrentStandin(Games, Flags);
+    const QString extras = box.path("extras");
+    QDir().mkpath(extras + "/dats");
+    writeFile(extras + "/History.xml",
+              "<history version=\"2.50\" date=\"2023-01-01\">"
+              "<entry><systems><system name=\"galaga\"/></systems><text>Galaga history.</text></entry>"
+              "<entry><software><item list=\"nes\" name=\"smb\"/></software><text>Super Mario Bros. history &amp; "
+              "<a href=\"file:" "///etc\">a link</a> &lt;img src=&quot;file:" "///etc/x.png&quot;&gt;</text></entry></history>");
+    writeFile(extras + "/dats/mameinfo.dat", "# MAMEINFO.DAT v0.262\n$info=galaga\n$mame\nGalaga notes.\n$end\n"
+                                              "$info=standin.cpp\n$drv\nStand-in driver notes.\n$end\n");
+    writeFile(extras + "/dats/command.dat", "$info=galaga\n$cmd\nFire  _A\nDodge  _4 _6\n$end\n");
+    writeFile(extras + "/GAMEINIT.DAT", "$info=galaga\n$mame\nSet the ships to 3.\n$end\n");
+    box.setExtrasFolder(extras);
+    GamesWindow *g = box.existingGames();
+    child<QTabWidget>(g, "pictureTabs")->setCurrentIndex(1);
+    return g;
+}
+
+qint64 threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+QString details(Sandbox &box, const QString &name)
+{
+    GamesWindow *g = box.existingGames();
+    child<QTreeView>(g, "gameList")->setCurrentIndex(g->proxy()->indexOfEntry(box.entryOf(name)));
+    return child<QTextBrowser>(g, "details")->toPlainText();
+}
+
+} // namespace
+
+class TestMachineTexts : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void detailsSections_data()
+    {
+        QTest::addColumn<QString>("machine");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QStringList>("notShown");
+        QTest::newRow("a machine") << "galaga"
+                                   << QStringList{"History\nGalaga history.", "Emulator notes\nGalaga notes.",
+                                                  "Move list\nFire  [A]\nDodge  ← →", "Set-up notes\nSet the ships to 3."}
+                                   << QStringList{"of the parent", "no information"};
+        QTest::newRow("a clone") << "gallag"
+                                 << QStringList{"History of the parent, Galaga (Namco rev. B)\nGalaga history.",
+                                                "Emulator notes of the parent, Galaga (Namco rev. B)\nGalaga notes.",
+                                                "Move list of the parent, Galaga (Namco rev. B)"}
+                                 << QStringList{"no information"};
+        QTest::newRow("only the driver") << "pacman"
+                                         << QStringList{"Driver notes (standin.cpp)\nStand-in driver notes."}
+                                         << QStringList{"History\n", "Emulator notes", "Galaga"};
+    }
+    void detailsSections()
+    {
+        QFETCH(QString, machine);
+        QFETCH(QStringList, shown);
+        QFETCH(QStringList, notShown);
+        Sandbox box;
+        gamesWithTexts(box);
+        const QString text = details(box, machine);
+        for (const QString &part : shown)
+            QVERIFY2(text.contains(part), qPrintable(part + "\n---\n" + text));
+        for (const QString &part : notShown)
+            QVERIFY2(!text.contains(part), qPrintable(part + "\n---\n" + text));
+        // The footer names the files read, where they were found, with their versions.
+        QVERIFY2(text.contains("Read from the extras folder:\nHistory.xml: version 2.50 (2023-01-01)\n"
+                               "dats/mameinfo.dat: MAMEINFO.DAT v0.262\ndats/command.dat\nGAMEINIT.DAT"),
+                 qPrintable(text));
+    }
+
+    // The highlighted NES game's history shows below the list, its markup as
+    // text; a clone shows its parent's, a game without one none.
+    void softwareHistoryOfAnNesGame()
+    {
+        Sandbox box;
+        GamesWindow *g = gamesWithTexts(box);
+        child<QTabWidget>(g, "pictureTabs")->setCurrentIndex(2);
+        g->selectEntry(box.entryOf("nes"));
+        SoftwarePane *pane = g->machinePane()->software();
+        QTRY_COMPARE_WITH_TIMEOUT(pane->rowCount(), 3, 5000);
+        QTextBrowser *history = pane->history();
+        QCOMPARE(history->accessibleName(), QStringLiteral("Software history"));
+        const auto highlight = [pane](const QString &title) {
+            for (int row = 0; row < pane->rowCount(); ++row) {
+                const QModelIndex index = pane->list()->model()->index(row, 0);
+                if (index.data().toString() == title)
+                    pane->list()->setCurrentIndex(index);
+            }
+        };
+        highlight("Super Mario Bros.");
+        QVERIFY(!history->isHidden());
+        QCOMPARE(history->toPlainText(), QStringLiteral("History\nSuper Mario Bros. history & a link <img src=\"file:" "///etc/x.png\">"));
+        highlight("Super Mario Bros. (Japan)");
+        QVERIFY(history->toPlainText().startsWith("History of the parent, Super Mario Bros.\n"));
+        highlight("The Legend of Zelda");
+        QVERIFY(history->isHidden());
+    }
+
+    // The window's thread never waits on a text file: a history.dat whose
+    // one entry names millions of machines and holds a line of a MiB is
+    // indexed by the worker while the window goes on, and the line is cut
+    // when shown.
+    void theWindowGoesOnWhileAHostileTextIsRead()
+    {
+        Sandbox box;
+        GamesWindow *g = gamesWithTexts(box);
+        const QString hostile = box.path("hostile");
+        QDir().mkpath(hostile);
+        QByteArray dat = "$info=";
+        dat.reserve(40 << 20);
+        dat += "galaga,";
+        for (int i = 0; i < 3000000; ++i)
+            dat += "m" + QByteArray::number(i) + ',';
+        dat += "\n$bio\n" + QByteArray(1 << 20, 'x') + "\n$end\n";
+        dat += QByteArray("$info=pacman\n$bio\nshort line\n$end\n").repeated(200000);
+        writeFile(hostile + "/history.dat", dat);
+        child<QTabWidget>(g, "pictureTabs")->setCurrentIndex(1);
+        details(box, "galaga");
+
+        // Measured in the window thread's own CPU time between two ticks of
+        // the event loop: work done there shows, a machine busy with other
+        // programs does not.
+        qint64 last = threadCpuMs();
+        qint64 worst = 0;
+        QTimer tick;
+        tick.setInterval(5);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            const qint64 now = threadCpuMs();
+            worst = std::max(worst, now - last);
+            last = now;
+        });
+        tick.start();
+        box.session().setExtrasFolder(hostile);
+        QVERIFY(!box.session().extras().textsReady());
+        QTRY_VERIFY_WITH_TIMEOUT(box.session().extras().textsReady(), 60000);
+        QTest::qWait(50);
+        QVERIFY2(worst < 100, qPrintable(QStringLiteral("the window's thread was busy %1 ms at a stretch").arg(worst)));
+        const QString text = child<QTextBrowser>(g, "details")->toPlainText();
+        QVERIFY2(text.contains("This line is cut here"), qPrintable(text.left(300)));
+        QVERIFY(child<QLabel>(g, "extrasStatus")->toolTip().contains("only the first 1000 were kept"));
+    }
+};
+
+QTEST_MAIN(TestMachineTexts)
+#include "tst_machinetexts.moc"
