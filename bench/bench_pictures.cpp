@@ -15,6 +15,8 @@
 #include "gui/MainWindow.h"
 #include "gui/games/GameListProxy.h"
 #include "gui/games/GamesWindow.h"
+#include "gui/games/MachinePane.h"
+#include "gui/games/PicturePane.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -311,8 +313,8 @@ Window &window()
 
 // The highlighted row moves (as a click or a key moves it), until the
 // picture is drawn: the window's own path from the list's current row to the
-// label, the picture kinds looked for, the snapshot found in the pack, read,
-// decoded and painted. Arg 0: to a row far away; arg 1: the next row down.
+// label, the picture kinds looked for, the snapshot found in the pack, read
+// and decoded by the window's worker, taken in and painted. Arg 0: to a row far away; arg 1: the next row down.
 void BM_SelectionMoves(benchmark::State &state)
 {
     Window &w = window();
@@ -325,6 +327,11 @@ void BM_SelectionMoves(benchmark::State &state)
         ++step;
         const int row = state.range(0) ? step % rows : int((qint64(step) * 7919) % rows);
         w.list->setCurrentIndex(w.list->model()->index(row, 0));
+        // A worker finds and decodes the picture; the window takes it in when
+        // it arrives.
+        const PicturePane *pane = w.games->machinePane()->picture();
+        while (pane->waiting())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         w.picture->repaint();
         w.list->viewport()->repaint();
     }

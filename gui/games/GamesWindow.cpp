@@ -105,6 +105,12 @@ void GamesWindow::buildControls()
     Layout::place(m_closeButton, 6960, 6360, 1695, 975);
 
     m_machine = new MachinePane(m_session, *m_memory, this);
+    // Texts are read with the room the window has to spare; a picture keeps its shape.
+    connect(m_machine, &QTabWidget::currentChanged, this, [this] {
+        m_layout.setReading(m_machine->currentWidget() != m_machine->picture());
+        fitToArea();
+    });
+    m_layout.setReading(m_machine->currentWidget() != m_machine->picture());
     Layout::place(m_machine, 120, 3960, 4695, 3975);
 
     m_status = new QLabel(this);

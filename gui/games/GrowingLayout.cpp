@@ -15,8 +15,12 @@ void GrowingLayout::apply(QSize growth)
 {
     const int dx = std::max(growth.width(), 0);
     const int dy = std::max(growth.height(), 0);
-    const int machineWidth = m_machine.isEmpty() ? 0 : std::min(dx, dy / 2 * m_machine.width() / m_machine.height());
-    const int machineHeight = m_machine.isEmpty() ? 0 : machineWidth * m_machine.height() / m_machine.width();
+    int machineWidth = m_machine.isEmpty() ? 0 : std::min(dx, dy / 2 * m_machine.width() / m_machine.height());
+    int machineHeight = m_machine.isEmpty() ? 0 : machineWidth * m_machine.height() / m_machine.width();
+    if (m_reading && !m_machine.isEmpty()) {
+        machineWidth = dx * 2 / 3;
+        machineHeight = dy;
+    }
     const int listHeight = dy - machineHeight;
     for (const Item &item : std::as_const(m_items)) {
         QRect rect = item.classic;

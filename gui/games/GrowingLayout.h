@@ -9,7 +9,8 @@ class QWidget;
 // classic place and size at the classic window size, and as the window gains
 // room each follows its rule. The machine pane takes up to half the height
 // gained, keeping its shape as far as the width gained allows; the list takes
-// the rest.
+// the rest. While a text is read in it, the machine pane takes all the height
+// gained and two thirds of the width, the list keeping its classic height.
 class GrowingLayout
 {
 public:
@@ -27,6 +28,8 @@ public:
     // Takes the widget's place now as its classic one.
     void add(QWidget *widget, Rule rule);
     void apply(QSize growth);
+    // A text, not a picture, is shown in the machine pane.
+    void setReading(bool reading) { m_reading = reading; }
 
 private:
     struct Item {
@@ -36,4 +39,5 @@ private:
     };
     QList<Item> m_items;
     QSize m_machine;
+    bool m_reading = false;
 };

@@ -220,11 +220,26 @@ private slots:
                                  "showSnapshots", "playButton", "closeButton", "totalLabel", "gameCount"})
             controls << child<QWidget>(g, name);
         auto inWindow = [g](QWidget *w) { return QRect(w->mapTo(g, QPoint(0, 0)), w->size()); };
-        for (QWidget *a : controls) {
-            QVERIFY2(area.contains(inWindow(a)), qPrintable(a->objectName()));
-            for (QWidget *b : controls)
-                QVERIFY2(a == b || !inWindow(a).intersects(inWindow(b)), qPrintable(a->objectName() + " / " + b->objectName()));
-        }
+        auto nothingCovered = [&] {
+            for (QWidget *a : controls) {
+                QVERIFY2(area.contains(inWindow(a)), qPrintable(a->objectName()));
+                for (QWidget *b : controls)
+                    QVERIFY2(a == b || !inWindow(a).intersects(inWindow(b)),
+                             qPrintable(a->objectName() + " / " + b->objectName()));
+            }
+        };
+        nothingCovered();
+        // Texts are read with the height the window has to spare.
+        auto *tabs = child<QTabWidget>(g, "pictureTabs");
+        const QSize withPicture = tabs->size();
+        tabs->setCurrentIndex(1);
+        QCoreApplication::processEvents();
+        nothingCovered();
+        QVERIFY2(tabs->height() > withPicture.height() + 100,
+                 qPrintable(QStringLiteral("%1 against %2").arg(tabs->height()).arg(withPicture.height())));
+        tabs->setCurrentIndex(0);
+        QCoreApplication::processEvents();
+        QCOMPARE(tabs->size(), withPicture);
     }
 };
 
