@@ -104,6 +104,7 @@ FileVerdict RomAudit::auditRom(const QStringList &sets, const RomNeed &rom, QStr
                     file.foundSize = loose.size;
                     file.foundCrc = *crc;
                     file.where = place.path;
+                    file.inOwnSet = set == sets.front();
                     found = true;
                     break;
                 }
@@ -113,6 +114,7 @@ FileVerdict RomAudit::auditRom(const QStringList &sets, const RomNeed &rom, QStr
                 // a member of the right name and size counts as the right one.
                 file.foundCrc = member->crcKnown ? member->crc : rom.crc;
                 file.where = place.path;
+                file.inOwnSet = set == sets.front();
                 found = true;
             }
             if (found)
@@ -150,6 +152,7 @@ FileVerdict RomAudit::auditDisk(const QStringList &sets, const DiskNeed &disk, Q
                 }
                 file.foundSha1 = *sha1;
                 file.where = place.path;
+                file.inOwnSet = set == sets.front();
                 found = true;
                 break;
             }
@@ -188,40 +191,56 @@ SetVerdict RomAudit::audit(const MachineNeeds &machine)
 {
     SetVerdict verdict;
     verdict.name = machine.name;
-    verdict.parent = machine.cloneOf;
+    // The emulator names the parent, or for a machine on a BIOS, the BIOS.
+    verdict.parent = machine.cloneOf.isEmpty() && !machine.isDevice ? machine.romOf : machine.cloneOf;
     verdict.isDevice = machine.isDevice;
     verdict.searched = searchPath(machine);
     verdict.neededSets = verdict.searched.mid(1);
-    int required = 0, found = 0, sharedRequired = 0, sharedFound = 0;
-    auto count = [&](const FileVerdict &file, bool shared, quint8 flags) {
+    // Files shared with the parent or BIOS (merged), or of a device. A file
+    // counts as found when it is right, or, wrong, when it is in the set's
+    // own place: a wrong one elsewhere is another set's file.
+    enum class Shared { No, Parent, Device };
+    int required = 0, ownRequired = 0, parentRequired = 0;
+    int ownFound = 0, parentFound = 0, deviceFound = 0;
+    auto count = [&](const FileVerdict &file, Shared shared, quint8 flags) {
         const bool needed = !(flags & (RomNeed::NoDump | RomNeed::Optional));
         required += needed;
-        sharedRequired += needed && shared;
-        if (isFound(file.status)) {
-            ++found;
-            sharedFound += shared;
-        }
+        ownRequired += needed && shared == Shared::No;
+        parentRequired += needed && shared == Shared::Parent;
+        const bool right = file.status == Status::Good || file.status == Status::NeedsRedump
+                           || file.status == Status::NoGoodDump;
+        if (shared == Shared::No && (right || (isFound(file.status) && file.inOwnSet)))
+            ++ownFound;
+        else if (shared == Shared::Parent && right)
+            ++parentFound;
+        else if (shared == Shared::Device && right)
+            ++deviceFound;
     };
     for (const RomNeed &rom : machine.roms) {
         verdict.files.push_back(auditRom(verdict.searched, rom, verdict.problems));
-        count(verdict.files.back(), !rom.merge.isEmpty(), rom.flags);
+        // A shared file is named with the set it comes from.
+        if (!rom.merge.isEmpty() && verdict.searched.size() > 1)
+            verdict.files.back().device = verdict.searched[1];
+        count(verdict.files.back(), rom.merge.isEmpty() ? Shared::No : Shared::Parent, rom.flags);
     }
     for (const DiskNeed &disk : machine.disks) {
         verdict.files.push_back(auditDisk(verdict.searched, disk, verdict.problems));
-        count(verdict.files.back(), !disk.merge.isEmpty(), disk.flags);
+        count(verdict.files.back(), disk.merge.isEmpty() ? Shared::No : Shared::Parent, disk.flags);
     }
-    // Each device is looked for in its own set first, then where the machine's files are.
-    for (const QString &name : machine.deviceRefs) {
+    // Each device is looked for in its own set (and its parent device's)
+    // first, then where the machine's files are. A device set on its own is
+    // checked for its own files only.
+    for (const QString &name : machine.isDevice ? QStringList() : machine.deviceRefs) {
         const MachineNeeds *device = m_needs.find(name);
         if (!device || device == &machine || (device->roms.empty() && device->disks.empty()))
             continue;
         if (!verdict.neededSets.contains(name))
             verdict.neededSets.append(name);
-        const QStringList sets = QStringList{name} + verdict.searched;
+        const QStringList sets = searchPath(*device) + verdict.searched;
         for (const RomNeed &rom : device->roms) {
             verdict.files.push_back(auditRom(sets, rom, verdict.problems));
             verdict.files.back().device = name;
-            count(verdict.files.back(), true, rom.flags);
+            count(verdict.files.back(), Shared::Device, rom.flags);
         }
     }
     verdict.missingSamples = missingSamples(machine);
@@ -229,9 +248,11 @@ SetVerdict RomAudit::audit(const MachineNeeds &machine)
         verdict.summary = SetVerdict::Summary::NeedsNothing;
         return verdict;
     }
-    // Only files it shares with its parent or devices, when it has files of
-    // its own or none of the shared ones is there: the set is not there at all.
-    if (found == sharedFound && required > 0 && (required != sharedRequired || sharedFound == 0)) {
+    // Nothing of its own found, when it has files of its own, or needs its
+    // parent's and none is there, or nothing at all is there: the set is not
+    // there at all.
+    if (ownFound == 0 && required > 0
+        && (ownRequired > 0 || (parentRequired > 0 && parentFound == 0) || parentFound + deviceFound == 0)) {
         verdict.summary = SetVerdict::Summary::NotFound;
         return verdict;
     }

@@ -55,6 +55,7 @@ QByteArray listXml()
             .arg(rom("b1"), rom("bios1", R"( merge="bios1" bios="default")")),
         QStringLiteral(R"(<machine name="devgame">%1<device_ref name="mydev"/><device_ref name="cpu"/></machine>)").arg(rom("d1")),
         QStringLiteral(R"(<machine name="mydev" isdevice="yes" runnable="no">%1</machine>)").arg(rom("dev1")),
+        QStringLiteral(R"(<machine name="devonly"><device_ref name="mydev"/></machine>)"),
         QStringLiteral(R"(<machine name="cpu" isdevice="yes" runnable="no"/>)"),
         QStringLiteral(R"(<machine name="nodumper">%1<rom name="n2" size="64" status="nodump"/></machine>)").arg(rom("n1")),
         QStringLiteral(R"(<machine name="optgame">%1%2</machine>)").arg(rom("o1"), rom("o2", R"( optional="yes")")),
@@ -170,7 +171,7 @@ private slots:
     {
         const RomNeeds needs = readNeeds();
         // Devices are kept too: their files are looked for with the machines that use them.
-        QCOMPARE(needs.machines().size(), size_t(13));
+        QCOMPARE(needs.machines().size(), size_t(14));
         const MachineNeeds *clone = needs.find(QStringLiteral("clone"));
         QVERIFY(clone);
         QCOMPARE(clone->cloneOf, QStringLiteral("parent"));
@@ -230,13 +231,17 @@ private slots:
         QTest::newRow("clone inside the merged parent") << "clone" << QStringList{"parent.zip:p1,p2,c1"} << "good" << "" << "";
         QTest::newRow("non-merged clone") << "clone" << QStringList{"clone.zip:c1,p2"} << "good" << "" << "";
         QTest::newRow("clone with only the parent's files") << "clone" << QStringList{"parent.zip:p1,p2"} << "not found" << "c1=NOT FOUND" << "";
-        QTest::newRow("BIOS missing") << "biosgame" << QStringList{"biosgame.zip:b1"} << "bad" << "bios1=NOT FOUND" << "";
+        QTest::newRow("BIOS missing") << "biosgame" << QStringList{"biosgame.zip:b1"} << "bad" << "bios1=NOT FOUND (mybios)" << "";
         QTest::newRow("BIOS in its own set") << "biosgame" << QStringList{"biosgame.zip:b1", "mybios.zip:bios1"} << "good" << "" << "";
         QTest::newRow("only the BIOS") << "biosgame" << QStringList{"mybios.zip:bios1"} << "not found" << "b1=NOT FOUND" << "";
         QTest::newRow("device set missing") << "devgame" << QStringList{"devgame.zip:d1"} << "bad" << "dev1=NOT FOUND (mydev)" << "";
         QTest::newRow("device in its own set") << "devgame" << QStringList{"devgame.zip:d1", "mydev.zip:dev1"} << "good" << "" << "";
         QTest::newRow("device inside the machine's set") << "devgame" << QStringList{"devgame.zip:d1,dev1"} << "good" << "" << "";
         QTest::newRow("only the device") << "devgame" << QStringList{"mydev.zip:dev1"} << "not found" << "d1=NOT FOUND" << "";
+        QTest::newRow("only a device's files, there") << "devonly" << QStringList{"mydev.zip:dev1"} << "good" << "" << "";
+        QTest::newRow("only a device's files, missing") << "devonly" << QStringList{} << "not found" << "dev1=NOT FOUND (mydev)" << "";
+        QTest::newRow("clone's own file wrong in the parent's set") << "clone" << QStringList{"parent.zip:p1,p2,c1~crc"} << "not found" << "c1=INCORRECT CHECKSUM:" << "";
+        QTest::newRow("clone's own file wrong in its own set") << "clone" << QStringList{"parent.zip:p1,p2", "clone.zip:c1~crc"} << "bad" << "c1=INCORRECT CHECKSUM:" << "";
         QTest::newRow("wrong CRC") << "parent" << QStringList{"parent.zip:p1~crc,p2"} << "bad" << "p1=INCORRECT CHECKSUM:" << "";
         QTest::newRow("wrong size") << "parent" << QStringList{"parent.zip:p1~size,p2"} << "bad" << "p1=INCORRECT LENGTH: 56 bytes" << "";
         QTest::newRow("found by CRC under another name") << "parent" << QStringList{"parent.zip:p1>other.bin,p2"} << "good" << "" << "";
