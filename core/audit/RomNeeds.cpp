@@ -5,6 +5,7 @@
 
 #include <QtEndian>
 
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -196,8 +197,8 @@ void RomNeedsCollector::endMachine()
 
 QByteArray RomNeedsCollector::take()
 {
-    QByteArray bytes(m_bytes.data(), qsizetype(m_bytes.size()));
-    m_bytes = {};
+    QByteArray bytes = std::move(m_bytes);
+    m_bytes = QByteArray(HeaderRoom, '\0');
     m_count = 0;
     return bytes;
 }

@@ -74,13 +74,18 @@ public:
     void element(const char *name, const char **attributes);
     void endMachine();
 
+    // The body comes behind this many bytes kept free for the file's header,
+    // so the store writes it without another copy of the body.
+    static constexpr qsizetype HeaderRoom = 32;
+
     int machineCount() const { return m_count; }
+    // The header room and the body; the collector starts afresh.
     QByteArray take();
 
 private:
     void text(const char *value);
 
-    std::string m_bytes;
+    QByteArray m_bytes = QByteArray(HeaderRoom, '\0');
     int m_count = 0;
     bool m_open = false;
 };
@@ -89,8 +94,9 @@ namespace RomNeedsStore {
 
 // Beside the stored catalogue of this emulator program.
 QString pathFor(const QString &program);
-// Atomic, mode 0600; the reason on failure, empty on success.
-QString save(const QString &program, CatalogueStore::ProgramStamp stamp, int machineCount, const QByteArray &body);
+// Atomic, mode 0600; the reason on failure, empty on success. file is what
+// RomNeedsCollector::take() gave: its header room is filled in here.
+QString save(const QString &program, CatalogueStore::ProgramStamp stamp, int machineCount, QByteArray &file);
 // The whole file as save() wrote it, for decode(); or the reason.
 struct Read {
     std::optional<RomNeeds> needs;

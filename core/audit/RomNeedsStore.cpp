@@ -29,20 +29,22 @@ QString pathFor(const QString &program)
     return path + QStringLiteral("-romneeds.bin");
 }
 
-QString save(const QString &program, CatalogueStore::ProgramStamp stamp, int machineCount, const QByteArray &body)
+QString save(const QString &program, CatalogueStore::ProgramStamp stamp, int machineCount, QByteArray &file)
 {
-    BinaryWriter out;
-    out.reserve(HeaderBytes + body.size());
-    out.raw(Magic, sizeof Magic);
-    out.u32(FormatVersion);
-    out.i64(stamp.size);
-    out.i64(stamp.modified);
-    out.u32(quint32(machineCount));
-    out.raw(body.constData(), body.size());
+    static_assert(HeaderBytes == RomNeedsCollector::HeaderRoom);
+    if (file.size() < HeaderBytes)
+        return QStringLiteral("no ROM needs were gathered");
+    BinaryWriter header;
+    header.raw(Magic, sizeof Magic);
+    header.u32(FormatVersion);
+    header.i64(stamp.size);
+    header.i64(stamp.modified);
+    header.u32(quint32(machineCount));
+    std::memcpy(file.data(), header.bytes().constData(), size_t(HeaderBytes));
     QString problem;
     if (!CatalogueStore::ensureCacheDir(&problem))
         return problem;
-    return SafeFile::replace(pathFor(program), out.bytes(), 0600);
+    return SafeFile::replace(pathFor(program), file, 0600);
 }
 
 Read parse(QByteArrayView file, std::optional<CatalogueStore::ProgramStamp> stamp)

@@ -304,7 +304,7 @@ void RefreshJob::stepFinished(int exitCode, QProcess::ExitStatus status)
     software.hashPath = m_hashPath;
     software.systems = m_reader->takeSoftware();
     const int needsCount = m_reader->romNeeds().machineCount();
-    const QByteArray needs = m_reader->romNeeds().take();
+    QByteArray needs = m_reader->romNeeds().take();
     m_reader.reset();
     const QByteArray bytes = CatalogueStore::serialize(m_catalogue);
     m_catalogue.machines = {};

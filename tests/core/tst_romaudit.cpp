@@ -81,7 +81,7 @@ RomNeeds readNeeds()
     if (!reader.finish())
         qFatal("%s", qPrintable(reader.error()));
     QString problem;
-    std::optional<RomNeeds> needs = RomNeeds::decode(reader.romNeeds().take(), &problem);
+    std::optional<RomNeeds> needs = RomNeeds::decode(reader.romNeeds().take().sliced(RomNeedsCollector::HeaderRoom), &problem);
     if (!needs)
         qFatal("%s", qPrintable(problem));
     return std::move(*needs);
@@ -202,7 +202,8 @@ private slots:
         const int count = reader.romNeeds().machineCount();
         const QString program = home.path(QStringLiteral("mame"));
         const CatalogueStore::ProgramStamp stamp{1234, 5678};
-        QCOMPARE(RomNeedsStore::save(program, stamp, count, reader.romNeeds().take()), QString());
+        QByteArray gathered = reader.romNeeds().take();
+        QCOMPARE(RomNeedsStore::save(program, stamp, count, gathered), QString());
         QCOMPARE(permissions(RomNeedsStore::pathFor(program)), 0600);
         QVERIFY(RomNeedsStore::load(program, stamp).needs);
         // Another emulator's catalogue: its needs are not these.
