@@ -104,7 +104,6 @@ FileVerdict RomAudit::auditRom(const QStringList &sets, const RomNeed &rom, QStr
                     file.foundSize = loose.size;
                     file.foundCrc = *crc;
                     file.where = place.path;
-                    file.inOwnSet = set == sets.front();
                     found = true;
                     break;
                 }
@@ -114,7 +113,6 @@ FileVerdict RomAudit::auditRom(const QStringList &sets, const RomNeed &rom, QStr
                 // a member of the right name and size counts as the right one.
                 file.foundCrc = member->crcKnown ? member->crc : rom.crc;
                 file.where = place.path;
-                file.inOwnSet = set == sets.front();
                 found = true;
             }
             if (found)
@@ -152,7 +150,6 @@ FileVerdict RomAudit::auditDisk(const QStringList &sets, const DiskNeed &disk, Q
                 }
                 file.foundSha1 = *sha1;
                 file.where = place.path;
-                file.inOwnSet = set == sets.front();
                 found = true;
                 break;
             }
@@ -196,9 +193,17 @@ SetVerdict RomAudit::audit(const MachineNeeds &machine)
     verdict.isDevice = machine.isDevice;
     verdict.searched = searchPath(machine);
     verdict.neededSets = verdict.searched.mid(1);
-    // Files shared with the parent or BIOS (merged), or of a device. A file
-    // counts as found when it is right, or, wrong, when it is in the set's
-    // own place: a wrong one elsewhere is another set's file.
+    // Files shared with the parent or BIOS (merged), or of a device. A file of
+    // its own that is found, right or wrong, makes the set there, unless what
+    // was found is one of its parent's or BIOS's files (a file of the same
+    // name in their set); a shared file counts only when right.
+    QSet<std::pair<quint32, qint64>> parentFiles;
+    for (const QString &set : verdict.searched.mid(1)) {
+        if (const MachineNeeds *parent = m_needs.find(set)) {
+            for (const RomNeed &rom : parent->roms)
+                parentFiles.insert({rom.crc, rom.size});
+        }
+    }
     enum class Shared { No, Parent, Device };
     int required = 0, ownRequired = 0, parentRequired = 0;
     int ownFound = 0, parentFound = 0, deviceFound = 0;
@@ -209,7 +214,7 @@ SetVerdict RomAudit::audit(const MachineNeeds &machine)
         parentRequired += needed && shared == Shared::Parent;
         const bool right = file.status == Status::Good || file.status == Status::NeedsRedump
                            || file.status == Status::NoGoodDump;
-        if (shared == Shared::No && (right || (isFound(file.status) && file.inOwnSet)))
+        if (shared == Shared::No && isFound(file.status) && !parentFiles.contains({file.foundCrc, file.foundSize}))
             ++ownFound;
         else if (shared == Shared::Parent && right)
             ++parentFound;

@@ -31,7 +31,6 @@ struct FileVerdict {
     quint32 foundCrc = 0;
     QByteArray foundSha1; // disks
     QString where;        // the folder or archive it was found in
-    bool inOwnSet = false; // found in the set of the machine (or device) it is for
     QString device;       // the parent, BIOS or device set it is shared with
     Status status = Status::NotFound;
 };

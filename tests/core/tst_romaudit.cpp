@@ -241,7 +241,8 @@ private slots:
         QTest::newRow("only the device") << "devgame" << QStringList{"mydev.zip:dev1"} << "not found" << "d1=NOT FOUND" << "";
         QTest::newRow("only a device's files, there") << "devonly" << QStringList{"mydev.zip:dev1"} << "good" << "" << "";
         QTest::newRow("only a device's files, missing") << "devonly" << QStringList{} << "not found" << "dev1=NOT FOUND (mydev)" << "";
-        QTest::newRow("clone's own file wrong in the parent's set") << "clone" << QStringList{"parent.zip:p1,p2,c1~crc"} << "not found" << "c1=INCORRECT CHECKSUM:" << "";
+        QTest::newRow("clone's own file wrong in the parent's set") << "clone" << QStringList{"parent.zip:p1,p2,c1~crc"} << "bad" << "c1=INCORRECT CHECKSUM:" << "";
+        QTest::newRow("clone's own file is the parent's") << "clone" << QStringList{"parent.zip:p1,p2,p1>c1"} << "not found" << "c1=INCORRECT CHECKSUM:" << "";
         QTest::newRow("clone's own file wrong in its own set") << "clone" << QStringList{"parent.zip:p1,p2", "clone.zip:c1~crc"} << "bad" << "c1=INCORRECT CHECKSUM:" << "";
         QTest::newRow("wrong CRC") << "parent" << QStringList{"parent.zip:p1~crc,p2"} << "bad" << "p1=INCORRECT CHECKSUM:" << "";
         QTest::newRow("wrong size") << "parent" << QStringList{"parent.zip:p1~size,p2"} << "bad" << "p1=INCORRECT LENGTH: 56 bytes" << "";
