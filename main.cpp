@@ -1,4 +1,5 @@
 #include "core/Session.h"
+#include "core/audit/VerifyCommand.h"
 #include "gui/Guard.h"
 #include "gui/Layout.h"
 #include "gui/MainWindow.h"
@@ -7,6 +8,13 @@
 
 int main(int argc, char *argv[])
 {
+    // From a shell: no window, and no display needed.
+    if (VerifyCommand::isWanted(argc, argv)) {
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("Quarnel"));
+        QCoreApplication::setApplicationVersion(QStringLiteral(QUARNEL_VERSION_TEXT));
+        return VerifyCommand::main(QCoreApplication::arguments());
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quarnel"));
     QApplication::setApplicationVersion(QStringLiteral(QUARNEL_VERSION_TEXT));

@@ -27,7 +27,7 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}allocator_may_return_null=1
 # target:seed folder under tests/fixtures (the launch target starts from one
 # plain line, the store target from nothing: it writes its own header).
 for entry in settings:settings catalogue:catalogue settings_save:settings launch: listxml:listxml store: \
-             archive:extras-pack texts:extras softlist:softlist; do
+             archive:extras-pack texts:extras softlist:softlist romneeds: archivecache:; do
     target=${entry%%:*}
     seeds=${entry#*:}
     corpus=build-fuzz/corpus-$target

@@ -115,6 +115,7 @@ struct ListXmlReader::Parser {
             inMachine = is(name, "machine") || is(name, "game");
             if (!inMachine)
                 return;
+            needs.startMachine(attributes);
             machine = MachineInfo();
             machine.noScreen = true; // until a <display> says otherwise
             software = SystemSoftware();
@@ -155,6 +156,7 @@ struct ListXmlReader::Parser {
         }
         if (depth != 3 || !inMachine)
             return;
+        needs.element(name, attributes);
         inDevice = false;
         inInput = false;
         if (is(name, "softwarelist") || is(name, "device")) {
@@ -227,6 +229,7 @@ struct ListXmlReader::Parser {
             chars.clear();
         } else if (depth == 2 && inMachine) {
             (void)name;
+            needs.endMachine();
             finishMachine();
             inMachine = false;
         }
@@ -305,6 +308,7 @@ struct ListXmlReader::Parser {
     bool inDevice = false;
     bool inInput = false;
     MachineDetailsCollector details;
+    RomNeedsCollector needs;
     std::string chars;
     bool sawRoot = false;
     qint64 fed = 0;       // bytes given to expat so far
@@ -314,6 +318,11 @@ struct ListXmlReader::Parser {
 ListXmlReader::ListXmlReader() : m_parser(std::make_unique<Parser>(this)) {}
 
 ListXmlReader::~ListXmlReader() = default;
+
+RomNeedsCollector &ListXmlReader::romNeeds()
+{
+    return m_parser->needs;
+}
 
 void ListXmlReader::fail(const QString &what)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/audit/RomNeeds.h"
 #include "core/catalogue/GameTable.h"
 #include "core/catalogue/MachineDetails.h"
 #include "core/software/SoftwareList.h"
@@ -50,6 +51,9 @@ public:
     // The software lists and media slots of each kept machine that names a
     // software list, in catalogue order.
     std::vector<SystemSoftware> takeSoftware() { return std::move(m_software); }
+    // What every machine and device of the list needs (RomNeedsCollector),
+    // devices and machines left out of the catalogue included.
+    RomNeedsCollector &romNeeds();
 
 private:
     struct Parser;

@@ -1,5 +1,6 @@
 #include "core/emulator/RefreshJob.h"
 
+#include "core/audit/RomNeeds.h"
 #include "core/catalogue/ListXmlReader.h"
 #include "core/catalogue/MachineDetails.h"
 #include "core/emulator/EmulatorConfig.h"
@@ -302,6 +303,8 @@ void RefreshJob::stepFinished(int exitCode, QProcess::ExitStatus status)
     software.stamp = m_catalogue.stamp;
     software.hashPath = m_hashPath;
     software.systems = m_reader->takeSoftware();
+    const int needsCount = m_reader->romNeeds().machineCount();
+    QByteArray needs = m_reader->romNeeds().take();
     m_reader.reset();
     const QByteArray bytes = CatalogueStore::serialize(m_catalogue);
     m_catalogue.machines = {};
@@ -317,6 +320,7 @@ void RefreshJob::stepFinished(int exitCode, QProcess::ExitStatus status)
     // catalogue is whole and its machines only show no software or details.
     SoftwareCatalogue::saveSystems(software);
     DetailsStore::save(m_catalogue.program, m_catalogue.stamp, details);
+    RomNeedsStore::save(m_catalogue.program, m_catalogue.stamp, needsCount, needs);
     end(Outcome::Done);
 }
 

@@ -34,6 +34,9 @@ public:
     static std::unique_ptr<ArchiveIndex> openZip(const QByteArray &bytes, QString *problem);
 
     int count() const;
+    // A zip's members as its central directory gives them (name, size,
+    // CRC-32), nothing unpacked; empty for a 7z.
+    const MemberTable &zipMembers() const { return m_members; }
     // Member names are matched without regard to case, as the packs' file
     // systems of origin do; "pacman.png" and "PACMAN.PNG" are the same member.
     bool contains(const QString &member) const;

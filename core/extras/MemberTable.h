@@ -38,6 +38,8 @@ public:
     const Member *find(const QString &name) const;
     // Its name, case-folded, for messages.
     QString nameOf(const Member &member) const;
+    // Every member as added, a later one of the same name included.
+    const std::vector<Member> &members() const { return m_members; }
 
 private:
     QByteArrayView nameView(const Member &member) const

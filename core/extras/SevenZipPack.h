@@ -27,6 +27,13 @@ public:
 
     int count() const { return int(m_members.size()); }
     bool contains(const QString &foldedName) const { return m_members.contains(foldedName); }
+    // Each member's case-folded name and unpacked size, as the headers give them.
+    template<typename Visit>
+    void forEachMember(Visit visit) const
+    {
+        for (auto it = m_members.cbegin(); it != m_members.cend(); ++it)
+            visit(it.key(), it->size);
+    }
     // At most limit bytes, and no more than the budget's work: else empty, and why.
     QByteArray read(const QString &foldedName, qint64 limit, QString *problem) const;
     // The file at the path is no longer the one that was listed.

@@ -17,8 +17,10 @@ import signal
 import subprocess
 import sys
 import tempfile
+import re
 import time
 import zipfile
+import zlib
 
 import pyatspi
 
@@ -328,7 +330,94 @@ def todays_emulator(s):
     nes_software(s, app, config)
     s.quit_from_menu(app)
     choosing_well(s, config)
+    verify_roms(s, config)
     return games
+
+
+def forged(size, crc):
+    """A file of zeros whose last four bytes give it this CRC-32: the
+    emulator's check reads only sizes and CRCs, so it calls such a file good."""
+    table = []
+    for i in range(256):
+        c = i
+        for _ in range(8):
+            c = (c >> 1) ^ 0xEDB88320 if c & 1 else c >> 1
+        table.append(c)
+    by_top = {t >> 24: i for i, t in enumerate(table)}
+    if size < 4:
+        return bytes(size)
+    # Back from the wanted register through four table steps, then forward
+    # from the register after the zeros to find the bytes that take those steps.
+    reg, steps = crc ^ 0xFFFFFFFF, []
+    for _ in range(4):
+        i = by_top[reg >> 24]
+        steps.append(i)
+        reg = ((reg ^ table[i]) << 8) & 0xFFFFFFFF
+    state, tail = zlib.crc32(bytes(size - 4)) ^ 0xFFFFFFFF, []
+    for i in reversed(steps):
+        tail.append((state ^ i) & 0xFF)
+        state = (state >> 8) ^ table[i]
+    data = bytes(size - 4) + bytes(tail)
+    assert zlib.crc32(data) == crc
+    return data
+
+
+def forge_sets(folder, layout):
+    """Zips of forged files: layout maps a zip's name to the machines whose ROMs it holds."""
+    machines = sorted({m for ms in layout.values() for m in ms})
+    xml = subprocess.run(["/usr/games/mame", "-listxml"] + machines, capture_output=True, text=True).stdout
+    roms = {}
+    for m in re.finditer(r'<machine name="([^"]+)".*?</machine>', xml, re.S):
+        roms[m.group(1)] = [(r.group(1), int(r.group(2)), int(r.group(3), 16)) for r in re.finditer(
+            r'<rom name="([^"]+)"[^>]*? size="(\d+)" crc="([0-9a-f]+)"', m.group(0))]
+    os.makedirs(folder, exist_ok=True)
+    for zip_name, members in layout.items():
+        written = set()
+        with zipfile.ZipFile(os.path.join(folder, zip_name), "w") as z:
+            for machine in members:
+                for name, size, crc in roms[machine]:
+                    if name not in written:
+                        z.writestr(name, forged(size, crc))
+                        written.add(name)
+
+
+def verify_roms(s, today_config):
+    """quarnel --verify-roms prints what the emulator's -verifyroms prints for
+    the same folder: Galaga with its namco51 and namco54 device sets, Pac-Man
+    inside a merged puckman.zip; a set with a file gone is bad, and says so."""
+    roms = os.path.join(s.work, "forged roms")
+    forge_sets(roms, {"galaga.zip": ["galaga"], "namco51.zip": ["namco51"], "namco54.zip": ["namco54"],
+                      "puckman.zip": ["puckman", "pacman"]})
+    config = os.path.join(s.work, "verify")
+    os.makedirs(os.path.join(config, "quarnel"))
+    with open(os.path.join(config, "quarnel", "qnini.txt"), "wb") as f:
+        f.write(f'"/usr/games","{roms}","",""\r\n""\r\n'.encode())
+    # The catalogue and its needs as Update Game List left them for /usr/games/mame.
+    cache = os.path.join(s.work, "cache-verify")
+    shutil.copytree(os.path.join(s.work, "cache-" + os.path.basename(today_config)), cache)
+    env = dict(s.env, XDG_CONFIG_HOME=config, XDG_CACHE_HOME=cache, HOME=s.home)
+
+    def both(*names):
+        ours = subprocess.run([s.quarnel, "--verify-roms", *names], env=env, capture_output=True, text=True, timeout=120)
+        theirs = subprocess.run(["/usr/games/mame", "-rompath", roms, "-verifyroms", *names], env=env,
+                                capture_output=True, text=True, timeout=300)
+        assert ours.stdout == theirs.stdout, f"quarnel:\n{ours.stdout}\nthe emulator:\n{theirs.stdout}"
+        return ours
+
+    ours = both("galaga", "pacman")
+    assert ours.stdout.splitlines() == ["romset galaga is good", "romset pacman [puckman] is good",
+                                        "2 romsets found, 2 were OK."], ours.stdout
+    assert ours.returncode == 0, ours.stderr
+    before = sorted(os.listdir(roms))
+    # namco54.zip gone: Galaga is bad, and the missing device file is named.
+    os.rename(os.path.join(roms, "namco54.zip"), os.path.join(s.work, "namco54.zip"))
+    ours = both("galaga", "pacman")
+    assert "galaga      : 54xx.bin (1024 bytes) - NOT FOUND (namco54)" in ours.stdout, ours.stdout
+    assert ours.returncode == 1
+    assert sorted(os.listdir(roms)) == sorted(set(before) - {"namco54.zip"}), "the audit writes nothing beside the sets"
+    shutil.move(os.path.join(s.work, "namco54.zip"), os.path.join(roms, "namco54.zip"))
+    help_text = subprocess.run([s.quarnel, "--help"], env=env, capture_output=True, text=True, timeout=30)
+    assert help_text.returncode == 0 and "--verify-roms" in help_text.stdout, help_text.stdout
 
 
 def make_png(path, colour, caption=""):
@@ -646,6 +735,12 @@ def main():
             config = os.path.join(session.work, "today")
             refreshed_today(session, config)
             choosing_well(session, config)
+            print("end-to-end: 1 passed, 0 failed")
+            return 0
+        if args.only == "verify":
+            config = os.path.join(session.work, "today")
+            refreshed_today(session, config)
+            verify_roms(session, config)
             print("end-to-end: 1 passed, 0 failed")
             return 0
         if args.only in ("today", "software"):

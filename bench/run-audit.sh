@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# The ROM audit against the emulator's own check, side by side in one run, on
+# sets forged by bench/forge_sets.py in the split, merged and non-merged
+# layouts (every machine whose files, with its parent's, BIOS's and devices',
+# take at most MAX bytes). For each layout: the verdict lines of both, which
+# must be the same; a full audit by each; an audit with nothing changed.
+#   bash bench/run-audit.sh [build/bin/quarnel] [/usr/games/mame] [MAX]
+set -euo pipefail
+quarnel=${1:-build/bin/quarnel}
+emulator=${2:-/usr/games/mame}
+most=${3:-262144}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export XDG_CACHE_HOME=$work/cache XDG_CONFIG_HOME=$work/config HOME=$work
+mkdir -p -m 700 "$XDG_CONFIG_HOME/quarnel"
+emudir=$(dirname "$emulator")
+# The stored catalogue and needs, as Update Game List makes them.
+printf '"%s","","",""\r\n""\r\n' "$emudir" > "$XDG_CONFIG_HOME/quarnel/qnini.txt"
+bench_refresh=$(dirname "$quarnel")/bench_refresh
+"$bench_refresh" refresh "$emulator" > /dev/null
+"$emulator" -listxml > "$work/list.xml" 2>/dev/null
+ms() { date +%s%N | awk '{ printf "%d", $1 / 1000000 }'; }
+for layout in split merged nonmerged; do
+    roms=$work/roms-$layout
+    python3 "$(dirname "$0")/forge_sets.py" "$work/list.xml" "$roms" "$layout" "$most"
+    printf '"%s","%s","",""\r\n""\r\n' "$emudir" "$roms" > "$XDG_CONFIG_HOME/quarnel/qnini.txt"
+    rm -f "$XDG_CACHE_HOME/quarnel/rom-archives.bin"
+    t0=$(ms); "$quarnel" --verify-roms > "$work/ours.txt" 2> /dev/null || true; t1=$(ms)
+    "$quarnel" --verify-roms > /dev/null 2>&1 || true; t2=$(ms)
+    "$emulator" -rompath "$roms" -verifyroms > "$work/theirs.txt" 2> /dev/null || true; t3=$(ms)
+    ours=$(grep -c '^romset' "$work/ours.txt" || true)
+    differ=$(diff <(grep '^romset' "$work/ours.txt" | sort) <(grep '^romset' "$work/theirs.txt" | sort) | grep -c '^[<>]' || true)
+    printf '%-9s sets reported: %s, differing verdict lines: %s | quarnel full %d ms, unchanged %d ms | mame %d ms (%.1fx)\n' \
+        "$layout" "$ours" "$differ" $((t1 - t0)) $((t2 - t1)) $((t3 - t2)) "$(echo "($t3 - $t2) / ($t1 - $t0)" | bc -l)"
+done

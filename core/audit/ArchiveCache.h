@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QHash>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+// One file of a set as its archive's directory or its folder gives it.
+struct SetFile {
+    QString foldedName;
+    qint64 size = 0;
+    quint32 crc = 0;
+    bool crcKnown = false;
+};
+
+// What the audit learnt of each archive (its members) and each loose file
+// (its CRC-32), kept in the cache folder with the file's size and time: an
+// audit with nothing changed reads no archive and no file again. Nothing is
+// ever written beside the sets themselves.
+class ArchiveCache
+{
+public:
+    struct Entry {
+        qint64 size = -1;
+        qint64 modified = 0; // ns since the epoch
+        std::vector<SetFile> files; // an archive's members, or the loose file itself
+    };
+
+    // The cache file in Quarnel's cache folder.
+    static QString defaultPath();
+    // Whatever can be read of the file; a missing or damaged one gives an empty cache.
+    static ArchiveCache load(const QString &path);
+    // The file's bytes; nothing on any fault (tests and fuzzing).
+    static std::optional<ArchiveCache> parse(QByteArrayView bytes);
+    QByteArray serialize() const;
+    // Writes the cache when anything changed; after an audit of every set
+    // (dropUnused) only the entries looked up or put since the load are kept.
+    // The reason on failure.
+    QString saveIfChanged(const QString &path, bool dropUnused);
+
+    // The entry of this path when it is still of this size and time.
+    const Entry *find(const QString &path, qint64 size, qint64 modified);
+    void put(const QString &path, Entry entry);
+    int count() const { return int(m_entries.size()); }
+
+private:
+    QByteArray serialize(bool dropUnused) const;
+    struct Kept {
+        Entry entry;
+        bool used = false;
+    };
+    QHash<QString, Kept> m_entries;
+    bool m_changed = false;
+};

@@ -1,0 +1,92 @@
+#include "core/audit/AuditRun.h"
+
+#include "core/catalogue/CatalogueStore.h"
+#include "core/emulator/EmulatorConfig.h"
+
+#include <QElapsedTimer>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace AuditRun {
+
+Result run(const Setup &setup, const QStringList &patterns, const std::atomic<bool> *cancel)
+{
+    QElapsedTimer clock;
+    clock.start();
+    Result result;
+    if (!CatalogueStore::exists(setup.program)) {
+        result.problem = QStringLiteral("there is no stored game list of %1; Update Game List makes it").arg(setup.program);
+        return result;
+    }
+    const CatalogueStore::Loaded catalogue = CatalogueStore::load(setup.program);
+    if (!catalogue.catalogue) {
+        result.problem = QStringLiteral("the stored game list of %1 cannot be read: %2").arg(setup.program, catalogue.problem);
+        return result;
+    }
+    const RomNeedsStore::Read needs = RomNeedsStore::load(setup.program, catalogue.catalogue->stamp);
+    if (!needs.needs) {
+        result.problem = needs.problem;
+        return result;
+    }
+    const EmulatorConfig::Paths &paths = catalogue.catalogue->paths;
+    const QStringList romFolders = !setup.romsBox.isEmpty() ? QStringList{setup.romsBox}
+                                                            : EmulatorConfig::folders(paths.romPath, setup.emulatorFolder);
+    const QStringList sampleFolders = !setup.samplesBox.isEmpty()
+                                          ? QStringList{setup.samplesBox}
+                                          : EmulatorConfig::folders(paths.samplePath, setup.emulatorFolder);
+    if (romFolders.isEmpty()) {
+        result.problem = QStringLiteral("no ROM folder is set, and the emulator names none of its own");
+        return result;
+    }
+
+    // Which machines: each pattern as the emulator reads it, without regard to case.
+    std::vector<QRegularExpression> wanted;
+    for (const QString &pattern : patterns)
+        wanted.emplace_back(QRegularExpression::wildcardToRegularExpression(pattern),
+                            QRegularExpression::CaseInsensitiveOption);
+    std::vector<bool> used(wanted.size(), false);
+    std::vector<const MachineNeeds *> machines, devices;
+    for (const MachineNeeds &machine : needs.needs->machines()) {
+        bool take = wanted.empty();
+        for (size_t i = 0; i < wanted.size(); ++i) {
+            if (wanted[i].match(machine.name).hasMatch()) {
+                take = true;
+                used[i] = true;
+            }
+        }
+        if (take && needs.needs->find(machine.name) == &machine)
+            (machine.isDevice ? devices : machines).push_back(&machine);
+    }
+    for (size_t i = 0; i < wanted.size(); ++i) {
+        if (!used[i])
+            result.unmatched.append(patterns[qsizetype(i)]);
+    }
+    const auto byName = [](const MachineNeeds *a, const MachineNeeds *b) { return a->name < b->name; };
+    std::sort(machines.begin(), machines.end(), byName);
+    std::sort(devices.begin(), devices.end(), byName);
+
+    const QString cacheFile = setup.cacheFile.isEmpty() ? ArchiveCache::defaultPath() : setup.cacheFile;
+    ArchiveCache cache = ArchiveCache::load(cacheFile);
+    ArchiveCache sampleCache;
+    SetShelf roms(romFolders, cache);
+    SetShelf samples(sampleFolders, sampleCache);
+    result.folderProblems = roms.problems();
+    RomAudit audit(*needs.needs, roms, &samples);
+    result.verdicts.reserve(machines.size() + devices.size());
+    for (const auto *group : {&machines, &devices}) {
+        for (const MachineNeeds *machine : *group) {
+            if (cancel && *cancel) {
+                result.problem = QStringLiteral("the audit was cancelled");
+                return result;
+            }
+            result.verdicts.push_back(audit.audit(*machine));
+        }
+    }
+    // A cache that cannot be kept only makes the next audit slower.
+    cache.saveIfChanged(cacheFile, patterns.isEmpty());
+    result.seconds = clock.nsecsElapsed() / 1e9;
+    return result;
+}
+
+} // namespace AuditRun

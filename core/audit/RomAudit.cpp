@@ -1,0 +1,279 @@
+#include "core/audit/RomAudit.h"
+
+#include <QSet>
+
+namespace {
+
+using Status = FileVerdict::Status;
+using Kind = SetShelf::Place::Kind;
+
+// What the emulator makes of a file once it has looked for it.
+Status statusOf(const FileVerdict &file, bool found, quint8 flags)
+{
+    if (!found) {
+        if (flags & RomNeed::NoDump)
+            return Status::NotFoundNoDump;
+        return flags & RomNeed::Optional ? Status::NotFoundOptional : Status::NotFound;
+    }
+    if (!file.isDisk && file.foundSize != file.expectedSize)
+        return Status::WrongLength;
+    if (flags & RomNeed::NoDump)
+        return Status::NoGoodDump;
+    const bool sameHash = file.isDisk ? (file.expectedSha1.isEmpty() || file.foundSha1 == file.expectedSha1)
+                                      : (!file.hasCrc || file.foundCrc == file.expectedCrc);
+    if (!sameHash)
+        return Status::WrongChecksum;
+    return flags & RomNeed::BadDump ? Status::NeedsRedump : Status::Good;
+}
+
+bool isFound(Status status)
+{
+    return status != Status::NotFound && status != Status::NotFoundNoDump && status != Status::NotFoundOptional;
+}
+
+const SetFile *findInArchive(const SetShelf::Place &place, const QString &folded, const RomNeed &rom)
+{
+    const bool crc = rom.flags & RomNeed::HasCrc;
+    // By name and CRC, then by CRC alone, then by name: a file of the right
+    // name but wrong contents is then reported as wrong rather than missing.
+    if (crc) {
+        for (const SetFile &file : place.files) {
+            if (file.foldedName == folded && (!file.crcKnown || file.crc == rom.crc))
+                return &file;
+        }
+        for (const SetFile &file : place.files) {
+            if (file.crcKnown && file.crc == rom.crc)
+                return &file;
+        }
+    }
+    for (const SetFile &file : place.files) {
+        if (file.foldedName == folded)
+            return &file;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+RomAudit::RomAudit(const RomNeeds &needs, SetShelf &roms, SetShelf *samples)
+    : m_needs(needs), m_roms(roms), m_samples(samples)
+{
+}
+
+QStringList RomAudit::searchPath(const MachineNeeds &machine) const
+{
+    QStringList sets{machine.name};
+    // The parent, then its BIOS: the romof chain, guarded against a loop.
+    for (const MachineNeeds *at = &machine; !at->romOf.isEmpty() && sets.size() < 8;) {
+        if (sets.contains(at->romOf))
+            break;
+        sets.append(at->romOf);
+        at = m_needs.find(at->romOf);
+        if (!at)
+            break;
+    }
+    return sets;
+}
+
+FileVerdict RomAudit::auditRom(const QStringList &sets, const RomNeed &rom, QStringList &problems)
+{
+    FileVerdict file;
+    file.name = rom.name;
+    file.expectedSize = rom.size;
+    file.expectedCrc = rom.crc;
+    file.hasCrc = rom.flags & RomNeed::HasCrc;
+    file.expectedSha1 = rom.sha1;
+    file.badDump = rom.flags & RomNeed::BadDump;
+    const QString folded = rom.name.toCaseFolded();
+    bool found = false;
+    for (const QString &set : sets) {
+        for (const SetShelf::Place &place : m_roms.placesOf(set)) {
+            if (!place.problem.isEmpty() && !problems.contains(place.problem))
+                problems.append(place.problem);
+            if (place.kind == Kind::Folder) {
+                for (const SetFile &loose : place.files) {
+                    if (loose.foldedName != rom.name)
+                        continue;
+                    QString problem;
+                    const std::optional<quint32> crc = file.hasCrc ? m_roms.looseCrc(place, loose, &problem) : 0;
+                    if (!crc) {
+                        if (!problems.contains(problem))
+                            problems.append(problem);
+                        break;
+                    }
+                    file.foundSize = loose.size;
+                    file.foundCrc = *crc;
+                    file.where = place.path;
+                    found = true;
+                    break;
+                }
+            } else if (const SetFile *member = findInArchive(place, folded, rom)) {
+                file.foundSize = member->size;
+                // A 7z's headers hold no CRC that can be read without unpacking:
+                // a member of the right name and size counts as the right one.
+                file.foundCrc = member->crcKnown ? member->crc : rom.crc;
+                file.where = place.path;
+                found = true;
+            }
+            if (found)
+                break;
+        }
+        if (found)
+            break;
+    }
+    file.status = statusOf(file, found, rom.flags);
+    return file;
+}
+
+FileVerdict RomAudit::auditDisk(const QStringList &sets, const DiskNeed &disk, QStringList &problems)
+{
+    FileVerdict file;
+    file.name = disk.name;
+    file.isDisk = true;
+    file.expectedSha1 = disk.sha1;
+    file.badDump = disk.flags & RomNeed::BadDump;
+    const QString wanted = disk.name + QStringLiteral(".chd");
+    bool found = false;
+    for (const QString &set : sets) {
+        for (const SetShelf::Place &place : m_roms.placesOf(set)) {
+            if (place.kind != Kind::Folder)
+                continue;
+            for (const SetFile &loose : place.files) {
+                if (loose.foldedName != wanted)
+                    continue;
+                QString problem;
+                const std::optional<QByteArray> sha1 = SetShelf::chdSha1(place.path + u'/' + wanted, &problem);
+                if (!sha1) {
+                    if (!problems.contains(problem))
+                        problems.append(problem);
+                    break;
+                }
+                file.foundSha1 = *sha1;
+                file.where = place.path;
+                found = true;
+                break;
+            }
+            if (found)
+                break;
+        }
+        if (found)
+            break;
+    }
+    file.status = statusOf(file, found, disk.flags);
+    return file;
+}
+
+QStringList RomAudit::missingSamples(const MachineNeeds &machine)
+{
+    QStringList missing;
+    if (machine.samples.isEmpty() || !m_samples)
+        return missing;
+    const QString set = machine.sampleOf.isEmpty() ? machine.name : machine.sampleOf;
+    const std::vector<SetShelf::Place> &places = m_samples->placesOf(set);
+    for (const QString &sample : machine.samples) {
+        const QString wanted = sample + QStringLiteral(".wav");
+        bool found = false;
+        for (const SetShelf::Place &place : places) {
+            const QString name = place.kind == Kind::Folder ? wanted : wanted.toCaseFolded();
+            for (const SetFile &file : place.files)
+                found = found || file.foldedName == name;
+        }
+        if (!found && !missing.contains(sample))
+            missing.append(sample);
+    }
+    return missing;
+}
+
+SetVerdict RomAudit::audit(const MachineNeeds &machine)
+{
+    SetVerdict verdict;
+    verdict.name = machine.name;
+    // The emulator names the parent, or for a machine on a BIOS, the BIOS.
+    verdict.parent = machine.cloneOf.isEmpty() && !machine.isDevice ? machine.romOf : machine.cloneOf;
+    verdict.isDevice = machine.isDevice;
+    verdict.searched = searchPath(machine);
+    verdict.neededSets = verdict.searched.mid(1);
+    // Files shared with the parent or BIOS (merged), or of a device. A file of
+    // its own that is found, right or wrong, makes the set there, unless what
+    // was found is one of its parent's or BIOS's files (a file of the same
+    // name in their set); a shared file counts only when right.
+    QSet<std::pair<quint32, qint64>> parentFiles;
+    for (const QString &set : verdict.searched.mid(1)) {
+        if (const MachineNeeds *parent = m_needs.find(set)) {
+            for (const RomNeed &rom : parent->roms)
+                parentFiles.insert({rom.crc, rom.size});
+        }
+    }
+    enum class Shared { No, Parent, Device };
+    int required = 0, ownRequired = 0, parentRequired = 0;
+    int ownFound = 0, parentFound = 0, deviceFound = 0;
+    auto count = [&](const FileVerdict &file, Shared shared, quint8 flags) {
+        const bool needed = !(flags & (RomNeed::NoDump | RomNeed::Optional));
+        required += needed;
+        ownRequired += needed && shared == Shared::No;
+        parentRequired += needed && shared == Shared::Parent;
+        const bool right = file.status == Status::Good || file.status == Status::NeedsRedump
+                           || file.status == Status::NoGoodDump;
+        if (shared == Shared::No && isFound(file.status) && !parentFiles.contains({file.foundCrc, file.foundSize}))
+            ++ownFound;
+        else if (shared == Shared::Parent && right)
+            ++parentFound;
+        else if (shared == Shared::Device && right)
+            ++deviceFound;
+    };
+    for (const RomNeed &rom : machine.roms) {
+        verdict.files.push_back(auditRom(verdict.searched, rom, verdict.problems));
+        // A shared file is named with the set it comes from.
+        if (!rom.merge.isEmpty() && verdict.searched.size() > 1)
+            verdict.files.back().device = verdict.searched[1];
+        count(verdict.files.back(), rom.merge.isEmpty() ? Shared::No : Shared::Parent, rom.flags);
+    }
+    for (const DiskNeed &disk : machine.disks) {
+        verdict.files.push_back(auditDisk(verdict.searched, disk, verdict.problems));
+        count(verdict.files.back(), disk.merge.isEmpty() ? Shared::No : Shared::Parent, disk.flags);
+    }
+    // Each device is looked for in its own set (and its parent device's)
+    // first, then where the machine's files are. A device set on its own is
+    // checked for its own files only.
+    for (const QString &name : machine.isDevice ? QStringList() : machine.deviceRefs) {
+        const MachineNeeds *device = m_needs.find(name);
+        if (!device || device == &machine || (device->roms.empty() && device->disks.empty()))
+            continue;
+        if (!verdict.neededSets.contains(name))
+            verdict.neededSets.append(name);
+        const QStringList sets = searchPath(*device) + verdict.searched;
+        for (const RomNeed &rom : device->roms) {
+            verdict.files.push_back(auditRom(sets, rom, verdict.problems));
+            verdict.files.back().device = name;
+            count(verdict.files.back(), Shared::Device, rom.flags);
+        }
+    }
+    verdict.missingSamples = missingSamples(machine);
+    if (verdict.files.empty()) {
+        verdict.summary = SetVerdict::Summary::NeedsNothing;
+        return verdict;
+    }
+    // Nothing of its own found, when it has files of its own, or needs its
+    // parent's and none is there, or nothing at all is there: the set is not
+    // there at all.
+    if (ownFound == 0 && required > 0
+        && (ownRequired > 0 || (parentRequired > 0 && parentFound == 0) || parentFound + deviceFound == 0)) {
+        verdict.summary = SetVerdict::Summary::NotFound;
+        return verdict;
+    }
+    verdict.summary = SetVerdict::Summary::Good;
+    for (const FileVerdict &file : verdict.files) {
+        switch (file.status) {
+        case Status::Good: break;
+        case Status::NeedsRedump:
+        case Status::NoGoodDump:
+        case Status::NotFoundNoDump:
+        case Status::NotFoundOptional:
+            if (verdict.summary == SetVerdict::Summary::Good)
+                verdict.summary = SetVerdict::Summary::BestAvailable;
+            break;
+        default: verdict.summary = SetVerdict::Summary::Bad; break;
+        }
+    }
+    return verdict;
+}

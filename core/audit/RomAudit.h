@@ -1,0 +1,74 @@
+#pragma once
+
+#include "core/audit/RomNeeds.h"
+#include "core/audit/SetShelf.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// The verdict on one file a machine needs, as the emulator's check would give it.
+struct FileVerdict {
+    enum class Status {
+        Good,
+        NeedsRedump,      // found, and it is the known bad dump
+        NoGoodDump,       // found, of a file no good dump is known of
+        WrongChecksum,
+        WrongLength,
+        NotFound,
+        NotFoundNoDump,   // missing, but no good dump is known
+        NotFoundOptional,
+    };
+    QString name;
+    bool isDisk = false;
+    qint64 expectedSize = 0; // 0 for a disk
+    quint32 expectedCrc = 0;
+    bool hasCrc = false;
+    QByteArray expectedSha1;
+    bool badDump = false;
+    qint64 foundSize = 0;
+    quint32 foundCrc = 0;
+    QByteArray foundSha1; // disks
+    QString where;        // the folder or archive it was found in
+    QString device;       // the parent, BIOS or device set it is shared with
+    Status status = Status::NotFound;
+};
+
+struct SetVerdict {
+    enum class Summary { Good, BestAvailable, Bad, NotFound, NeedsNothing };
+    QString name;
+    QString parent; // its cloneof, shown in brackets
+    bool isDevice = false;
+    Summary summary = Summary::NeedsNothing;
+    std::vector<FileVerdict> files; // every file, in the emulator's order
+    QStringList searched;       // the sets looked in for its own files, in order
+    QStringList neededSets;     // the BIOS and device sets it needs files of
+    QStringList problems;       // places that could not be read, a sentence each
+    QStringList missingSamples; // samples are not part of the verdict, as in the emulator's check
+
+    bool isOk() const { return summary == Summary::Good || summary == Summary::BestAvailable; }
+};
+
+// Audits machines against the ROM folders the way the emulator's own check
+// does: each file is looked for in the machine's set, then in its parent's and
+// its BIOS's (romof), a device's files first in the device's own set; found by
+// name or CRC-32 in an archive, by name in a folder. Archives are only ever
+// listed, never unpacked.
+class RomAudit
+{
+public:
+    RomAudit(const RomNeeds &needs, SetShelf &roms, SetShelf *samples = nullptr);
+
+    SetVerdict audit(const MachineNeeds &machine);
+
+private:
+    QStringList searchPath(const MachineNeeds &machine) const;
+    FileVerdict auditRom(const QStringList &sets, const RomNeed &rom, QStringList &problems);
+    FileVerdict auditDisk(const QStringList &sets, const DiskNeed &disk, QStringList &problems);
+    QStringList missingSamples(const MachineNeeds &machine);
+
+    const RomNeeds &m_needs;
+    SetShelf &m_roms;
+    SetShelf *m_samples;
+};

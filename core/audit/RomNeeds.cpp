@@ -1,0 +1,274 @@
+// The needs body: for each machine an 'M' record, then one record for each
+// rom ('R'), disk ('D'), sample ('S') and device_ref ('V'), and 'E'. Texts are
+// UTF-8 behind a 16-bit length; numbers little-endian.
+#include "core/audit/RomNeeds.h"
+
+#include <QtEndian>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr size_t MaxText = 1024;
+enum MachineFlag : quint8 { DeviceFlag = 1, BiosFlag = 2 };
+
+bool is(const char *a, const char *b)
+{
+    return std::strcmp(a, b) == 0;
+}
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Exactly bytes * 2 hex digits into out, or false.
+bool hex(const char *text, unsigned char *out, size_t bytes)
+{
+    for (size_t i = 0; i < bytes; ++i) {
+        const int high = hexDigit(text[2 * i]);
+        const int low = high < 0 ? -1 : hexDigit(text[2 * i + 1]);
+        if (low < 0)
+            return false;
+        out[i] = static_cast<unsigned char>(high << 4 | low);
+    }
+    return text[2 * bytes] == '\0';
+}
+
+// A reader of the body that refuses to read past its end.
+struct Cursor {
+    QByteArrayView bytes;
+    qsizetype at = 0;
+    bool ok = true;
+
+    bool has(qsizetype n)
+    {
+        ok = ok && n >= 0 && bytes.size() - at >= n;
+        return ok;
+    }
+    quint8 byte() { return has(1) ? quint8(bytes[at++]) : 0; }
+    quint32 u32()
+    {
+        if (!has(4))
+            return 0;
+        const quint32 v = qFromLittleEndian<quint32>(bytes.data() + at);
+        at += 4;
+        return v;
+    }
+    qint64 i64()
+    {
+        if (!has(8))
+            return 0;
+        const qint64 v = qFromLittleEndian<qint64>(bytes.data() + at);
+        at += 8;
+        return v;
+    }
+    QString text()
+    {
+        if (!has(2))
+            return {};
+        const quint16 n = qFromLittleEndian<quint16>(bytes.data() + at);
+        at += 2;
+        if (n > MaxText || !has(n))
+            return (ok = false, QString());
+        const QString value = QString::fromUtf8(bytes.data() + at, n);
+        at += n;
+        return value;
+    }
+    QByteArray raw(qsizetype n)
+    {
+        if (!has(n))
+            return {};
+        const QByteArray value(bytes.data() + at, n);
+        at += n;
+        return value;
+    }
+};
+
+} // namespace
+
+void RomNeedsCollector::text(const char *value)
+{
+    const size_t n = std::min(std::strlen(value), MaxText);
+    const quint16 le = qToLittleEndian(quint16(n));
+    m_bytes.append(reinterpret_cast<const char *>(&le), 2);
+    m_bytes.append(value, n);
+}
+
+void RomNeedsCollector::startMachine(const char **attributes)
+{
+    const char *name = "", *cloneOf = "", *romOf = "", *sampleOf = "";
+    quint8 flags = 0;
+    for (const char **a = attributes; *a; a += 2) {
+        if (is(a[0], "name"))
+            name = a[1];
+        else if (is(a[0], "cloneof"))
+            cloneOf = a[1];
+        else if (is(a[0], "romof"))
+            romOf = a[1];
+        else if (is(a[0], "sampleof"))
+            sampleOf = a[1];
+        else if (is(a[0], "isdevice") && is(a[1], "yes"))
+            flags |= DeviceFlag;
+        else if (is(a[0], "isbios") && is(a[1], "yes"))
+            flags |= BiosFlag;
+    }
+    m_bytes += 'M';
+    m_bytes += char(flags);
+    for (const char *value : {name, cloneOf, romOf, sampleOf})
+        text(value);
+    m_open = true;
+}
+
+void RomNeedsCollector::element(const char *name, const char **attributes)
+{
+    if (!m_open)
+        return;
+    const bool rom = is(name, "rom");
+    if (rom || is(name, "disk")) {
+        const char *file = "", *merge = "", *bios = "";
+        quint8 flags = 0;
+        quint64 size = 0;
+        unsigned char crc[4] = {};
+        unsigned char sha1[20] = {};
+        for (const char **a = attributes; *a; a += 2) {
+            const char *key = a[0];
+            const char *value = a[1];
+            if (is(key, "name"))
+                file = value;
+            else if (is(key, "size"))
+                size = std::strtoull(value, nullptr, 10);
+            else if (is(key, "crc") && hex(value, crc, 4))
+                flags |= RomNeed::HasCrc;
+            else if (is(key, "sha1") && hex(value, sha1, 20))
+                flags |= RomNeed::HasSha1;
+            else if (is(key, "merge"))
+                merge = value;
+            else if (is(key, "bios"))
+                bios = value;
+            else if (is(key, "status"))
+                flags |= is(value, "nodump") ? RomNeed::NoDump : is(value, "baddump") ? RomNeed::BadDump : 0;
+            else if (is(key, "optional") && is(value, "yes"))
+                flags |= RomNeed::Optional;
+        }
+        if (!rom)
+            flags &= quint8(~RomNeed::HasCrc);
+        m_bytes += rom ? 'R' : 'D';
+        m_bytes += char(flags);
+        text(file);
+        text(merge);
+        if (rom) {
+            text(bios);
+            const quint64 sizeLe = qToLittleEndian(std::min<quint64>(size, quint64(1) << 40));
+            m_bytes.append(reinterpret_cast<const char *>(&sizeLe), 8);
+            m_bytes.append(reinterpret_cast<const char *>(crc), 4);
+        }
+        if (flags & RomNeed::HasSha1)
+            m_bytes.append(reinterpret_cast<const char *>(sha1), 20);
+        return;
+    }
+    const bool sample = is(name, "sample");
+    if (!sample && !is(name, "device_ref"))
+        return;
+    for (const char **a = attributes; *a; a += 2) {
+        if (is(a[0], "name")) {
+            m_bytes += sample ? 'S' : 'V';
+            text(a[1]);
+            return;
+        }
+    }
+}
+
+void RomNeedsCollector::endMachine()
+{
+    if (!m_open)
+        return;
+    m_bytes += 'E';
+    m_open = false;
+    ++m_count;
+}
+
+QByteArray RomNeedsCollector::take()
+{
+    QByteArray bytes = std::move(m_bytes);
+    m_bytes = QByteArray(HeaderRoom, '\0');
+    m_count = 0;
+    return bytes;
+}
+
+std::optional<RomNeeds> RomNeeds::decode(QByteArrayView body, QString *problem)
+{
+    RomNeeds needs;
+    Cursor in{body};
+    auto fail = [&](const char *why) {
+        *problem = QStringLiteral("the stored ROM needs are damaged (%1 at byte %2)").arg(QLatin1String(why)).arg(in.at);
+        return std::nullopt;
+    };
+    while (in.at < body.size()) {
+        if (in.byte() != 'M')
+            return fail("no machine");
+        MachineNeeds m;
+        const quint8 flags = in.byte();
+        m.isDevice = flags & DeviceFlag;
+        m.isBios = flags & BiosFlag;
+        m.name = in.text();
+        m.cloneOf = in.text();
+        m.romOf = in.text();
+        m.sampleOf = in.text();
+        for (bool open = true; open && in.ok;) {
+            switch (in.byte()) {
+            case 'R': {
+                RomNeed rom;
+                rom.flags = in.byte();
+                rom.name = in.text();
+                rom.merge = in.text();
+                rom.bios = in.text();
+                rom.size = in.i64();
+                rom.crc = qFromBigEndian<quint32>(in.raw(4).leftJustified(4, '\0').constData());
+                if (rom.flags & RomNeed::HasSha1)
+                    rom.sha1 = in.raw(20);
+                if (rom.size < 0 || rom.size > (qint64(1) << 40))
+                    return fail("a ROM's size");
+                m.roms.push_back(std::move(rom));
+                break;
+            }
+            case 'D': {
+                DiskNeed disk;
+                disk.flags = in.byte() & quint8(~RomNeed::HasCrc);
+                disk.name = in.text();
+                disk.merge = in.text();
+                if (disk.flags & RomNeed::HasSha1)
+                    disk.sha1 = in.raw(20);
+                m.disks.push_back(std::move(disk));
+                break;
+            }
+            case 'S': m.samples.append(in.text()); break;
+            case 'V': m.deviceRefs.append(in.text()); break;
+            case 'E': open = false; break;
+            default: return fail("an unknown entry");
+            }
+        }
+        if (!in.ok)
+            return fail("a cut entry");
+        if (m.name.isEmpty())
+            return fail("a machine without a name");
+        // The first of a name is the emulator's; a later one is no machine.
+        if (!needs.m_index.contains(m.name))
+            needs.m_index.insert(m.name, int(needs.m_machines.size()));
+        needs.m_machines.push_back(std::move(m));
+    }
+    return needs;
+}
+
+const MachineNeeds *RomNeeds::find(const QString &name) const
+{
+    const auto found = m_index.constFind(name);
+    return found == m_index.constEnd() ? nullptr : &m_machines[size_t(*found)];
+}

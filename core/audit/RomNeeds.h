@@ -1,0 +1,111 @@
+#pragma once
+
+#include "core/catalogue/CatalogueStore.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// What each machine of the emulator's list needs to run: its ROM files,
+// disks and samples, and where else the emulator looks for them (parent,
+// BIOS, devices). Kept at Update Game List beside the stored catalogue, in a
+// file of its own that only an audit reads.
+struct RomNeed {
+    enum Flag : quint8 { HasCrc = 1, HasSha1 = 2, BadDump = 4, NoDump = 8, Optional = 16 };
+    QString name;
+    QString merge; // its name in the parent or BIOS set, when it is shared
+    QString bios;  // the BIOS choice it belongs to
+    qint64 size = 0;
+    quint32 crc = 0;
+    QByteArray sha1; // 20 bytes, or empty
+    quint8 flags = 0;
+};
+
+struct DiskNeed {
+    QString name;
+    QString merge;
+    QByteArray sha1; // 20 bytes, or empty
+    quint8 flags = 0; // RomNeed's flags (no CRC)
+};
+
+struct MachineNeeds {
+    QString name;
+    QString cloneOf;
+    QString romOf;
+    QString sampleOf;
+    bool isDevice = false;
+    bool isBios = false;
+    std::vector<RomNeed> roms;
+    std::vector<DiskNeed> disks;
+    QStringList samples;
+    QStringList deviceRefs; // once for every instance, in the machine's order
+};
+
+class RomNeeds
+{
+public:
+    // The body as RomNeedsCollector wrote it; nothing on any fault, with why.
+    static std::optional<RomNeeds> decode(QByteArrayView body, QString *problem);
+
+    const std::vector<MachineNeeds> &machines() const { return m_machines; }
+    // The machine or device of this name, or null.
+    const MachineNeeds *find(const QString &name) const;
+
+private:
+    std::vector<MachineNeeds> m_machines;
+    QHash<QString, int> m_index;
+};
+
+// Writes the needs of each machine and device as expat reports the list XML's
+// elements; kept cheap, since it runs while the emulator writes its list: the
+// attributes go into the body as they come, nothing is converted but numbers.
+class RomNeedsCollector
+{
+public:
+    void startMachine(const char **attributes); // <machine> or <game>
+    // Any element directly inside a machine; only rom, disk, sample and
+    // device_ref are kept.
+    void element(const char *name, const char **attributes);
+    void endMachine();
+
+    // The body comes behind this many bytes kept free for the file's header,
+    // so the store writes it without another copy of the body.
+    static constexpr qsizetype HeaderRoom = 32;
+
+    int machineCount() const { return m_count; }
+    // The header room and the body; the collector starts afresh.
+    QByteArray take();
+
+private:
+    void text(const char *value);
+
+    QByteArray m_bytes = QByteArray(HeaderRoom, '\0');
+    int m_count = 0;
+    bool m_open = false;
+};
+
+namespace RomNeedsStore {
+
+// Beside the stored catalogue of this emulator program.
+QString pathFor(const QString &program);
+// Atomic, mode 0600; the reason on failure, empty on success. file is what
+// RomNeedsCollector::take() gave: its header room is filled in here.
+QString save(const QString &program, CatalogueStore::ProgramStamp stamp, int machineCount, QByteArray &file);
+// The whole file as save() wrote it, for decode(); or the reason.
+struct Read {
+    std::optional<RomNeeds> needs;
+    QString problem;
+};
+// Only the needs made with the catalogue of this stamp count: others describe
+// another emulator.
+Read load(const QString &program, CatalogueStore::ProgramStamp stamp);
+// The same for a file's bytes (tests and fuzzing).
+Read parse(QByteArrayView file, std::optional<CatalogueStore::ProgramStamp> stamp);
+
+} // namespace RomNeedsStore

@@ -1,0 +1,88 @@
+// The needs file: a header that ties it to the catalogue it was made with,
+// then the collector's body.
+#include "core/audit/RomNeeds.h"
+
+#include "core/files/BinaryWriter.h"
+#include "core/files/SafeFile.h"
+
+#include <QtEndian>
+
+#include <cstring>
+
+namespace RomNeedsStore {
+
+namespace {
+
+constexpr char Magic[8] = {'Q', 'N', 'R', 'O', 'M', '\x01', '\r', '\n'};
+constexpr quint32 FormatVersion = 1;
+// Magic, format, the program's size and time, machine count.
+constexpr qsizetype HeaderBytes = 8 + 4 + 8 + 8 + 4;
+// The emulator's whole list needs some 25 MB; anything far past it is not ours.
+constexpr qint64 MaxFileBytes = qint64(512) << 20;
+
+} // namespace
+
+QString pathFor(const QString &program)
+{
+    QString path = CatalogueStore::pathFor(program);
+    path.chop(4); // ".bin"
+    return path + QStringLiteral("-romneeds.bin");
+}
+
+QString save(const QString &program, CatalogueStore::ProgramStamp stamp, int machineCount, QByteArray &file)
+{
+    static_assert(HeaderBytes == RomNeedsCollector::HeaderRoom);
+    if (file.size() < HeaderBytes)
+        return QStringLiteral("no ROM needs were gathered");
+    BinaryWriter header;
+    header.raw(Magic, sizeof Magic);
+    header.u32(FormatVersion);
+    header.i64(stamp.size);
+    header.i64(stamp.modified);
+    header.u32(quint32(machineCount));
+    std::memcpy(file.data(), header.bytes().constData(), size_t(HeaderBytes));
+    QString problem;
+    if (!CatalogueStore::ensureCacheDir(&problem))
+        return problem;
+    return SafeFile::replace(pathFor(program), file, 0600);
+}
+
+Read parse(QByteArrayView file, std::optional<CatalogueStore::ProgramStamp> stamp)
+{
+    Read result;
+    if (file.size() < HeaderBytes || std::memcmp(file.data(), Magic, sizeof Magic) != 0
+        || qFromLittleEndian<quint32>(file.data() + 8) != FormatVersion) {
+        result.problem = QStringLiteral("the stored ROM needs are damaged or of another version; "
+                                        "Update Game List writes them again");
+        return result;
+    }
+    const CatalogueStore::ProgramStamp made{qFromLittleEndian<qint64>(file.data() + 12),
+                                            qFromLittleEndian<qint64>(file.data() + 20)};
+    if (stamp && made != *stamp) {
+        result.problem = QStringLiteral("the stored ROM needs are of another game list; "
+                                        "Update Game List writes them again");
+        return result;
+    }
+    const quint32 count = qFromLittleEndian<quint32>(file.data() + 28);
+    result.needs = RomNeeds::decode(file.sliced(HeaderBytes), &result.problem);
+    if (result.needs && result.needs->machines().size() != count) {
+        result.needs.reset();
+        result.problem = QStringLiteral("the stored ROM needs are cut short; Update Game List writes them again");
+    }
+    return result;
+}
+
+Read load(const QString &program, CatalogueStore::ProgramStamp stamp)
+{
+    const SafeFile::Read file = SafeFile::readRegular(pathFor(program), MaxFileBytes);
+    if (!file.ok()) {
+        Read result;
+        result.problem = QStringLiteral("the ROM needs of the game list cannot be read (%1); "
+                                        "Update Game List writes them")
+                             .arg(file.problem);
+        return result;
+    }
+    return parse(file.bytes, stamp);
+}
+
+} // namespace RomNeedsStore

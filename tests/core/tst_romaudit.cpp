@@ -1,0 +1,373 @@
+// The audit of ROM sets: what each machine needs, read from a list XML and
+// stored; each set's verdict and files in every layout the emulator reads;
+// the archive results cache.
+#include "Fixtures.h"
+#include "Packs.h"
+#include "core/audit/AuditReport.h"
+#include "core/audit/RomAudit.h"
+#include "core/catalogue/ListXmlReader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+namespace {
+
+// Each file's contents: its name repeated, so every file has its own CRC.
+QByteArray contents(const QString &name, int size = 64)
+{
+    QByteArray bytes;
+    while (bytes.size() < size)
+        bytes += name.toUtf8();
+    return bytes.left(size);
+}
+
+QString crcOf(const QByteArray &bytes)
+{
+    return QStringLiteral("%1").arg(::crc32(0, reinterpret_cast<const Bytef *>(bytes.constData()), uInt(bytes.size())), 8, 16,
+                                    QLatin1Char('0'));
+}
+
+QString rom(const QString &name, const QString &extra = {})
+{
+    const QByteArray bytes = contents(name);
+    return QStringLiteral(R"(<rom name="%1" size="%2" crc="%3" sha1="%4"%5/>)")
+        .arg(name)
+        .arg(bytes.size())
+        .arg(crcOf(bytes), QString(40, u'a'), extra);
+}
+
+const QByteArray DiskSha1 = QByteArray::fromHex("0123456789abcdef0123456789abcdef01234567");
+
+QByteArray listXml()
+{
+    const QString machines[] = {
+        QStringLiteral(R"(<machine name="parent">%1%2</machine>)").arg(rom("p1"), rom("p2")),
+        QStringLiteral(R"(<machine name="clone" cloneof="parent" romof="parent">%1%2</machine>)")
+            .arg(rom("c1"), rom("p2", R"( merge="p2")")),
+        QStringLiteral(R"(<machine name="mybios" isbios="yes">%1</machine>)").arg(rom("bios1")),
+        QStringLiteral(R"(<machine name="biosgame" romof="mybios">%1%2</machine>)")
+            .arg(rom("b1"), rom("bios1", R"( merge="bios1" bios="default")")),
+        QStringLiteral(R"(<machine name="devgame">%1<device_ref name="mydev"/><device_ref name="cpu"/></machine>)").arg(rom("d1")),
+        QStringLiteral(R"(<machine name="mydev" isdevice="yes" runnable="no">%1</machine>)").arg(rom("dev1")),
+        QStringLiteral(R"(<machine name="devonly"><device_ref name="mydev"/></machine>)"),
+        QStringLiteral(R"(<machine name="cpu" isdevice="yes" runnable="no"/>)"),
+        QStringLiteral(R"(<machine name="nodumper">%1<rom name="n2" size="64" status="nodump"/></machine>)").arg(rom("n1")),
+        QStringLiteral(R"(<machine name="optgame">%1%2</machine>)").arg(rom("o1"), rom("o2", R"( optional="yes")")),
+        QStringLiteral(R"(<machine name="baddumper">%1</machine>)").arg(rom("bd", R"( status="baddump")")),
+        QStringLiteral(R"(<machine name="chdgame">%1<disk name="cgdisk" sha1="%2"/></machine>)")
+            .arg(rom("cg1"), QString::fromLatin1(DiskSha1.toHex())),
+        QStringLiteral(R"(<machine name="samplegame">%1<sample name="boom"/><sample name="bang"/></machine>)").arg(rom("s1")),
+        QStringLiteral(R"(<machine name="noroms"><description>Nothing</description></machine>)"),
+    };
+    QString xml = QStringLiteral("<?xml version=\"1.0\"?>\n<mame build=\"0.251\">\n");
+    for (const QString &machine : machines)
+        xml += machine + u'\n';
+    return (xml + QStringLiteral("</mame>\n")).toUtf8();
+}
+
+RomNeeds readNeeds()
+{
+    ListXmlReader reader;
+    const QByteArray xml = listXml();
+    // In small pieces, as the emulator's pipe gives them.
+    for (qsizetype at = 0; at < xml.size(); at += 7)
+        reader.feed(xml.constData() + at, std::min<qsizetype>(7, xml.size() - at));
+    if (!reader.finish())
+        qFatal("%s", qPrintable(reader.error()));
+    QString problem;
+    std::optional<RomNeeds> needs = RomNeeds::decode(reader.romNeeds().take().sliced(RomNeedsCollector::HeaderRoom), &problem);
+    if (!needs)
+        qFatal("%s", qPrintable(problem));
+    return std::move(*needs);
+}
+
+// A CHD header of version 5 with this SHA-1 of its contents.
+QByteArray chd(const QByteArray &sha1)
+{
+    QByteArray header(124, '\0');
+    header.replace(0, 8, "MComprHD");
+    header[11] = 124;
+    header[15] = 5;
+    header.replace(84, 20, sha1);
+    return header;
+}
+
+// Lays out one case: "parent.zip:p1,p2~crc", "parent/:p1", "parent.7z:p1",
+// "chdgame/:cgdisk.chd", "parent.zip=damaged", "parent.zip=fifo",
+// "parent.zip=loop". A member "x~crc" has one byte changed, "x~size" is cut
+// short, "x>y" is stored under the name y.
+void layOut(const QString &folder, const QStringList &layout)
+{
+    for (const QString &item : layout) {
+        const QString target = item.section(u':', 0, 0).section(u'=', 0, 0);
+        const QString path = folder + u'/' + target;
+        if (item.endsWith(QLatin1String("=damaged"))) {
+            writeFile(path, "PK\x03\x04 this is no zip at all");
+            continue;
+        }
+        if (item.endsWith(QLatin1String("=fifo"))) {
+            QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+            continue;
+        }
+        if (item.endsWith(QLatin1String("=loop"))) {
+            QVERIFY(QFile::link(path, path));
+            continue;
+        }
+        Members members;
+        for (const QString &member : item.section(u':', 1).split(u',', Qt::SkipEmptyParts)) {
+            QString name = member.section(u'~', 0, 0).section(u'>', 0, 0);
+            QByteArray bytes = name == QLatin1String("cgdisk.chd") ? chd(DiskSha1) : contents(name);
+            if (member.endsWith(QLatin1String("~crc")))
+                bytes[0] = char(bytes[0] ^ 1);
+            else if (member.endsWith(QLatin1String("~size")))
+                bytes.chop(8);
+            else if (member.endsWith(QLatin1String("~sha1")))
+                bytes = chd(QByteArray(20, '\x11'));
+            if (member.contains(u'>'))
+                name = member.section(u'>', 1);
+            members.append({name, bytes});
+        }
+        if (target.endsWith(u'/')) {
+            QDir().mkpath(path);
+            for (const auto &[name, bytes] : members)
+                writeFile(path + name, bytes);
+        } else if (target.endsWith(QLatin1String(".7z"))) {
+            makeSevenZip(path, members);
+        } else {
+            makeZip(path, members);
+        }
+    }
+}
+
+// The files that are not simply good: "p1=wrong CRC", in the emulator's order.
+QString notGood(const SetVerdict &verdict)
+{
+    QStringList out;
+    for (const FileVerdict &file : verdict.files) {
+        if (file.status == FileVerdict::Status::Good)
+            continue;
+        SetVerdict one;
+        one.files = {file};
+        const QString line = AuditReport::fileLines(one).section(QStringLiteral(" - "), 1).section(u'\n', 0, 0);
+        out << file.name + u'=' + line;
+    }
+    return out.join(u' ');
+}
+
+} // namespace
+
+class TestRomAudit : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void needsAreReadFromTheListXml()
+    {
+        const RomNeeds needs = readNeeds();
+        // Devices are kept too: their files are looked for with the machines that use them.
+        QCOMPARE(needs.machines().size(), size_t(14));
+        const MachineNeeds *clone = needs.find(QStringLiteral("clone"));
+        QVERIFY(clone);
+        QCOMPARE(clone->cloneOf, QStringLiteral("parent"));
+        QCOMPARE(clone->romOf, QStringLiteral("parent"));
+        QCOMPARE(clone->roms.size(), size_t(2));
+        QCOMPARE(clone->roms[1].merge, QStringLiteral("p2"));
+        QCOMPARE(QStringLiteral("%1").arg(clone->roms[0].crc, 8, 16, QLatin1Char('0')), crcOf(contents("c1")));
+        QCOMPARE(clone->roms[0].sha1, QByteArray(20, '\xaa'));
+        const MachineNeeds *nodumper = needs.find(QStringLiteral("nodumper"));
+        QVERIFY(nodumper->roms[1].flags & RomNeed::NoDump);
+        QVERIFY(!(nodumper->roms[1].flags & RomNeed::HasCrc));
+        QVERIFY(needs.find(QStringLiteral("optgame"))->roms[1].flags & RomNeed::Optional);
+        QVERIFY(needs.find(QStringLiteral("baddumper"))->roms[0].flags & RomNeed::BadDump);
+        QCOMPARE(needs.find(QStringLiteral("biosgame"))->roms[1].bios, QStringLiteral("default"));
+        QCOMPARE(needs.find(QStringLiteral("chdgame"))->disks.at(0).sha1, DiskSha1);
+        QCOMPARE(needs.find(QStringLiteral("samplegame"))->samples, QStringList({"boom", "bang"}));
+        QCOMPARE(needs.find(QStringLiteral("devgame"))->deviceRefs, QStringList({"mydev", "cpu"}));
+        QVERIFY(needs.find(QStringLiteral("mydev"))->isDevice);
+        QVERIFY(needs.find(QStringLiteral("mybios"))->isBios);
+    }
+
+    void needsFileIsTiedToItsCatalogue()
+    {
+        ScratchHome home;
+        ListXmlReader reader;
+        const QByteArray xml = listXml();
+        QVERIFY(reader.feed(xml.constData(), xml.size()) && reader.finish());
+        const int count = reader.romNeeds().machineCount();
+        const QString program = home.path(QStringLiteral("mame"));
+        const CatalogueStore::ProgramStamp stamp{1234, 5678};
+        QByteArray gathered = reader.romNeeds().take();
+        QCOMPARE(RomNeedsStore::save(program, stamp, count, gathered), QString());
+        QCOMPARE(permissions(RomNeedsStore::pathFor(program)), 0600);
+        QVERIFY(RomNeedsStore::load(program, stamp).needs);
+        // Another emulator's catalogue: its needs are not these.
+        const RomNeedsStore::Read other = RomNeedsStore::load(program, {1234, 9999});
+        QVERIFY(!other.needs);
+        QVERIFY(other.problem.contains(QLatin1String("another game list")));
+        // Cut short anywhere, it is refused, never half read.
+        const QByteArray file = readFile(RomNeedsStore::pathFor(program));
+        for (const qsizetype cut : {qsizetype(10), qsizetype(40), file.size() / 2, file.size() - 1}) {
+            const RomNeedsStore::Read read = RomNeedsStore::parse(file.left(cut), stamp);
+            QVERIFY2(!read.needs, qPrintable(QString::number(cut)));
+            QVERIFY(!read.problem.isEmpty());
+        }
+    }
+
+    void verdicts_data()
+    {
+        QTest::addColumn<QString>("machine");
+        QTest::addColumn<QStringList>("layout");
+        QTest::addColumn<QString>("summary");
+        QTest::addColumn<QString>("files");   // the files that are not good
+        QTest::addColumn<QString>("problem"); // part of what the verdict says of a place, or empty
+
+        QTest::newRow("split parent") << "parent" << QStringList{"parent.zip:p1,p2"} << "good" << "" << "";
+        QTest::newRow("split clone") << "clone" << QStringList{"parent.zip:p1,p2", "clone.zip:c1"} << "good" << "" << "";
+        QTest::newRow("clone inside the merged parent") << "clone" << QStringList{"parent.zip:p1,p2,c1"} << "good" << "" << "";
+        QTest::newRow("non-merged clone") << "clone" << QStringList{"clone.zip:c1,p2"} << "good" << "" << "";
+        QTest::newRow("clone with only the parent's files") << "clone" << QStringList{"parent.zip:p1,p2"} << "not found" << "c1=NOT FOUND" << "";
+        QTest::newRow("BIOS missing") << "biosgame" << QStringList{"biosgame.zip:b1"} << "bad" << "bios1=NOT FOUND (mybios)" << "";
+        QTest::newRow("BIOS in its own set") << "biosgame" << QStringList{"biosgame.zip:b1", "mybios.zip:bios1"} << "good" << "" << "";
+        QTest::newRow("only the BIOS") << "biosgame" << QStringList{"mybios.zip:bios1"} << "not found" << "b1=NOT FOUND" << "";
+        QTest::newRow("device set missing") << "devgame" << QStringList{"devgame.zip:d1"} << "bad" << "dev1=NOT FOUND (mydev)" << "";
+        QTest::newRow("device in its own set") << "devgame" << QStringList{"devgame.zip:d1", "mydev.zip:dev1"} << "good" << "" << "";
+        QTest::newRow("device inside the machine's set") << "devgame" << QStringList{"devgame.zip:d1,dev1"} << "good" << "" << "";
+        QTest::newRow("only the device") << "devgame" << QStringList{"mydev.zip:dev1"} << "not found" << "d1=NOT FOUND" << "";
+        QTest::newRow("only a device's files, there") << "devonly" << QStringList{"mydev.zip:dev1"} << "good" << "" << "";
+        QTest::newRow("only a device's files, missing") << "devonly" << QStringList{} << "not found" << "dev1=NOT FOUND (mydev)" << "";
+        QTest::newRow("clone's own file wrong in the parent's set") << "clone" << QStringList{"parent.zip:p1,p2,c1~crc"} << "bad" << "c1=INCORRECT CHECKSUM:" << "";
+        QTest::newRow("clone's own file is the parent's") << "clone" << QStringList{"parent.zip:p1,p2,p1>c1"} << "not found" << "c1=INCORRECT CHECKSUM:" << "";
+        QTest::newRow("clone's own file wrong in its own set") << "clone" << QStringList{"parent.zip:p1,p2", "clone.zip:c1~crc"} << "bad" << "c1=INCORRECT CHECKSUM:" << "";
+        QTest::newRow("wrong CRC") << "parent" << QStringList{"parent.zip:p1~crc,p2"} << "bad" << "p1=INCORRECT CHECKSUM:" << "";
+        QTest::newRow("wrong size") << "parent" << QStringList{"parent.zip:p1~size,p2"} << "bad" << "p1=INCORRECT LENGTH: 56 bytes" << "";
+        QTest::newRow("found by CRC under another name") << "parent" << QStringList{"parent.zip:p1>other.bin,p2"} << "good" << "" << "";
+        QTest::newRow("nodump missing") << "nodumper" << QStringList{"nodumper.zip:n1"} << "best available" << "n2=NOT FOUND - NO GOOD DUMP KNOWN" << "";
+        QTest::newRow("nodump there") << "nodumper" << QStringList{"nodumper.zip:n1,n2"} << "best available" << "n2=NO GOOD DUMP KNOWN" << "";
+        QTest::newRow("optional missing") << "optgame" << QStringList{"optgame.zip:o1"} << "best available" << "o2=NOT FOUND BUT OPTIONAL" << "";
+        QTest::newRow("bad dump") << "baddumper" << QStringList{"baddumper.zip:bd"} << "best available" << "bd=NEEDS REDUMP" << "";
+        QTest::newRow("CHD") << "chdgame" << QStringList{"chdgame.zip:cg1", "chdgame/:cgdisk.chd"} << "good" << "" << "";
+        QTest::newRow("CHD of other contents") << "chdgame" << QStringList{"chdgame.zip:cg1", "chdgame/:cgdisk.chd~sha1"} << "bad" << "cgdisk=INCORRECT CHECKSUM:" << "";
+        QTest::newRow("CHD missing") << "chdgame" << QStringList{"chdgame.zip:cg1"} << "bad" << "cgdisk=NOT FOUND" << "";
+        QTest::newRow("samples are no part of the verdict") << "samplegame" << QStringList{"samplegame.zip:s1"} << "good" << "" << "";
+        QTest::newRow("7z") << "parent" << QStringList{"parent.7z:p1,p2"} << "good" << "" << "";
+        QTest::newRow("7z, a file cut short") << "parent" << QStringList{"parent.7z:p1~size,p2"} << "bad" << "p1=INCORRECT LENGTH: 56 bytes" << "";
+        QTest::newRow("folder") << "parent" << QStringList{"parent/:p1,p2"} << "good" << "" << "";
+        QTest::newRow("folder, wrong CRC") << "parent" << QStringList{"parent/:p1~crc,p2"} << "bad" << "p1=INCORRECT CHECKSUM:" << "";
+        QTest::newRow("folder, renamed file is not found by CRC") << "parent" << QStringList{"parent/:p1>other.bin,p2"} << "bad" << "p1=NOT FOUND" << "";
+        QTest::newRow("damaged zip") << "parent" << QStringList{"parent.zip=damaged"} << "not found" << "p1=NOT FOUND p2=NOT FOUND" << "not a zip archive or is damaged";
+        QTest::newRow("damaged zip, never needed") << "parent" << QStringList{"parent.zip=damaged", "parent/:p1,p2"} << "good" << "" << "";
+        QTest::newRow("FIFO in place of a zip") << "parent" << QStringList{"parent.zip=fifo"} << "not found" << "p1=NOT FOUND p2=NOT FOUND" << "not a regular file";
+        QTest::newRow("FIFO in a set's folder") << "parent" << QStringList{"parent/:p1", "parent/p2=fifo"} << "bad" << "p2=NOT FOUND" << "not a regular file";
+        QTest::newRow("symlink loop") << "parent" << QStringList{"parent.zip=loop"} << "not found" << "p1=NOT FOUND p2=NOT FOUND" << "cannot be followed";
+        QTest::newRow("needs nothing") << "noroms" << QStringList{} << "needs nothing" << "" << "";
+    }
+
+    void verdicts()
+    {
+        QFETCH(QString, machine);
+        QFETCH(QStringList, layout);
+        QFETCH(QString, summary);
+        QFETCH(QString, files);
+        QFETCH(QString, problem);
+
+        QTemporaryDir roms;
+        layOut(roms.path(), layout);
+        const QStringList before = QDir(roms.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+        const RomNeeds needs = readNeeds();
+        ArchiveCache cache;
+        SetShelf shelf({roms.path()}, cache);
+        RomAudit audit(needs, shelf);
+        const SetVerdict verdict = audit.audit(*needs.find(machine));
+        QCOMPARE(AuditReport::summaryWords(verdict.summary), summary);
+        QCOMPARE(notGood(verdict), files);
+        if (problem.isEmpty())
+            QVERIFY2(verdict.problems.isEmpty(), qPrintable(verdict.problems.join(u'\n')));
+        else
+            QVERIFY2(verdict.problems.join(u'\n').contains(problem), qPrintable(verdict.problems.join(u'\n')));
+        // An audit only ever reads.
+        QCOMPARE(namesBesides(roms.path(), before), QStringList());
+    }
+
+    void samplesAreLookedForInTheSampleFolders()
+    {
+        QTemporaryDir roms, samples;
+        layOut(roms.path(), {"samplegame.zip:s1"});
+        makeZip(samples.path() + QStringLiteral("/samplegame.zip"), {{"boom.wav", "RIFF"}});
+        const RomNeeds needs = readNeeds();
+        ArchiveCache cache, sampleCache;
+        SetShelf shelf({roms.path()}, cache), sampleShelf({samples.path()}, sampleCache);
+        RomAudit audit(needs, shelf, &sampleShelf);
+        const SetVerdict verdict = audit.audit(*needs.find(QStringLiteral("samplegame")));
+        QCOMPARE(verdict.summary, SetVerdict::Summary::Good);
+        QCOMPARE(verdict.missingSamples, QStringList{"bang"});
+    }
+
+    void unreadableFolderSaysWhy()
+    {
+        if (::geteuid() == 0)
+            QSKIP("permissions do not hold for root");
+        QTemporaryDir roms;
+        layOut(roms.path(), {"parent/:p1,p2"});
+        QVERIFY(QFile::setPermissions(roms.path() + QStringLiteral("/parent"), QFileDevice::Permissions()));
+        const RomNeeds needs = readNeeds();
+        ArchiveCache cache;
+        SetShelf shelf({roms.path()}, cache);
+        RomAudit audit(needs, shelf);
+        const SetVerdict verdict = audit.audit(*needs.find(QStringLiteral("parent")));
+        QFile::setPermissions(roms.path() + QStringLiteral("/parent"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QCOMPARE(verdict.summary, SetVerdict::Summary::NotFound);
+        QVERIFY(verdict.problems.join(u' ').contains(QLatin1String("cannot be read")));
+    }
+
+    void unchangedArchivesComeFromTheCache()
+    {
+        ScratchHome home;
+        QTemporaryDir roms;
+        layOut(roms.path(), {"parent.zip:p1,p2", "parent/:p1"});
+        const QString zip = roms.path() + QStringLiteral("/parent.zip");
+        const QString cacheFile = home.path(QStringLiteral("archives.bin"));
+        const RomNeeds needs = readNeeds();
+        auto auditOnce = [&] {
+            ArchiveCache cache = ArchiveCache::load(cacheFile);
+            SetShelf shelf({roms.path()}, cache);
+            RomAudit audit(needs, shelf);
+            const SetVerdict verdict = audit.audit(*needs.find(QStringLiteral("parent")));
+            [&] { QCOMPARE(cache.saveIfChanged(cacheFile, true), QString()); }();
+            return verdict.summary;
+        };
+        // Whole seconds, so that the time set again below is the same to the nanosecond.
+        const QDateTime time = QDateTime::fromSecsSinceEpoch(1700000000);
+        QFile file(zip);
+        const auto touch = [&](const QDateTime &when) {
+            QVERIFY(file.open(QIODevice::ReadWrite) && file.setFileTime(when, QFileDevice::FileModificationTime));
+            file.close();
+        };
+        touch(time);
+        QCOMPARE(auditOnce(), SetVerdict::Summary::Good);
+        // The same size and time: the zip is not read again, so its new
+        // (damaged) bytes go unseen.
+        QByteArray bytes = readFile(zip);
+        bytes.fill('x');
+        writeFile(zip, bytes);
+        touch(time);
+        QCOMPARE(auditOnce(), SetVerdict::Summary::Good);
+        // A new time: read again, and found damaged; the folder still has p1 only.
+        touch(time.addSecs(5));
+        QCOMPARE(auditOnce(), SetVerdict::Summary::Bad);
+
+        const QByteArray kept = readFile(cacheFile);
+        QVERIFY(ArchiveCache::parse(kept));
+        QCOMPARE(ArchiveCache::parse(kept)->count(), 1); // the loose p1; the damaged zip is not kept
+        for (const qsizetype cut : {qsizetype(3), qsizetype(16), kept.size() - 1})
+            QVERIFY(!ArchiveCache::parse(kept.left(cut)));
+    }
+};
+
+QTEST_APPLESS_MAIN(TestRomAudit)
+#include "tst_romaudit.moc"
