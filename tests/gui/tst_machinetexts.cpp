@@ -146,9 +146,9 @@ private slots:
     }
 
     // The window's thread never waits on a text file: a history.dat whose
-    // one entry names millions of machines and holds a line of a MiB is
-    // indexed by the worker while the window goes on, and the line is cut
-    // when shown.
+    // one entry names millions of machines and holds a line of a MiB, and a
+    // catver.ini of 20,000 categories, are read by the worker while the
+    // window goes on, and the line is cut when shown.
     void theWindowGoesOnWhileAHostileTextIsRead()
     {
         Sandbox box;
@@ -163,6 +163,11 @@ private slots:
         dat += "\n$bio\n" + QByteArray(1 << 20, 'x') + "\n$end\n";
         dat += QByteArray("$info=pacman\n$bio\nshort line\n$end\n").repeated(200000);
         writeFile(hostile + "/history.dat", dat);
+        // And a catver.ini of more categories than a menu offers.
+        QByteArray catver = "[Category]\n";
+        for (int i = 0; i < 300000; ++i)
+            catver += "m" + QByteArray::number(i) + "=Genre " + QByteArray::number(i % 20000) + " / Sub\n";
+        writeFile(hostile + "/catver.ini", catver);
         child<QTabWidget>(g, "pictureTabs")->setCurrentIndex(1);
         details(box, "galaga");
 

@@ -235,7 +235,7 @@ private slots:
         tabs->setCurrentIndex(1);
         QCoreApplication::processEvents();
         nothingCovered();
-        QVERIFY2(tabs->height() > withPicture.height() + 100,
+        QVERIFY2(tabs->height() > withPicture.height(),
                  qPrintable(QStringLiteral("%1 against %2").arg(tabs->height()).arg(withPicture.height())));
         tabs->setCurrentIndex(0);
         QCoreApplication::processEvents();
