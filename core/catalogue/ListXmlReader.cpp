@@ -118,6 +118,7 @@ struct ListXmlReader::Parser {
             machine = MachineInfo();
             software = SystemSoftware();
             details.start();
+            setup.start();
             keep = true;
             for (const char **a = attributes; *a; a += 2) {
                 const char *key = a[0];
@@ -141,6 +142,8 @@ struct ListXmlReader::Parser {
             }
             return;
         }
+        if (inMachine && keep)
+            setup.element(depth, name, attributes);
         if (depth == 4 && inMachine && inInput && is(name, "control")) {
             details.control(attributes);
             return;
@@ -289,6 +292,7 @@ struct ListXmlReader::Parser {
             owner->m_software.push_back(std::move(software));
         }
         owner->m_details.push_back(details.finish());
+        owner->m_setups.push_back(setup.finish());
         owner->m_machines.push_back(std::move(machine));
     }
 
@@ -303,6 +307,7 @@ struct ListXmlReader::Parser {
     bool inDevice = false;
     bool inInput = false;
     MachineDetailsCollector details;
+    MachineSetupCollector setup;
     std::string chars;
     bool sawRoot = false;
     qint64 fed = 0;       // bytes given to expat so far

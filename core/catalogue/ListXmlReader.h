@@ -2,6 +2,7 @@
 
 #include "core/catalogue/GameTable.h"
 #include "core/catalogue/MachineDetails.h"
+#include "core/catalogue/MachineSetup.h"
 #include "core/software/SoftwareList.h"
 
 #include <QString>
@@ -50,6 +51,8 @@ public:
     // The software lists and media slots of each kept machine that names a
     // software list, in catalogue order.
     std::vector<SystemSoftware> takeSoftware() { return std::move(m_software); }
+    // Each kept machine's setup (MachineSetup::encode()), in catalogue order.
+    std::vector<QByteArray> takeSetups() { return std::move(m_setups); }
 
 private:
     struct Parser;
@@ -62,6 +65,7 @@ private:
     std::vector<MachineInfo> m_machines;
     std::vector<QByteArray> m_details;
     std::vector<SystemSoftware> m_software;
+    std::vector<QByteArray> m_setups;
     QString m_build;
     QString m_error;
     int m_skipped = 0;
