@@ -6,7 +6,9 @@
 #include "gui/Layout.h"
 #include "gui/LoadingNotice.h"
 #include "gui/MessageBox.h"
+#include "gui/games/FileStarter.h"
 #include "gui/games/GameListPane.h"
+#include "gui/games/MachineOptionsDialog.h"
 #include "gui/games/MachinePane.h"
 #include "gui/games/PicturePane.h"
 #include "gui/games/RecentGamesDialog.h"
@@ -23,7 +25,8 @@
 #include <QPushButton>
 
 GamesWindow::GamesWindow(Session &session, QMdiArea *workspace, QWidget *parent)
-    : QWidget(parent), m_session(session), m_workspace(workspace), m_memory(new ViewMemory(this))
+    : QWidget(parent), m_session(session), m_workspace(workspace), m_memory(new ViewMemory(this)),
+      m_files(new FileStarter(session, this))
 {
     setObjectName(QStringLiteral("gamesWindow"));
     setWindowTitle(QStringLiteral("Mame Games. Choose And Play :-)"));
@@ -49,6 +52,7 @@ GamesWindow::GamesWindow(Session &session, QMdiArea *workspace, QWidget *parent)
     connect(m_list, &GameListPane::recentRequested, this, &GamesWindow::showRecentGames);
     connect(m_list, &GameListPane::checkRomsRequested, this, &GamesWindow::checkRomsRequested);
     connect(m_machine, &MachinePane::problem, this, &GamesWindow::setStatus);
+    connect(&m_session.machineOptions(), &MachineOptions::notice, this, &GamesWindow::setStatus);
     connect(m_machine, &MachinePane::machineRequested, this, &GamesWindow::selectEntry);
 
     m_workspace->viewport()->installEventFilter(this);
@@ -151,7 +155,11 @@ void GamesWindow::buildCommands()
     QAction *recent = addCommand("recentAction", QStringLiteral("Recently played..."), QKeySequence(Qt::CTRL | Qt::Key_R));
     QAction *find = addCommand("findAction", QStringLiteral("Search"), QKeySequence::Find);
     QAction *escape = addCommand("clearSearchAction", QStringLiteral("Clear search"), QKeySequence(Qt::Key_Escape));
+    m_machineOptionsAction = addCommand("machineOptionsAction", QStringLiteral("Machine Options..."), {});
+    m_startWithFileAction = addCommand("startWithFileAction", QStringLiteral("Start with File..."), {});
     m_playAction->setEnabled(false);
+    connect(m_machineOptionsAction, &QAction::triggered, this, Guard::handler(this, &GamesWindow::showMachineOptions));
+    connect(m_startWithFileAction, &QAction::triggered, this, Guard::handler(this, &GamesWindow::startWithFile));
     connect(m_playAction, &QAction::triggered, this, Guard::handler(this, &GamesWindow::playSelectedGame));
     // triggered, not toggled: the check mark follows the chosen game, and
     // only a person's choice changes a favourite.
@@ -162,7 +170,7 @@ void GamesWindow::buildCommands()
         m_list->searchBox()->selectAll();
     });
     connect(escape, &QAction::triggered, this, &GamesWindow::clearSearch);
-    m_list->setRowActions({m_playAction, m_favouriteAction, recent});
+    m_list->setRowActions({m_playAction, m_favouriteAction, recent, m_machineOptionsAction, m_startWithFileAction});
 }
 
 QMdiSubWindow *GamesWindow::subWindow() const
@@ -201,6 +209,8 @@ void GamesWindow::selectionChanged()
     const bool chosen = m_session.hasSelection();
     m_playButton->setEnabled(chosen);
     m_playAction->setEnabled(chosen);
+    m_machineOptionsAction->setEnabled(chosen && m_session.hasCurrentCatalogue());
+    m_startWithFileAction->setEnabled(m_files->canStart());
     m_favouriteAction->setChecked(chosen && m_session.isFavourite(m_session.games().gameName(m_session.selectedEntry())));
 }
 
@@ -288,6 +298,20 @@ void GamesWindow::showRecentGames()
     m_recent->show();
     m_recent->raise();
     m_recent->activateWindow();
+}
+
+void GamesWindow::showMachineOptions()
+{
+    if (!m_session.hasSelection() || !m_session.hasCurrentCatalogue())
+        return;
+    const int entry = m_session.selectedEntry();
+    MachineOptionsDialog dialog(m_session, m_session.games().gameName(entry), entry, this);
+    dialog.exec();
+}
+
+void GamesWindow::startWithFile()
+{
+    m_files->startChosen();
 }
 
 RecentGamesDialog *GamesWindow::recentGamesDialog() const
