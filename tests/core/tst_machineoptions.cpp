@@ -21,35 +21,8 @@
 
 namespace {
 
-// Four machines as Debian's emulator lists them, cut down: a Neo-Geo game
-// with BIOS sets and a memory card, a computer with RAM sizes, a slot and two
-// devices for .tap, one with no choices, and a device that is not runnable.
-const QByteArray ListXml = R"xml(<?xml version="1.0"?>
-<mame build="0.251 (test)">
-<machine name="kof98" romof="neogeo">
-  <description>The King of Fighters '98</description>
-  <biosset name="euro" description="Europe MVS (Ver. 2)"/>
-  <biosset name="unibios40" description="Universe BIOS (Hack, Ver. 4.0)"/>
-  <rom name="a.bin" size="16"/>
-  <device type="memcard" tag="memcard"><instance name="memcard" briefname="memc"/><extension name="neo"/></device>
-  <device type="cartridge" tag="cslot1" fixed_image="1" interface="neo_cart"/>
-</machine>
-<machine name="spectrum">
-  <description>ZX Spectrum</description>
-  <device type="snapshot" tag="snapshot"><instance name="snapshot" briefname="dump"/><extension name="SNA"/><extension name="tap"/></device>
-  <device type="cassette" tag="cassette" interface="spectrum_cass"><instance name="cassette" briefname="cass"/><extension name="tap"/><extension name="wav"/></device>
-  <slot name="exp">
-    <slotoption name="kempjoy" devname="spectrum_kempjoy" default="yes"/>
-    <slotoption name="specdrum" devname="spectrum_specdrum"/>
-    <slotoption name="bad option" devname="x"/>
-  </slot>
-  <ramoption name="16K">16384</ramoption>
-  <ramoption name="48K" default="yes">49152</ramoption>
-</machine>
-<machine name="pong"><description>Pong</description></machine>
-<machine name="c1541" isdevice="yes"><description>C1541</description><biosset name="x" description="x"/></machine>
-</mame>
-)xml";
+// Machines as Debian's emulator lists them, cut down (see the file).
+const QByteArray ListXml = readFile(QStringLiteral(QUARNEL_FIXTURES "/listxml/setups.xml"));
 
 std::vector<QByteArray> readSetups(const QByteArray &xml)
 {
@@ -95,7 +68,7 @@ private slots:
     void setupsComeFromTheListXml()
     {
         const std::vector<QByteArray> setups = readSetups(ListXml);
-        QCOMPARE(setups.size(), size_t(3)); // the device is no machine of the list
+        QCOMPARE(setups.size(), size_t(4)); // the device is no machine of the list
 
         const MachineSetup kof98 = setupOf(ListXml, 0);
         QCOMPARE(kof98.biosSets.size(), 2);
@@ -143,26 +116,26 @@ private slots:
         const QString program = home.path("mame");
         const CatalogueStore::ProgramStamp stamp{100, 200};
         QVERIFY(SetupStore::save(program, stamp, readSetups(ListXml), {"crt-geom", "has space", "default"}).isEmpty());
-        const SetupStore::Read read = SetupStore::load(program, stamp, 3, 1);
+        const SetupStore::Read read = SetupStore::load(program, stamp, 4, 1);
         QVERIFY(read.problem.isEmpty());
         QCOMPARE(*read.setup, setupOf(ListXml, 1));
         QCOMPARE(read.shaderChains, (QStringList{"crt-geom", "default"}));
         // Another catalogue's file describes other machines: none, and nothing to tell.
-        QVERIFY(!SetupStore::load(program, {101, 200}, 3, 1).setup);
-        QVERIFY(!SetupStore::load(program, stamp, 4, 1).setup);
-        QVERIFY(!SetupStore::load(program, stamp, 3, 3).setup);
+        QVERIFY(!SetupStore::load(program, {101, 200}, 4, 1).setup);
+        QVERIFY(!SetupStore::load(program, stamp, 5, 1).setup);
+        QVERIFY(!SetupStore::load(program, stamp, 4, 4).setup);
 
         // Cut short: said, never read past the end.
         QByteArray bytes = readFile(SetupStore::pathFor(program));
         writeFile(SetupStore::pathFor(program), bytes.left(bytes.size() - 200));
-        const SetupStore::Read cut = SetupStore::load(program, stamp, 3, 1);
+        const SetupStore::Read cut = SetupStore::load(program, stamp, 4, 1);
         QVERIFY(!cut.setup);
         QVERIFY(cut.problem.contains("damaged"));
 
         // A FIFO in its place does not hold the window.
         QFile::remove(SetupStore::pathFor(program));
         QCOMPARE(::mkfifo(native(SetupStore::pathFor(program)).constData(), 0600), 0);
-        QVERIFY(!SetupStore::load(program, stamp, 3, 1).setup);
+        QVERIFY(!SetupStore::load(program, stamp, 4, 1).setup);
     }
 
     void commandLinePerKind_data()
