@@ -92,15 +92,3 @@ private:
     HistoryFile::State m_state;
     std::unique_ptr<LockedSave> m_save;
 };
-
-namespace MachineOptionsFile {
-// The file's text for these entries, and the entries in a text: the lines
-// that could not be read are counted in bad (the first one's number and why).
-struct Line {
-    QString machine;
-    QString key;
-    QString value;
-};
-QByteArray serialize(const QList<Line> &lines);
-QList<Line> parse(const QByteArray &bytes, int *badLine, QString *why);
-} // namespace MachineOptionsFile
