@@ -112,4 +112,9 @@ struct Read {
 // none and no problem; a damaged one says so.
 Read load(const QString &program, CatalogueStore::ProgramStamp stamp, int count, int machine);
 
+// The machines (numbers from 0) with a media device that takes files with
+// this extension. Reads the whole file: for a worker thread.
+QList<int> machinesTaking(const QString &program, CatalogueStore::ProgramStamp stamp, int count,
+                          const QString &extension);
+
 } // namespace SetupStore

@@ -143,4 +143,48 @@ Read load(const QString &program, CatalogueStore::ProgramStamp stamp, int count,
     return read;
 }
 
+QList<int> machinesTaking(const QString &program, CatalogueStore::ProgramStamp stamp, int count,
+                          const QString &extension)
+{
+    QList<int> found;
+    const QByteArray wanted = extension.toLower().toLatin1();
+    if (count <= 0 || !MachineSetup::isWord(wanted))
+        return found;
+    const SafeFile::Read read = SafeFile::readRegular(pathFor(program), SafeFile::ListLimit);
+    const QByteArray &bytes = read.bytes;
+    const qint64 blobStart = HeaderBytes + (qint64(count) + 1) * 4;
+    if (!read.ok() || bytes.size() < blobStart || std::memcmp(bytes.constData(), Magic, sizeof Magic) != 0
+        || qFromLittleEndian<quint32>(bytes.constData() + 12) != quint32(count)
+        || CatalogueStore::ProgramStamp{qFromLittleEndian<qint64>(bytes.constData() + 16),
+                                        qFromLittleEndian<qint64>(bytes.constData() + 24)} != stamp)
+        return found;
+    for (int machine = 0; machine < count; ++machine) {
+        const char *offsets = bytes.constData() + HeaderBytes + qint64(machine) * 4;
+        const quint32 begin = qFromLittleEndian<quint32>(offsets);
+        const quint32 end = qFromLittleEndian<quint32>(offsets + 4);
+        if (end < begin || blobStart + end > bytes.size())
+            break;
+        const QByteArrayView record(bytes.constData() + blobStart + begin, end - begin);
+        // Only device lines name extensions: their last field, a comma list.
+        for (qsizetype at = 0; at < record.size();) {
+            qsizetype lineEnd = record.indexOf('\n', at);
+            if (lineEnd < 0)
+                lineEnd = record.size();
+            const QByteArrayView line = record.sliced(at, lineEnd - at);
+            at = lineEnd + 1;
+            if (!line.startsWith('d'))
+                continue;
+            const QByteArrayView list = line.sliced(line.lastIndexOf('\x1f') + 1);
+            bool takes = false;
+            for (QByteArrayView one : QByteArray::fromRawData(list.data(), list.size()).split(','))
+                takes = takes || one == wanted;
+            if (takes) {
+                found << machine;
+                break;
+            }
+        }
+    }
+    return found;
+}
+
 } // namespace SetupStore

@@ -41,6 +41,12 @@ public:
     // The catalogue in hand: made from this emulator program (empty for the
     // old lists, whose machines have no setup), with this many machines.
     void setCatalogue(const QString &program, CatalogueStore::ProgramStamp stamp, int count);
+    struct Catalogue {
+        QString program;
+        CatalogueStore::ProgramStamp stamp;
+        int count = 0;
+    };
+    Catalogue catalogue() const { return {m_program, m_stamp, m_count}; }
     // What list entry `entry` (from 1) can be set up with.
     SetupStore::Read setup(int entry) const;
     // The words that carry what is set for this machine (list entry `entry`);

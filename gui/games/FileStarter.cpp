@@ -2,9 +2,12 @@
 
 #include "core/Session.h"
 #include "gui/Ask.h"
+#include "gui/Guard.h"
 #include "gui/MessageBox.h"
 
 #include <QFileInfo>
+#include <QPointer>
+#include <QThreadPool>
 #include <QWidget>
 
 FileStarter::FileStarter(Session &session, QWidget *window) : QObject(window), m_session(session), m_window(window) {}
@@ -69,4 +72,55 @@ void FileStarter::start(int entry, const QString &file)
     }
     if (const auto error = m_session.startWithFile(machine, devices.at(picked).brief, file))
         MessageBox::showError(*error);
+}
+
+void FileStarter::offer(const QString &file)
+{
+    const QString problem = LaunchOptions::fileProblem(file);
+    if (!problem.isEmpty()) {
+        MessageBox::show(problem);
+        return;
+    }
+    const MachineOptions::Catalogue catalogue = m_session.machineOptions().catalogue();
+    if (catalogue.program.isEmpty()) {
+        MessageBox::show(QStringLiteral("Files start on today's emulator's systems: Update Game List first."));
+        return;
+    }
+    const quint64 offer = ++m_offer;
+    const QString extension = QFileInfo(file).suffix();
+    QPointer<FileStarter> self(this);
+    // Every machine's setup is read: never on the window's thread.
+    QThreadPool::globalInstance()->start([self, offer, catalogue, extension, file] {
+        const QList<int> machines =
+            SetupStore::machinesTaking(catalogue.program, catalogue.stamp, catalogue.count, extension);
+        QMetaObject::invokeMethod(self, [self, offer, catalogue, file, machines] {
+            // Only the answer for the latest drop on the same list counts.
+            if (self && offer == self->m_offer
+                && self->m_session.machineOptions().catalogue().program == catalogue.program
+                && self->m_session.gameCount() == catalogue.count)
+                Guard::guarded([&] { self->offerSystems(file, machines); });
+        });
+    });
+}
+
+void FileStarter::offerSystems(const QString &file, const QList<int> &machines)
+{
+    emit offered();
+    if (machines.isEmpty()) {
+        MessageBox::show(QStringLiteral("No system takes .%1 files.").arg(QFileInfo(file).suffix()));
+        return;
+    }
+    QList<int> entries;
+    for (const int machine : machines)
+        entries << machine + 1;
+    const int chosen = m_session.hasSelection() ? m_session.selectedEntry() : 0;
+    if (entries.removeOne(chosen))
+        entries.prepend(chosen);
+    QStringList titles;
+    for (const int entry : std::as_const(entries))
+        titles << QStringLiteral("%1 (%2)").arg(m_session.games().title(entry), m_session.games().gameName(entry));
+    const int picked = Ask::choose(m_window, QStringLiteral("Start with File"),
+                                   QStringLiteral("Start %1 on:").arg(QFileInfo(file).fileName()), titles);
+    if (picked >= 0 && picked < entries.size())
+        start(entries.at(picked), file);
 }

@@ -22,8 +22,19 @@ public:
     void startChosen();
     // Starts list entry `entry` with this file.
     void start(int entry, const QString &file);
+    // A file dropped on the Games window: the systems whose devices take its
+    // extension are looked up on a worker, then offered (the chosen one
+    // first) and the one picked starts with it.
+    void offer(const QString &file);
+
+signals:
+    // The systems for a dropped file were found and offered (for tests).
+    void offered();
 
 private:
+    void offerSystems(const QString &file, const QList<int> &machines);
+
     Session &m_session;
     QWidget *m_window;
+    quint64 m_offer = 0; // the latest drop; an older one's answer is dropped
 };

@@ -18,6 +18,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -31,6 +33,7 @@ GamesWindow::GamesWindow(Session &session, QMdiArea *workspace, QWidget *parent)
     setObjectName(QStringLiteral("gamesWindow"));
     setWindowTitle(QStringLiteral("Mame Games. Choose And Play :-)"));
     setFocusPolicy(Qt::ClickFocus);
+    setAcceptDrops(true);
     resize(Layout::size(10800, 7890));
 
     buildControls();
@@ -293,6 +296,9 @@ void GamesWindow::showRecentGames()
     if (!m_recent) {
         m_recent = new RecentGamesDialog(m_session, this);
         connect(m_recent, &RecentGamesDialog::playRequested, this, &GamesWindow::playEntry);
+        connect(m_recent, &RecentGamesDialog::playFileRequested, this, [this](int entry, const QString &file) {
+            Guard::guarded([&] { m_files->start(entry, file); });
+        });
     }
     m_recent->refresh();
     m_recent->show();
@@ -329,6 +335,22 @@ void GamesWindow::fitToArea()
     const QSize area = m_workspace->viewport()->size();
     sub->setFixedSize(Layout::size(12000, 8600).expandedTo(area));
     m_layout.apply(area - Layout::size(11055, 8685));
+}
+
+void GamesWindow::dragEnterEvent(QDragEnterEvent *event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.size() == 1 && urls.front().isLocalFile() && m_session.hasCurrentCatalogue())
+        event->acceptProposedAction();
+}
+
+void GamesWindow::dropEvent(QDropEvent *event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.size() != 1 || !urls.front().isLocalFile())
+        return;
+    event->acceptProposedAction();
+    Guard::guarded([&] { m_files->offer(urls.front().toLocalFile()); });
 }
 
 bool GamesWindow::eventFilter(QObject *watched, QEvent *event)

@@ -395,7 +395,10 @@ def machine_options(s, config):
     press(app, "menu item", "Games")
     press(app, "menu item", "Machine Options...")
     dialog = wait_for("the options dialog", lambda: find(app, "dialog", "Machine Options: pong"))
-    screen = wait_for("the Screen choice", lambda: find(dialog, "combo box", "Screen"))
+    # A choice box shows by its accessible name or by its current text: the
+    # Screen box is the top one of a machine without BIOS, RAM or slots.
+    boxes = wait_for("the choice boxes", lambda: find_all(dialog, "combo box", None, lambda n, v: True))
+    screen = min(boxes, key=lambda node: extents(node)[1])
     click(screen)
     time.sleep(0.5)
     subprocess.run(["xdotool", "key", "Down", "Return"], check=True)

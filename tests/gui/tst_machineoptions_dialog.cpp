@@ -11,12 +11,16 @@
 #include "gui/games/DetailsPane.h"
 #include "gui/games/GamesWindow.h"
 #include "gui/games/MachineOptionsDialog.h"
+#include "gui/games/FileStarter.h"
 #include "gui/games/MachinePane.h"
+#include "gui/games/RecentGamesDialog.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QTreeWidget>
 
 #include <sys/stat.h>
 
@@ -212,6 +216,42 @@ private slots:
         Platform::setInterpreterForTesting({});
         QCOMPARE(Ask::lastItems(), (QStringList{"snapshot (-dump)", "cassette (-cass)"}));
         QVERIFY(readFile(Platform::batchFile()).contains(" spectrum -cass "));
+    }
+
+    void droppedFileOffersTheSystemsThatTakeIt()
+    {
+        Sandbox box;
+        GamesWindow *games = loadMachines(box);
+        box.session().selectGame(box.entryOf("c64"));
+        writeFile(box.path("game.tap"), "x");
+        auto *files = games->findChild<FileStarter *>();
+        QSignalSpy offered(files, &FileStarter::offered);
+        Ask::setNextChoice(-1); // cancelled: nothing starts
+        // What the window's drop hands on (a drop needs a real drag to arrive).
+        files->offer(box.path("game.tap"));
+        QVERIFY2(offered.wait(5000), qPrintable(box.messages.join(" / ")));
+        // The chosen system first, then the others that take .tap.
+        QCOMPARE(Ask::lastItems(), (QStringList{"Commodore 64 (NTSC) (c64)", "ZX Spectrum (spectrum)"}));
+        QVERIFY(!QFile::exists(Platform::batchFile()));
+    }
+
+    void recentFilesStartAgain()
+    {
+        Sandbox box;
+        GamesWindow *games = loadMachines(box);
+        box.session().selectGame(box.entryOf("c64"));
+        writeFile(box.path("game.prg"), "x");
+        Ask::setNextFile(box.path("game.prg"));
+        games->startWithFile();
+        box.session().settlePlays(); // the start counts as a play
+        QFile::remove(Platform::batchFile());
+        games->showRecentGames();
+        auto *list = child<QTreeWidget>(games->recentGamesDialog(), "recentList");
+        QList<QTreeWidgetItem *> rows = list->findItems("game.prg \u2013 Commodore 64 (NTSC)", Qt::MatchExactly);
+        QCOMPARE(rows.size(), 1);
+        list->setCurrentItem(rows.front());
+        games->recentGamesDialog()->playChosenGame();
+        QVERIFY(readFile(Platform::batchFile()).contains(" c64 -quik " + box.path("game.prg").toUtf8()));
     }
 };
 
