@@ -27,11 +27,17 @@ const char *attribute(const char **attributes, const char *key)
 }
 
 // A free text for a person: no line or field breaks, not without end.
-QByteArray cleanText(const char *utf8)
+QByteArray cleanText(const QByteArray &utf8)
 {
-    QByteArray bytes(utf8, qsizetype(std::min<size_t>(std::strlen(utf8), MaxText)));
+    // Cut at a whole character, so the record stays valid UTF-8.
+    QString text = QString::fromUtf8(utf8).left(MaxText);
+    QByteArray bytes = text.toUtf8();
+    while (bytes.size() > MaxText) {
+        text.chop(1);
+        bytes = text.toUtf8();
+    }
     for (char &c : bytes) {
-        if (c == '\n' || c == '\r' || c == ItemSeparator)
+        if (c == '\n' || c == '\r' || c == ItemSeparator || c == '\0')
             c = ' ';
     }
     return bytes;
@@ -49,7 +55,8 @@ bool isDefault(const char *value)
 
 bool isText(QByteArrayView field)
 {
-    return field.size() <= MaxText && !field.contains('\n') && !field.contains(ItemSeparator);
+    return field.size() <= MaxText && !field.contains('\n') && !field.contains('\r') && !field.contains('\0')
+           && !field.contains(ItemSeparator);
 }
 
 // Interfaces are a comma list of words; an empty list is fine.
@@ -141,7 +148,7 @@ QByteArray MachineSetup::encode() const
     };
     const auto flag = [](bool set) { return set ? QByteArray("1") : QByteArray("0"); };
     for (const Choice &bios : biosSets)
-        line('b', {bios.name.toLatin1(), cleanText(bios.description.toUtf8().constData()), flag(bios.name == defaultBios)});
+        line('b', {bios.name.toLatin1(), cleanText(bios.description.toUtf8()), flag(bios.name == defaultBios)});
     for (const Choice &ram : ramSizes)
         line('r', {ram.name.toLatin1(), flag(ram.name == defaultRam)});
     for (const Slot &slot : slotList) {
@@ -170,7 +177,7 @@ std::optional<MachineSetup> MachineSetup::decode(QByteArrayView bytes)
         const auto flagOk = [](const QByteArray &v) { return v == "0" || v == "1"; };
         switch (raw.front()) {
         case 'b':
-            if (f.size() != 3 || !isWord(f[0]) || !isText(f[1]) || !flagOk(f[2]))
+            if (f.size() != 3 || !isWord(f[0]) || !isText(f[1]) || !flagOk(f[2]) || !QByteArrayView(f[1]).isValidUtf8())
                 return std::nullopt;
             setup.biosSets.append({QString::fromLatin1(f[0]), QString::fromUtf8(f[1])});
             if (f[2] == "1")
@@ -246,7 +253,7 @@ void MachineSetupCollector::element(int depth, const char *name, const char **at
         if (is(name, "biosset")) {
             const char *description = attribute(attributes, "description");
             if (id && isWord(id))
-                addLine('b' + QByteArray(id) + ItemSeparator + cleanText(description ? description : "")
+                addLine('b' + QByteArray(id) + ItemSeparator + cleanText(QByteArray(description ? description : ""))
                         + ItemSeparator + (isDefault(attribute(attributes, "default")) ? '1' : '0'));
         } else if (is(name, "ramoption")) {
             if (id && isWord(id))

@@ -157,7 +157,7 @@ QString currentSwitch(const QString &oldSwitch, const QStringList &options)
 
 QString currentLaunchCommand(const CurrentLaunch &launch)
 {
-    QString command = Platform::shellQuote(launch.program) + u' ' + Platform::shellQuote(launch.name);
+    QString command = argumentWord(launch.program) + u' ' + argumentWord(launch.name);
     for (const QString &word : launch.software)
         command += u' ' + argumentWord(word);
     const auto path = [&](const char *option, const QString &folder) {
