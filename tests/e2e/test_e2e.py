@@ -327,8 +327,10 @@ def todays_emulator(s):
     press(alert, "push button", "OK", "the box's OK")
     nes_software(s, app, config)
     s.quit_from_menu(app)
-    choosing_well(s, config)
+    # Before choosing_well, whose "Available only" filter stays in view.ini
+    # and would hide the games without their ROMs.
     machine_options(s, config)
+    choosing_well(s, config)
     return games
 
 
