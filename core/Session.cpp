@@ -1,15 +1,17 @@
 #include "core/Session.h"
 
 #include "core/catalogue/CatalogueParser.h"
-#include "core/emulator/CommandLine.h"
 #include "core/files/Platform.h"
 #include "core/settings/PlayHistory.h"
 #include "core/software/SoftwareHistory.h"
 
 #include <QTimer>
 
-Session::Session(QObject *parent) : QObject(parent), m_runner(new BatchRunner(this))
+Session::Session(QObject *parent)
+    : QObject(parent), m_runner(new BatchRunner(this)), m_machineOptions(new MachineOptions(this))
 {
+    connect(m_machineOptions, &MachineOptions::problem, this, &Session::problem);
+    connect(m_machineOptions, &MachineOptions::changed, this, [this] { if (m_selected > 0) selectGame(m_selected); });
     connect(m_runner, &BatchRunner::runFailed, this, &Session::problem);
     connect(m_runner, &BatchRunner::runEnded, this, &Session::runFinished);
     connect(&m_extras, &ExtrasLibrary::textsRead, this, &Session::extrasTextsRead);
@@ -44,6 +46,7 @@ void Session::setGames(GameTable &&games, const QStringList &options, bool emula
     m_emulatorChanged = emulatorChanged;
     m_softwareRead = false;
     m_software.reset();
+    m_machineOptions->setCatalogue(m_games.isCurrent() ? m_catalogueProgram : QString(), m_catalogueStamp, m_games.count());
     emit catalogueChanged();
 }
 
@@ -144,14 +147,7 @@ void Session::selectGame(int entry)
         return;
     }
 
-    CommandLine::LaunchPieces pieces;
-    pieces.mameDir = m_folders.emulator;
-    pieces.selectedRom = m_selectedName;
-    pieces.romPathArg = CommandLine::romPathArgFor(m_folders.roms);
-    pieces.samplePathArg = CommandLine::samplePathArgFor(m_folders.samples);
-    for (int i = 0; i < 6; ++i)
-        pieces.switches[i] = QString::fromUtf16(CommandLine::VideoSwitches[i]);
-    m_launchCommand = CommandLine::launchCommand(pieces);
+    m_launchCommand = CommandLine::launchCommand(CommandLine::classicPieces(m_folders, m_selectedName));
     emit selectionChanged();
 }
 
@@ -237,16 +233,10 @@ void Session::runFinished(quint64 run, bool failed)
 
 CommandLine::CurrentLaunch Session::currentLaunch(const QString &name) const
 {
-    CommandLine::CurrentLaunch launch;
-    launch.program = emulatorProgram();
-    launch.name = name;
-    launch.romPath = m_folders.roms;
-    launch.samplePath = m_folders.samples;
-    launch.snapPath = m_folders.snapshots;
-    for (const char16_t *option : CommandLine::VideoSwitches)
-        launch.oldSwitches << QString::fromUtf16(option);
-    launch.oldSwitches += QString::fromUtf16(CommandLine::FixedTail).split(u' ', Qt::SkipEmptyParts);
-    launch.options = m_options;
+    CommandLine::CurrentLaunch launch = CommandLine::currentPieces(emulatorProgram(), m_folders, name, m_options);
+    const LaunchOptions::Resolved chosen = m_machineOptions->resolve(name, entryOf(name), m_options);
+    launch.software = chosen.machine;
+    launch.after = chosen.emulator;
     return launch;
 }
 
@@ -308,8 +298,20 @@ QStringList Session::hashFolders()
 QString Session::softwareLaunchCommand(const SystemSoftware &system, const QString &list, const Software &software) const
 {
     CommandLine::CurrentLaunch launch = currentLaunch(system.machine);
-    launch.software = SoftwareStart::arguments(system, list, software);
+    launch.software += SoftwareStart::arguments(system, list, software);
     return CommandLine::currentLaunchCommand(launch);
+}
+
+std::optional<RuntimeError> Session::startWithFile(const QString &machine, const QString &brief, const QString &file)
+{
+    CommandLine::CurrentLaunch launch = currentLaunch(machine);
+    launch.software += LaunchOptions::mediaArguments(brief, file);
+    const auto error = runBatch(CommandLine::currentLaunchCommand(launch));
+    if (!error) {
+        m_machineOptions->addRecentFile(machine, launch.software.constLast());
+        watchPlay({machine, std::nullopt});
+    }
+    return error;
 }
 
 std::optional<RuntimeError> Session::startSoftware(const SystemSoftware &system, const QString &list,

@@ -12,6 +12,7 @@
 #include "core/settings/Folders.h"
 #include "core/software/SoftwareCatalogue.h"
 #include "core/software/SoftwareHistory.h"
+#include "core/settings/MachineOptions.h"
 
 #include <QHash>
 #include <QObject>
@@ -154,6 +155,14 @@ public:
     void setSoftwareFavourite(const SystemSoftware &system, const QString &list, const Software &software,
                               bool favourite);
 
+    // What the player set per machine and for all machines, what each machine
+    // of the list in hand can be set up with, and the files last started per
+    // system. Its changes rebuild the chosen machine's command line.
+    MachineOptions &machineOptions() const { return *m_machineOptions; }
+    // Starts a machine with the player's file in the media device of this
+    // brief name ("quik"), and keeps the file among the system's recent ones.
+    std::optional<RuntimeError> startWithFile(const QString &machine, const QString &brief, const QString &file);
+
     // Writes the batch file and starts it (see BatchRunner).
     std::optional<RuntimeError> runBatch(const QString &text, BatchRunner::Kind kind = BatchRunner::Kind::Game);
     const BatchRunner &runner() const { return *m_runner; }
@@ -221,4 +230,5 @@ private:
     std::optional<ChosenSoftware> m_chosenSoftware;
     QHash<quint64, PendingPlay> m_pendingPlays;
     BatchRunner *m_runner;
+    MachineOptions *m_machineOptions;
 };

@@ -27,7 +27,7 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}allocator_may_return_null=1
 # target:seed folder under tests/fixtures (the launch target starts from one
 # plain line, the store target from nothing: it writes its own header).
 for entry in settings:settings catalogue:catalogue settings_save:settings launch: listxml:listxml store: \
-             archive:extras-pack texts:extras softlist:softlist romneeds: archivecache:; do
+             archive:extras-pack texts:extras softlist:softlist romneeds: archivecache: machineoptions: launch_options:; do
     target=${entry%%:*}
     seeds=${entry#*:}
     corpus=build-fuzz/corpus-$target
@@ -39,6 +39,11 @@ for entry in settings:settings catalogue:catalogue settings_save:settings launch
         cp -n tests/fixtures/$seeds/* "$corpus"/
     elif [ "$target" = launch ]; then
         printf '/usr/games\0pacman\0/roms\0/samples' > "$corpus/plain"
+    elif [ "$target" = machineoptions ]; then
+        printf '# Quarnel machine options 1\r\nkof98\tbios\tunibios40\r\nc64\trecent\t%%2Fg%%2Fa.prg\r\n' > "$corpus/plain"
+        printf 'br3\x1fKernal rev. 3\x1f1\nr64K\x1f1\nsiec8\nominus\x1fc1541\x1f1\ndquickload\x1fquik\x1f\x1fprg\n' > "$corpus/setup"
+    elif [ "$target" = launch_options ]; then
+        printf 'usr/games/mame\0c64\0/my games/a.prg\0bios\0r1\0slot:iec8\0\0screen\0window' > "$corpus/plain"
     fi
     if [ "$target" = texts ]; then
         # The hostile shapes too large to keep as seeds, made here and each

@@ -13,6 +13,7 @@
 #include "gui/MessageBox.h"
 #include "gui/RefreshRunner.h"
 #include "gui/games/GamesWindow.h"
+#include "gui/games/MachineOptionsDialog.h"
 #include "gui/games/RomCheckRunner.h"
 #include "gui/games/ViewKeys.h"
 
@@ -172,12 +173,26 @@ void MainWindow::buildMenus()
     addItem(options, "inputAction", QStringLiteral("&Input"), nullptr);
     addItem(options, "soundAction", QStringLiteral("&Sound"), nullptr);
     addItem(options, "extrasFolderAction", QStringLiteral("Extras Folder..."), &MainWindow::showExtrasFolderDialog);
+    addItem(options, "emulatorOptionsAction", QStringLiteral("Emulator Options..."), &MainWindow::showEmulatorOptions);
 
     QMenu *games = menuBar()->addMenu(QStringLiteral("&Games"));
     games->setObjectName(QStringLiteral("gamesMenu"));
     addItem(games, "updateListAction", QStringLiteral("&Update List"), &MainWindow::showDirectoriesWindow);
     m_checkRomsAction = addItem(games, "checkRomsAction", QStringLiteral("Check ROMs"), &MainWindow::checkRoms);
+    // The Games window's own commands for the chosen machine.
+    QAction *machineOptions = addItem(games, "machineOptionsMenuAction", QStringLiteral("Machine Options..."), nullptr);
+    connect(machineOptions, &QAction::triggered, this,
+            [this] { Guard::guarded([this] { ensureGamesWindow()->showMachineOptions(); }); });
+    QAction *startWithFile = addItem(games, "startWithFileMenuAction", QStringLiteral("Start with File..."), nullptr);
+    connect(startWithFile, &QAction::triggered, this,
+            [this] { Guard::guarded([this] { ensureGamesWindow()->startWithFile(); }); });
     updateCommands();
+}
+
+void MainWindow::showEmulatorOptions()
+{
+    MachineOptionsDialog dialog(m_session, QString::fromUtf16(MachineOptions::AllMachines), 0, this);
+    dialog.exec();
 }
 
 void MainWindow::updateCommands()

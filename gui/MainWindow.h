@@ -57,6 +57,8 @@ public slots:
     void showDirectoriesWindow();
     void showExtrasFolderDialog();
     void checkRoms();
+    // Options -> "Emulator Options...": the emulator's settings for every machine.
+    void showEmulatorOptions();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

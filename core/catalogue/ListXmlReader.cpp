@@ -120,6 +120,7 @@ struct ListXmlReader::Parser {
             machine.noScreen = true; // until a <display> says otherwise
             software = SystemSoftware();
             details.start();
+            setup.start();
             keep = true;
             for (const char **a = attributes; *a; a += 2) {
                 const char *key = a[0];
@@ -143,6 +144,8 @@ struct ListXmlReader::Parser {
             }
             return;
         }
+        if (inMachine && keep)
+            setup.element(depth, name, attributes);
         if (depth == 4 && inMachine && inInput && is(name, "control")) {
             details.control(attributes);
             return;
@@ -294,6 +297,7 @@ struct ListXmlReader::Parser {
             owner->m_software.push_back(std::move(software));
         }
         owner->m_details.push_back(details.finish());
+        owner->m_setups.push_back(setup.finish());
         owner->m_machines.push_back(std::move(machine));
     }
 
@@ -309,6 +313,7 @@ struct ListXmlReader::Parser {
     bool inInput = false;
     MachineDetailsCollector details;
     RomNeedsCollector needs;
+    MachineSetupCollector setup;
     std::string chars;
     bool sawRoot = false;
     qint64 fed = 0;       // bytes given to expat so far

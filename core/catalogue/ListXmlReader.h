@@ -3,6 +3,7 @@
 #include "core/audit/RomNeeds.h"
 #include "core/catalogue/GameTable.h"
 #include "core/catalogue/MachineDetails.h"
+#include "core/catalogue/MachineSetup.h"
 #include "core/software/SoftwareList.h"
 
 #include <QString>
@@ -54,6 +55,8 @@ public:
     // What every machine and device of the list needs (RomNeedsCollector),
     // devices and machines left out of the catalogue included.
     RomNeedsCollector &romNeeds();
+    // Each kept machine's setup (MachineSetup::encode()), in catalogue order.
+    std::vector<QByteArray> takeSetups() { return std::move(m_setups); }
 
 private:
     struct Parser;
@@ -66,6 +69,7 @@ private:
     std::vector<MachineInfo> m_machines;
     std::vector<QByteArray> m_details;
     std::vector<SystemSoftware> m_software;
+    std::vector<QByteArray> m_setups;
     QString m_build;
     QString m_error;
     int m_skipped = 0;

@@ -21,6 +21,13 @@ QString launchWord(const QString &word)
     return quoted;
 }
 
+// One argument of today's launch line: an empty one (a slot left empty)
+// still reaches the emulator, and so does a CR LF in a player's file name.
+QString argumentWord(const QString &word)
+{
+    return word.isEmpty() ? QStringLiteral("''") : launchWord(word);
+}
+
 // The emulator program as the command's first word. Unquoted, "name=dir/mame"
 // would be taken as an assignment and the game name run as the command.
 QString launchProgram(const QString &mameDir)
@@ -82,6 +89,34 @@ QString launchCommand(const LaunchPieces &pieces)
     return command + QString::fromUtf16(FixedTail);
 }
 
+LaunchPieces classicPieces(const Folders &folders, const QString &selectedRom)
+{
+    LaunchPieces pieces;
+    pieces.mameDir = folders.emulator;
+    pieces.selectedRom = selectedRom;
+    pieces.romPathArg = romPathArgFor(folders.roms);
+    pieces.samplePathArg = samplePathArgFor(folders.samples);
+    for (int i = 0; i < 6; ++i)
+        pieces.switches[i] = QString::fromUtf16(VideoSwitches[i]);
+    return pieces;
+}
+
+CurrentLaunch currentPieces(const QString &program, const Folders &folders, const QString &name,
+                            const QStringList &options)
+{
+    CurrentLaunch launch;
+    launch.program = program;
+    launch.name = name;
+    launch.romPath = folders.roms;
+    launch.samplePath = folders.samples;
+    launch.snapPath = folders.snapshots;
+    for (const char16_t *option : VideoSwitches)
+        launch.oldSwitches << QString::fromUtf16(option);
+    launch.oldSwitches += QString::fromUtf16(FixedTail).split(u' ', Qt::SkipEmptyParts);
+    launch.options = options;
+    return launch;
+}
+
 QString refreshScript(const QString &mameDir)
 {
     const auto file = [&](const char *name) { return Platform::shellQuote(mameDir + u'/' + QLatin1String(name)); };
@@ -122,9 +157,9 @@ QString currentSwitch(const QString &oldSwitch, const QStringList &options)
 
 QString currentLaunchCommand(const CurrentLaunch &launch)
 {
-    QString command = Platform::shellQuote(launch.program) + u' ' + Platform::shellQuote(launch.name);
+    QString command = argumentWord(launch.program) + u' ' + argumentWord(launch.name);
     for (const QString &word : launch.software)
-        command += u' ' + Platform::shellQuote(word);
+        command += u' ' + argumentWord(word);
     const auto path = [&](const char *option, const QString &folder) {
         if (!folder.isEmpty())
             command += u' ' + QLatin1String(option) + u' ' + Platform::shellQuote(folder);
@@ -137,6 +172,8 @@ QString currentLaunchCommand(const CurrentLaunch &launch)
         if (!option.isEmpty())
             command += u' ' + option;
     }
+    for (const QString &word : launch.after)
+        command += u' ' + argumentWord(word);
     return command;
 }
 

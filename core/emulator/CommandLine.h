@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/settings/Folders.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -17,6 +19,9 @@ struct LaunchPieces {
 };
 
 QString launchCommand(const LaunchPieces &pieces);
+// The pieces of a classic start of this game (its padded name field) with
+// these folders and the six video switches.
+LaunchPieces classicPieces(const Folders &folders, const QString &selectedRom);
 
 // The lines that have the emulator rewrite delete.me, games.txt and
 // gamedet.txt in its own folder, joined by CR LF, no line end after the last.
@@ -31,14 +36,19 @@ QString refreshScript(const QString &mameDir);
 struct CurrentLaunch {
     QString program;     // the emulator program's path
     QString name;        // the machine name
-    QStringList software; // words after the name that choose the software to load (empty for a game)
+    QStringList software; // words after the name: the machine's own settings, the software or file to load
     QString romPath;
     QString samplePath;
     QString snapPath;
     QStringList oldSwitches; // " -afs", " -notb" ... as the Games window sets them
     QStringList options;     // option names the emulator accepts, without the dash
+    QStringList after;       // the player's emulator settings (LaunchOptions), after the switches
 };
 QString currentLaunchCommand(const CurrentLaunch &launch);
+// A start of this machine with these folders, the old switches and the
+// emulator's option names; nothing set by the player yet.
+CurrentLaunch currentPieces(const QString &program, const Folders &folders, const QString &name,
+                            const QStringList &options);
 // The current option for an old switch (" -afs" -> "-autoframeskip"), or
 // empty when the emulator does not list it.
 QString currentSwitch(const QString &oldSwitch, const QStringList &options);

@@ -4,9 +4,11 @@
 #include "core/catalogue/ListXmlReader.h"
 #include "core/catalogue/MachineDetails.h"
 #include "core/emulator/EmulatorConfig.h"
+#include "core/emulator/LaunchOptions.h"
 #include "core/emulator/ProcessGroup.h"
 #include "core/software/SoftwareCatalogue.h"
 
+#include <QFileInfo>
 #include <QTimer>
 
 #include <algorithm>
@@ -265,6 +267,8 @@ void RefreshJob::stepFinished(int exitCode, QProcess::ExitStatus status)
         m_hashPath = ranWell ? SoftwareCatalogue::hashPathFromConfig(m_output) : QString();
         m_notes.clear();
         m_catalogue.paths = ranWell ? EmulatorConfig::fromShowConfig(m_output, &m_notes) : EmulatorConfig::Paths();
+        m_shaderChains = ranWell ? LaunchOptions::shaderChains(m_output, QFileInfo(m_program).absolutePath())
+                                 : QStringList();
         if (m_cancelled)
             return end(Outcome::Cancelled, QStringLiteral("the update was cancelled"));
         m_reader = std::make_unique<ListXmlReader>();
@@ -297,6 +301,7 @@ void RefreshJob::stepFinished(int exitCode, QProcess::ExitStatus status)
 
     m_catalogue.machines = m_reader->takeMachines();
     const std::vector<QByteArray> details = m_reader->takeDetails();
+    const std::vector<QByteArray> setups = m_reader->takeSetups();
     m_leftOut = m_reader->skippedCount();
     SoftwareCatalogue::Systems software;
     software.program = m_catalogue.program;
@@ -321,6 +326,7 @@ void RefreshJob::stepFinished(int exitCode, QProcess::ExitStatus status)
     SoftwareCatalogue::saveSystems(software);
     DetailsStore::save(m_catalogue.program, m_catalogue.stamp, details);
     RomNeedsStore::save(m_catalogue.program, m_catalogue.stamp, needsCount, needs);
+    SetupStore::save(m_catalogue.program, m_catalogue.stamp, setups, m_shaderChains);
     end(Outcome::Done);
 }
 

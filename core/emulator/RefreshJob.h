@@ -92,4 +92,5 @@ private:
     CatalogueStore::Catalogue m_catalogue;
     CatalogueStore::Stored m_stored;
     QString m_hashPath; // from -showconfig: where the software lists are
+    QStringList m_shaderChains; // from -showconfig: the bgfx screen chains
 };

@@ -188,6 +188,9 @@ void DetailsPane::write()
         const QString mark = RomCheck::displayText(games.romCheck(entry));
         if (!mark.isEmpty())
             html += QStringLiteral("<p>ROMs: %1</p>").arg(mark.toHtmlEscaped());
+        const QString options = m_session.machineOptions().describe(name, entry);
+        if (!options.isEmpty())
+            html += QStringLiteral("<p>%1</p>").arg(options.toHtmlEscaped());
     }
     ExtrasLibrary &extras = m_session.extras();
     if (!extras.folder().isEmpty()) {

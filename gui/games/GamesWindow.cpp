@@ -6,7 +6,9 @@
 #include "gui/Layout.h"
 #include "gui/LoadingNotice.h"
 #include "gui/MessageBox.h"
+#include "gui/games/FileStarter.h"
 #include "gui/games/GameListPane.h"
+#include "gui/games/MachineOptionsDialog.h"
 #include "gui/games/MachinePane.h"
 #include "gui/games/PicturePane.h"
 #include "gui/games/RecentGamesDialog.h"
@@ -16,6 +18,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -23,11 +27,13 @@
 #include <QPushButton>
 
 GamesWindow::GamesWindow(Session &session, QMdiArea *workspace, QWidget *parent)
-    : QWidget(parent), m_session(session), m_workspace(workspace), m_memory(new ViewMemory(this))
+    : QWidget(parent), m_session(session), m_workspace(workspace), m_memory(new ViewMemory(this)),
+      m_files(new FileStarter(session, this))
 {
     setObjectName(QStringLiteral("gamesWindow"));
     setWindowTitle(QStringLiteral("Mame Games. Choose And Play :-)"));
     setFocusPolicy(Qt::ClickFocus);
+    setAcceptDrops(true);
     resize(Layout::size(10800, 7890));
 
     buildControls();
@@ -49,6 +55,7 @@ GamesWindow::GamesWindow(Session &session, QMdiArea *workspace, QWidget *parent)
     connect(m_list, &GameListPane::recentRequested, this, &GamesWindow::showRecentGames);
     connect(m_list, &GameListPane::checkRomsRequested, this, &GamesWindow::checkRomsRequested);
     connect(m_machine, &MachinePane::problem, this, &GamesWindow::setStatus);
+    connect(&m_session.machineOptions(), &MachineOptions::notice, this, &GamesWindow::setStatus);
     connect(m_machine, &MachinePane::machineRequested, this, &GamesWindow::selectEntry);
 
     m_workspace->viewport()->installEventFilter(this);
@@ -157,7 +164,11 @@ void GamesWindow::buildCommands()
     QAction *recent = addCommand("recentAction", QStringLiteral("Recently played..."), QKeySequence(Qt::CTRL | Qt::Key_R));
     QAction *find = addCommand("findAction", QStringLiteral("Search"), QKeySequence::Find);
     QAction *escape = addCommand("clearSearchAction", QStringLiteral("Clear search"), QKeySequence(Qt::Key_Escape));
+    m_machineOptionsAction = addCommand("machineOptionsAction", QStringLiteral("Machine Options..."), {});
+    m_startWithFileAction = addCommand("startWithFileAction", QStringLiteral("Start with File..."), {});
     m_playAction->setEnabled(false);
+    connect(m_machineOptionsAction, &QAction::triggered, this, Guard::handler(this, &GamesWindow::showMachineOptions));
+    connect(m_startWithFileAction, &QAction::triggered, this, Guard::handler(this, &GamesWindow::startWithFile));
     connect(m_playAction, &QAction::triggered, this, Guard::handler(this, &GamesWindow::playSelectedGame));
     // triggered, not toggled: the check mark follows the chosen game, and
     // only a person's choice changes a favourite.
@@ -168,7 +179,7 @@ void GamesWindow::buildCommands()
         m_list->searchBox()->selectAll();
     });
     connect(escape, &QAction::triggered, this, &GamesWindow::clearSearch);
-    m_list->setRowActions({m_playAction, m_favouriteAction, recent});
+    m_list->setRowActions({m_playAction, m_favouriteAction, recent, m_machineOptionsAction, m_startWithFileAction});
 }
 
 QMdiSubWindow *GamesWindow::subWindow() const
@@ -207,6 +218,8 @@ void GamesWindow::selectionChanged()
     const bool chosen = m_session.hasSelection();
     m_playButton->setEnabled(chosen);
     m_playAction->setEnabled(chosen);
+    m_machineOptionsAction->setEnabled(chosen && m_session.hasCurrentCatalogue());
+    m_startWithFileAction->setEnabled(m_files->canStart());
     m_favouriteAction->setChecked(chosen && m_session.isFavourite(m_session.games().gameName(m_session.selectedEntry())));
 }
 
@@ -289,11 +302,28 @@ void GamesWindow::showRecentGames()
     if (!m_recent) {
         m_recent = new RecentGamesDialog(m_session, this);
         connect(m_recent, &RecentGamesDialog::playRequested, this, &GamesWindow::playEntry);
+        connect(m_recent, &RecentGamesDialog::playFileRequested, this, [this](int entry, const QString &file) {
+            Guard::guarded([&] { m_files->start(entry, file); });
+        });
     }
     m_recent->refresh();
     m_recent->show();
     m_recent->raise();
     m_recent->activateWindow();
+}
+
+void GamesWindow::showMachineOptions()
+{
+    if (!m_session.hasSelection() || !m_session.hasCurrentCatalogue())
+        return;
+    const int entry = m_session.selectedEntry();
+    MachineOptionsDialog dialog(m_session, m_session.games().gameName(entry), entry, this);
+    dialog.exec();
+}
+
+void GamesWindow::startWithFile()
+{
+    m_files->startChosen();
 }
 
 RecentGamesDialog *GamesWindow::recentGamesDialog() const
@@ -311,6 +341,22 @@ void GamesWindow::fitToArea()
     const QSize area = m_workspace->viewport()->size();
     sub->setFixedSize(Layout::size(12000, 8600).expandedTo(area));
     m_layout.apply(area - Layout::size(11055, 8685));
+}
+
+void GamesWindow::dragEnterEvent(QDragEnterEvent *event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.size() == 1 && urls.front().isLocalFile() && m_session.hasCurrentCatalogue())
+        event->acceptProposedAction();
+}
+
+void GamesWindow::dropEvent(QDropEvent *event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.size() != 1 || !urls.front().isLocalFile())
+        return;
+    event->acceptProposedAction();
+    Guard::guarded([&] { m_files->offer(urls.front().toLocalFile()); });
 }
 
 bool GamesWindow::eventFilter(QObject *watched, QEvent *event)

@@ -20,6 +20,7 @@ class QPushButton;
 class RecentGamesDialog;
 class Session;
 class ViewMemory;
+class FileStarter;
 
 // The Games window: the game list pane (search, filters, list), the machine
 // pane (Picture, Details, Software), "Show Snap Shots", the counter, "Let's
@@ -61,6 +62,10 @@ public slots:
     void sortBy(int column, Qt::SortOrder order);
     void toggleFavourite();
     void showRecentGames();
+    // The chosen machine's options dialog ("Machine Options...").
+    void showMachineOptions();
+    // "Start with File...": the chosen machine with a player's own file.
+    void startWithFile();
 
 signals:
     void quitRequested();
@@ -69,6 +74,9 @@ signals:
 protected:
     void focusInEvent(QFocusEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // A player's file dropped on the window starts a system that takes it.
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void buildControls();
@@ -94,6 +102,9 @@ private:
     QLabel *m_status;
     QAction *m_playAction;
     QAction *m_favouriteAction;
+    QAction *m_machineOptionsAction;
+    QAction *m_startWithFileAction;
+    FileStarter *m_files;
     QPointer<RecentGamesDialog> m_recent;
     QPointer<LoadingNotice> m_loading;
     GrowingLayout m_layout;

@@ -7,6 +7,7 @@
 #include "gui/Guard.h"
 #include "gui/MessageBox.h"
 
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
@@ -17,6 +18,8 @@ namespace {
 constexpr int NameRole = Qt::UserRole;
 // Set on software rows: the play's system, list and software.
 constexpr int SoftwareRole = Qt::UserRole + 1;
+// Set on a player's file rows: the system's entry and the file.
+constexpr int FileRole = Qt::UserRole + 2;
 }
 
 RecentGamesDialog::RecentGamesDialog(Session &session, QWidget *parent)
@@ -88,15 +91,26 @@ void RecentGamesDialog::refresh()
         rows.append({play.title + QStringLiteral(" \u2013 ") + system, play.key(), {play.system, play.list, play.software},
                      play.last, play.count});
     }
+    // The files last started on each system that was played, with its last play.
+    for (const PlayHistory::Play &play : m_session.history().recent()) {
+        const int entry = index.entryOf(play.name);
+        if (entry <= 0)
+            continue;
+        for (const QString &file : m_session.machineOptions().recentFiles(play.name))
+            rows.append({QFileInfo(file).fileName() + QStringLiteral(" \u2013 ") + m_session.games().title(entry),
+                         play.name + u'\n' + file, {QString::number(entry), file}, play.last, 0});
+    }
     std::stable_sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) { return a.last > b.last; });
     if (rows.size() > 20)
         rows.resize(20);
     for (const Row &play : std::as_const(rows)) {
         const QString &title = play.title;
         auto *item = new QTreeWidgetItem(m_recentList, {title, QLocale().toString(play.last.toLocalTime(), QStringLiteral("yyyy-MM-dd hh:mm")),
-                                                     QString::number(play.count)});
+                                                     play.count > 0 ? QString::number(play.count) : QString()});
         item->setData(0, NameRole, play.name);
-        if (!play.software.isEmpty())
+        if (play.count == 0)
+            item->setData(0, FileRole, play.software);
+        else if (!play.software.isEmpty())
             item->setData(0, SoftwareRole, play.software);
         item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
         if (play.name == chosen || (chosen.isEmpty() && !m_recentList->currentItem()))
@@ -112,6 +126,12 @@ void RecentGamesDialog::playChosenGame()
         return;
     const QString name = item->data(0, NameRole).toString();
     const QStringList software = item->data(0, SoftwareRole).toStringList();
+    const QStringList file = item->data(0, FileRole).toStringList();
+    if (file.size() == 2) {
+        hide();
+        emit playFileRequested(file[0].toInt(), file[1]);
+        return;
+    }
     if (software.size() == 3) {
         playSoftware(software[0], software[1], software[2]);
         return;

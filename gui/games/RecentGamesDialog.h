@@ -22,6 +22,8 @@ public slots:
 signals:
     // A game of the list in hand, by its entry, is to start.
     void playRequested(int entry);
+    // A system, by its entry, is to start with a player's file again.
+    void playFileRequested(int entry, const QString &file);
 
 private:
     // A software row: starts the software on its system, as the Software panel does.

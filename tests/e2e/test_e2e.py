@@ -329,6 +329,9 @@ def todays_emulator(s):
     press(alert, "push button", "OK", "the box's OK")
     nes_software(s, app, config)
     s.quit_from_menu(app)
+    # Before choosing_well, whose "Available only" filter stays in view.ini
+    # and would hide the games without their ROMs.
+    machine_options(s, config)
     choosing_well(s, config)
     verify_roms(s, config)
     return games
@@ -418,6 +421,93 @@ def verify_roms(s, today_config):
     shutil.move(os.path.join(s.work, "namco54.zip"), os.path.join(roms, "namco54.zip"))
     help_text = subprocess.run([s.quarnel, "--help"], env=env, capture_output=True, text=True, timeout=30)
     assert help_text.returncode == 0 and "--verify-roms" in help_text.stdout, help_text.stdout
+
+
+def dismiss_emulator_words(app, what):
+    """A start the emulator refused: its own words in a box, then OK."""
+    alert = wait_for(f"the emulator's words for {what}", lambda: find(app, "alert", "Project1"), timeout=60)
+    words = wait_for("the box text", lambda: find(alert, "label", "", lambda n, v: "Required files" in n))
+    assert "Required files are missing, the machine cannot be run." in words.name, words.name
+    press(alert, "push button", "OK", "the box's OK")
+
+
+def batch_text(config):
+    return open(os.path.join(config, "quarnel", "qnrun.bat"), encoding="utf-8").read()
+
+
+def machine_options(s, config):
+    """Settings a player keeps in machine-options.txt reach Debian's emulator:
+    kof98 with the Universe BIOS 4.0 starts with -bios unibios40, the spectrum
+    with RAM 16K with -ramsize 16K; Pong, set to run in a window in its
+    Machine Options dialog, starts with -window; the C64 started with a
+    made-up game.prg gets -quik <file> and the emulator's own words."""
+    with open(os.path.join(config, "quarnel", "machine-options.txt"), "wb") as f:
+        f.write(b"# Quarnel machine options 1\r\nkof98\tbios\tunibios40\r\nspectrum\tramsize\t16K\r\n")
+    app = s.start(config, HOME=s.home)
+
+    kof98 = "The King of Fighters '98 - The Slugfest / King of Fighters '98 - Dream Match Never Ends (NGM-2420)"
+    search_and_play(app, kof98)
+    dismiss_emulator_words(app, "kof98")
+    batch = batch_text(config)
+    assert batch.startswith("/usr/games/mame kof98 -bios unibios40 "), f"kof98's start:\n{batch!r}"
+    press(app, "page tab", "Details")
+    details = wait_for("the Details text", lambda: find_text(app, "Details"))
+    wait_for("the options in the Details tab", lambda: "Options: BIOS Universe BIOS (Hack, Ver. 4.0)"
+             in details.queryText().getText(0, -1))
+    screenshot(s.out, "machine-options-details.png")
+    press(app, "page tab", "Picture")
+
+    search_and_play(app, "ZX Spectrum")
+    dismiss_emulator_words(app, "the spectrum")
+    batch = batch_text(config)
+    assert batch.startswith("/usr/games/mame spectrum -ramsize 16K "), f"the spectrum's start:\n{batch!r}"
+
+    # The C64 with the player's own file, through Start with File and its file dialog.
+    game = os.path.join(s.work, "my games", "game.prg")
+    os.makedirs(os.path.dirname(game), exist_ok=True)
+    with open(game, "wb") as f:
+        f.write(bytes([0x01, 0x08, 0x0b, 0x08, 0x0a, 0x00, 0x99, 0x22, 0x48, 0x49, 0x22, 0x00, 0x00, 0x00]))
+    search_for(app, "Commodore 64 (NTSC)")
+    click(wait_for("the C64", lambda: find(app, "table cell", "Commodore 64 (NTSC)")))
+    press(app, "menu item", "Games")
+    press(app, "menu item", "Start with File...")
+    wait_for("the file dialog", lambda: find(app, "dialog", "Start c64 with File"))
+    time.sleep(1)
+    screenshot(s.out, "start-with-file.png")
+    subprocess.run(["xdotool", "type", "--delay", "20", game], check=True)
+    subprocess.run(["xdotool", "key", "Return"], check=True)
+    dismiss_emulator_words(app, "the C64")
+    batch = batch_text(config)
+    assert batch.startswith("/usr/games/mame c64 -quik '" + game + "'"), f"the C64's start:\n{batch!r}"
+
+    # Pong in a window, chosen in its Machine Options dialog.
+    search_for(app, "Pong (Rev E) [TTL]")
+    click(wait_for("Pong", lambda: find(app, "table cell", "Pong (Rev E) [TTL]")))
+    press(app, "menu item", "Games")
+    press(app, "menu item", "Machine Options...")
+    dialog = wait_for("the options dialog", lambda: find(app, "dialog", "Machine Options: pong"))
+    # A choice box shows by its accessible name or by its current text: the
+    # Screen box is the top one of a machine without BIOS, RAM or slots.
+    boxes = wait_for("the choice boxes", lambda: find_all(dialog, "combo box", None, lambda n, v: True))
+    screen = min(boxes, key=lambda node: extents(node)[1])
+    click(screen)
+    time.sleep(0.5)
+    subprocess.run(["xdotool", "key", "Down", "Return"], check=True)
+    time.sleep(0.3)
+    screenshot(s.out, "machine-options.png")
+    press(dialog, "push button", "OK", "the dialog's OK")
+    already = set(mame_processes())
+    search_and_play(app, "Pong (Rev E) [TTL]")
+    started = wait_for("Pong running", lambda: {p: a for p, a in mame_processes().items() if p not in already})
+    pid, argv = next(iter(started.items()))
+    assert argv[:2] == ["/usr/games/mame", "pong"] and argv[-1] == "-window", f"Pong's arguments: {argv!r}"
+    os.kill(pid, signal.SIGKILL)
+    wait_for("Pong to end", lambda: pid not in mame_processes())
+    wait_for("the keyboard back", lambda: subprocess.run(
+        ["xdotool", "search", "--onlyvisible", "--name", "^Quarnel - VER", "windowfocus", "--sync"],
+        capture_output=True).returncode == 0)
+    time.sleep(0.5)
+    s.quit_from_menu(app)
 
 
 def make_png(path, colour, caption=""):
@@ -741,6 +831,12 @@ def main():
             config = os.path.join(session.work, "today")
             refreshed_today(session, config)
             verify_roms(session, config)
+            print("end-to-end: 1 passed, 0 failed")
+            return 0
+        if args.only == "options":
+            config = os.path.join(session.work, "today")
+            refreshed_today(session, config)
+            machine_options(session, config)
             print("end-to-end: 1 passed, 0 failed")
             return 0
         if args.only in ("today", "software"):

@@ -219,13 +219,16 @@ private slots:
                               "quitAction=Quit"}));
         QCOMPARE(items(child<QMenu>(w, "optionsMenu")),
                  (QStringList{"directoriesAction=&Directorys", "videoAction=&Video", "inputAction=&Input",
-                              "soundAction=&Sound", "extrasFolderAction=Extras Folder..."}));
+                              "soundAction=&Sound", "extrasFolderAction=Extras Folder...",
+                              "emulatorOptionsAction=Emulator Options..."}));
         // Check ROMs waits, disabled, for a list from today's emulator.
         QAction *checkRoms = child<QAction>(w, "checkRomsAction");
         QVERIFY(!checkRoms->isEnabled());
         checkRoms->setEnabled(true);
         QCOMPARE(items(child<QMenu>(w, "gamesMenu")),
-                 (QStringList{"updateListAction=&Update List", "checkRomsAction=Check ROMs"}));
+                 (QStringList{"updateListAction=&Update List", "checkRomsAction=Check ROMs",
+                              "machineOptionsMenuAction=Machine Options...",
+                              "startWithFileMenuAction=Start with File..."}));
     }
 
     void videoInputAndSoundDoNothing()

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "core/emulator/LaunchOptions.h"
+
+#include <QDialog>
+
+class QComboBox;
+class QFormLayout;
+class QLabel;
+class Session;
+
+// What a player sets for one machine (its BIOS, RAM, each slot, and the
+// emulator's own settings) or, with MachineOptions::AllMachines, the
+// emulator's settings for every machine. Each choice starts at "Default",
+// which names what the machine or emulator does when nothing is set. OK keeps
+// the choices, "Reset to defaults" removes them all.
+class MachineOptionsDialog final : public QDialog
+{
+    Q_OBJECT
+public:
+    // entry: the machine's list entry (0 for all machines).
+    MachineOptionsDialog(Session &session, const QString &machine, int entry, QWidget *parent = nullptr);
+
+    // What the choices shown now would keep.
+    LaunchOptions::Settings chosen() const;
+    // The choice box of a setting key ("bios", "slot:exp", "screen"), or null.
+    QComboBox *box(const QString &key) const;
+
+    void keep();
+    void resetToDefaults();
+
+private:
+    void addBox(const QString &key, const QString &label, const QList<std::pair<QString, QString>> &items,
+                const QString &defaultText);
+
+    Session &m_session;
+    QString m_machine;
+    LaunchOptions::Settings m_settings;
+    QFormLayout *m_form;
+    QList<std::pair<QString, QComboBox *>> m_boxes;
+};

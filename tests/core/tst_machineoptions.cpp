@@ -1,0 +1,348 @@
+// A machine's setup as the list XML gives it and as it is stored, the
+// command line that a player's settings and files give, and the options file
+// in the config folder: damaged, a FIFO, a link, a full disk.
+#include "Fixtures.h"
+
+#include "core/catalogue/ListXmlReader.h"
+#include "core/emulator/CommandLine.h"
+#include "core/emulator/LaunchOptions.h"
+#include "core/files/Platform.h"
+#include "core/files/SafeFile.h"
+#include "core/settings/MachineOptions.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Machines as Debian's emulator lists them, cut down (see the file).
+const QByteArray ListXml = readFile(QStringLiteral(QUARNEL_FIXTURES "/listxml/setups.xml"));
+
+std::vector<QByteArray> readSetups(const QByteArray &xml)
+{
+    ListXmlReader reader;
+    if (!reader.feed(xml.constData(), xml.size()) || !reader.finish())
+        qFatal("the fixture list XML is not read: %s", qPrintable(reader.error()));
+    return reader.takeSetups();
+}
+
+MachineSetup setupOf(const QByteArray &xml, int machine)
+{
+    return MachineSetup::decode(readSetups(xml).at(size_t(machine))).value();
+}
+
+QString command(const LaunchOptions::Settings &own, const LaunchOptions::Settings &all, const MachineSetup *setup,
+                const QStringList &media = {}, QStringList *dropped = nullptr)
+{
+    const QStringList options = {"bios", "ramsize", "window", "keepaspect", "filter", "video",
+                                 "bgfx_screen_chains", "sound", "cheat", "skip_gameinfo", "autosave"};
+    const LaunchOptions::Resolved resolved = LaunchOptions::resolve(own, all, setup, options, {"crt-geom", "default"});
+    CommandLine::CurrentLaunch launch;
+    launch.program = "/usr/games/mame";
+    launch.name = "m";
+    launch.software = resolved.machine + media;
+    launch.after = resolved.emulator;
+    if (dropped)
+        *dropped = resolved.dropped;
+    return CommandLine::currentLaunchCommand(launch);
+}
+
+QString optionsFile()
+{
+    return Platform::configDir() + "/machine-options.txt";
+}
+
+} // namespace
+
+class TestMachineOptions : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void setupsComeFromTheListXml()
+    {
+        const std::vector<QByteArray> setups = readSetups(ListXml);
+        QCOMPARE(setups.size(), size_t(4)); // the device is no machine of the list
+
+        const MachineSetup kof98 = setupOf(ListXml, 0);
+        QCOMPARE(kof98.biosSets.size(), 2);
+        QCOMPARE(kof98.biosSets.at(1).description, QStringLiteral("Universe BIOS (Hack, Ver. 4.0)"));
+        QCOMPARE(kof98.defaultBios, QStringLiteral("euro")); // none marked: the first
+        // The fixed cartridge has no brief name: no file goes into it.
+        QCOMPARE(kof98.devices.size(), 1);
+        QCOMPARE(kof98.devices.at(0).brief, QStringLiteral("memc"));
+
+        const MachineSetup spectrum = setupOf(ListXml, 1);
+        QCOMPARE(spectrum.defaultRam, QStringLiteral("48K"));
+        QCOMPARE(spectrum.ramSizes.size(), 2);
+        QCOMPARE(spectrum.slotList.size(), 1);
+        QCOMPARE(spectrum.slotList.at(0).defaultOption, QStringLiteral("kempjoy"));
+        QCOMPARE(spectrum.slotList.at(0).options.size(), 2); // "bad option" is no word to pass
+        QCOMPARE(spectrum.devicesFor("TAP").size(), 2);
+        QCOMPARE(spectrum.devicesFor("sna").size(), 1); // extensions kept in lower case
+        QCOMPARE(spectrum.devices.at(1).interfaces, QStringList{"spectrum_cass"});
+
+        QVERIFY(setupOf(ListXml, 2).isEmpty());
+        QVERIFY(setups.at(2).isEmpty());
+        QCOMPARE(MachineSetup::decode(spectrum.encode()), spectrum);
+    }
+
+    void damagedRecordsAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("record");
+        QTest::newRow("no line end") << QByteArray("r16K\x1f" "0");
+        QTest::newRow("unknown line") << QByteArray("x\n");
+        QTest::newRow("option before any slot") << QByteArray("okempjoy\x1f\x1f" "1\n");
+        QTest::newRow("name that reads as an option") << QByteArray("r-rf\x1f" "0\n");
+        QTest::newRow("name with a space") << QByteArray("bmy bios\x1fx\x1f" "0\n");
+        QTest::newRow("flag not 0 or 1") << QByteArray("r16K\x1fyes\n");
+        QTest::newRow("empty line") << QByteArray("\n");
+    }
+    void damagedRecordsAreRefused()
+    {
+        QFETCH(QByteArray, record);
+        QVERIFY(!MachineSetup::decode(record));
+    }
+
+    void storedBesideTheCatalogue()
+    {
+        ScratchHome home;
+        const QString program = home.path("mame");
+        const CatalogueStore::ProgramStamp stamp{100, 200};
+        QVERIFY(SetupStore::save(program, stamp, readSetups(ListXml), {"crt-geom", "has space", "default"}).isEmpty());
+        const SetupStore::Read read = SetupStore::load(program, stamp, 4, 1);
+        QVERIFY(read.problem.isEmpty());
+        QCOMPARE(*read.setup, setupOf(ListXml, 1));
+        QCOMPARE(read.shaderChains, (QStringList{"crt-geom", "default"}));
+        // Another catalogue's file describes other machines: none, and nothing to tell.
+        QVERIFY(!SetupStore::load(program, {101, 200}, 4, 1).setup);
+        QVERIFY(!SetupStore::load(program, stamp, 5, 1).setup);
+        QVERIFY(!SetupStore::load(program, stamp, 4, 4).setup);
+
+        // Cut short: said, never read past the end.
+        QByteArray bytes = readFile(SetupStore::pathFor(program));
+        writeFile(SetupStore::pathFor(program), bytes.left(bytes.size() - 200));
+        const SetupStore::Read cut = SetupStore::load(program, stamp, 4, 1);
+        QVERIFY(!cut.setup);
+        QVERIFY(cut.problem.contains("damaged"));
+
+        // A FIFO in its place does not hold the window.
+        QFile::remove(SetupStore::pathFor(program));
+        QCOMPARE(::mkfifo(native(SetupStore::pathFor(program)).constData(), 0600), 0);
+        QVERIFY(!SetupStore::load(program, stamp, 4, 1).setup);
+    }
+
+    void commandLinePerKind_data()
+    {
+        QTest::addColumn<QVariantMap>("own");
+        QTest::addColumn<QVariantMap>("all");
+        QTest::addColumn<QStringList>("media");
+        QTest::addColumn<QString>("expected");
+        const QString head = "/usr/games/mame m";
+        QTest::newRow("BIOS") << QVariantMap{{"bios", "unibios40"}} << QVariantMap{} << QStringList{}
+                              << head + " -bios unibios40";
+        QTest::newRow("RAM") << QVariantMap{{"ramsize", "16K"}} << QVariantMap{} << QStringList{}
+                             << head + " -ramsize 16K";
+        QTest::newRow("slot") << QVariantMap{{"slot:exp", "specdrum"}} << QVariantMap{} << QStringList{}
+                              << head + " -exp specdrum";
+        QTest::newRow("slot left empty") << QVariantMap{{"slot:exp", ""}} << QVariantMap{} << QStringList{}
+                                         << head + " -exp ''";
+        QTest::newRow("media file") << QVariantMap{} << QVariantMap{} << LaunchOptions::mediaArguments("quik", "/g/game.prg")
+                                    << head + " -quik /g/game.prg";
+        QTest::newRow("all machines") << QVariantMap{} << QVariantMap{{"screen", "window"}, {"sound", "off"}}
+                                      << QStringList{} << head + " -window -sound none";
+        QTest::newRow("a machine's own setting wins")
+            << QVariantMap{{"screen", "fullscreen"}} << QVariantMap{{"screen", "window"}, {"cheat", "on"}}
+            << QStringList{} << head + " -nowindow -cheat";
+        QTest::newRow("shader") << QVariantMap{{"shader", "crt-geom"}} << QVariantMap{} << QStringList{}
+                                << head + " -video bgfx -bgfx_screen_chains crt-geom";
+        QTest::newRow("switches off") << QVariantMap{{"keepaspect", "off"}, {"filter", "off"}} << QVariantMap{}
+                                      << QStringList{} << head + " -nokeepaspect -nofilter";
+        QTest::newRow("machine words first, emulator's last")
+            << QVariantMap{{"bios", "unibios40"}, {"autosave", "on"}, {"skip_gameinfo", "on"}} << QVariantMap{}
+            << QStringList{} << head + " -bios unibios40 -skip_gameinfo -autosave";
+    }
+    void commandLinePerKind()
+    {
+        QFETCH(QVariantMap, own);
+        QFETCH(QVariantMap, all);
+        QFETCH(QStringList, media);
+        QFETCH(QString, expected);
+        MachineSetup setup = setupOf(ListXml, 1);
+        setup.biosSets = setupOf(ListXml, 0).biosSets;
+        const auto settings = [](const QVariantMap &map) {
+            LaunchOptions::Settings s;
+            for (auto it = map.cbegin(); it != map.cend(); ++it)
+                s.insert(it.key(), it.value().toString());
+            return s;
+        };
+        QStringList dropped;
+        QCOMPARE(command(settings(own), settings(all), &setup, media, &dropped), expected);
+        QVERIFY2(dropped.isEmpty(), qPrintable(dropped.join(", ")));
+    }
+
+    void hostileFilesAndStaleSettings_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QString>("dropped");
+        const QString head = "/usr/games/mame m";
+        QTest::newRow("space") << "" << "" << "/my games/a b.prg" << head + " -quik '/my games/a b.prg'" << "";
+        QTest::newRow("quote") << "" << "" << "/g/it's.prg" << head + " -quik '/g/it'\"'\"'s.prg'" << "";
+        QTest::newRow("shell characters") << "" << "" << "/g/$(rm -rf ~);`x`|y&.prg"
+                                          << head + " -quik '/g/$(rm -rf ~);`x`|y&.prg'" << "";
+        QTest::newRow("CR LF") << "" << "" << "/g/a\r\nb.prg" << head + " -quik '/g/a\r''\nb.prg'" << "";
+        QTest::newRow("BIOS no longer listed") << "bios" << "gone" << "" << head << "BIOS gone";
+        QTest::newRow("RAM no longer listed") << "ramsize" << "1M" << "" << head << "RAM 1M";
+        QTest::newRow("slot no longer there") << "slot:iec8" << "c1541" << "" << head << "slot iec8: c1541";
+        QTest::newRow("slot option no longer there") << "slot:exp" << "gone" << "" << head << "slot exp: gone";
+        QTest::newRow("shader chain gone") << "shader" << "hlsl" << "" << head << "shader hlsl";
+    }
+    void hostileFilesAndStaleSettings()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(QString, file);
+        QFETCH(QString, expected);
+        QFETCH(QString, dropped);
+        const MachineSetup setup = setupOf(ListXml, 1);
+        LaunchOptions::Settings own;
+        if (!key.isEmpty())
+            own.insert(key, value);
+        // A setting that still applies goes on; only the stale one is left out.
+        own.insert("screen", "window");
+        QStringList left;
+        const QStringList media = file.isEmpty() ? QStringList() : LaunchOptions::mediaArguments("quik", file);
+        QString line = command(own, {}, &setup, media, &left);
+        QVERIFY(line.endsWith(" -window"));
+        line.chop(8);
+        QCOMPARE(line, expected);
+        QCOMPARE(left.join(", "), dropped);
+    }
+
+    void hardwareSettingsWithoutASetupAreLeftOut()
+    {
+        QStringList dropped;
+        QCOMPARE(command({{"bios", "unibios40"}}, {{"screen", "window"}}, nullptr, {}, &dropped),
+                 QStringLiteral("/usr/games/mame m -window"));
+        QCOMPARE(dropped, QStringList{"BIOS unibios40"});
+    }
+
+    void filesThatCannotBeStarted()
+    {
+        ScratchHome home;
+        const QString fifo = home.path("pipe.prg");
+        QCOMPARE(::mkfifo(native(fifo).constData(), 0600), 0);
+        writeFile(home.path("game.prg"), "x");
+        QVERIFY(LaunchOptions::fileProblem(home.path("game.prg")).isEmpty());
+        QVERIFY(LaunchOptions::fileProblem(home.path("missing.prg")).contains("does not exist"));
+        QVERIFY(LaunchOptions::fileProblem(home.path("")).contains("is a folder"));
+        QVERIFY(LaunchOptions::fileProblem(fifo).contains("FIFO"));
+        QVERIFY(LaunchOptions::fileProblem("/dev/null").contains("device"));
+        // A relative name that reads as an option is made absolute.
+        QVERIFY(LaunchOptions::mediaArguments("quik", "-rf.prg").at(1).startsWith(u'/'));
+    }
+
+    void optionsFileKeepsWhatIsSet()
+    {
+        ScratchHome home;
+        {
+            MachineOptions options;
+            QSignalSpy changed(&options, &MachineOptions::changed);
+            options.setSettings("kof98", {{"bios", "unibios40"}});
+            options.setSettings("*", {{"screen", "window"}});
+            options.addRecentFile("c64", "/g/a\tb\nc.prg");
+            QCOMPARE(changed.count(), 3);
+        }
+        MachineOptions again;
+        QCOMPARE(again.settings("kof98").value("bios"), QStringLiteral("unibios40"));
+        QCOMPARE(again.settings("*").value("screen"), QStringLiteral("window"));
+        QCOMPARE(again.recentFiles("c64"), QStringList{"/g/a\tb\nc.prg"});
+        // Reset: the machine's settings go, its recent files stay.
+        again.setSettings("kof98", {});
+        QVERIFY(!readFile(optionsFile()).contains("kof98"));
+    }
+
+    void damagedOptionsFileLosesNothingElse()
+    {
+        ScratchHome home;
+        QDir().mkpath(Platform::configDir());
+        writeFile(optionsFile(), "# Quarnel machine options 1\r\nkof98\tbios\tunibios40\r\nthis is not a line\r\n"
+                                 "spectrum\tramsize\t16K\r\nc64\tnonsense\t1\r\n");
+        MachineOptions options;
+        QSignalSpy problems(&options, &MachineOptions::problem);
+        QCOMPARE(options.settings("kof98").value("bios"), QStringLiteral("unibios40"));
+        QCOMPARE(options.settings("spectrum").value("ramsize"), QStringLiteral("16K"));
+        QCOMPARE(problems.count(), 1);
+        const QString text = problems.at(0).at(0).toString();
+        QVERIFY2(text.contains("damaged (line 3") && text.contains("2 settings could still be read"), qPrintable(text));
+        QVERIFY(QFile::exists(optionsFile() + ".damaged"));
+        // What could be read is written back whole.
+        QVERIFY(readFile(optionsFile()).contains("spectrum\tramsize\t16K"));
+    }
+
+    void unreadableOptionsFileIsNeverWrittenOver()
+    {
+        ScratchHome home;
+        QDir().mkpath(Platform::configDir());
+        QCOMPARE(::mkfifo(native(optionsFile()).constData(), 0600), 0);
+        MachineOptions options;
+        QSignalSpy problems(&options, &MachineOptions::problem);
+        QVERIFY(options.settings("kof98").isEmpty());
+        QCOMPARE(problems.count(), 1);
+        QVERIFY(problems.at(0).at(0).toString().contains("cannot be read"));
+        options.setSettings("kof98", {{"bios", "unibios40"}});
+        struct stat info {};
+        QCOMPARE(::lstat(native(optionsFile()).constData(), &info), 0);
+        QVERIFY(S_ISFIFO(info.st_mode));
+        // Kept in memory for this run.
+        QCOMPARE(options.settings("kof98").value("bios"), QStringLiteral("unibios40"));
+    }
+
+    void linkedOptionsFileIsReadButNotWrittenThrough()
+    {
+        ScratchHome home;
+        QDir().mkpath(Platform::configDir());
+        writeFile(home.path("elsewhere.txt"), "# Quarnel machine options 1\nkof98\tbios\tunibios40\n");
+        QVERIFY(QFile::link(home.path("elsewhere.txt"), optionsFile()));
+        MachineOptions options;
+        QSignalSpy problems(&options, &MachineOptions::problem);
+        QCOMPARE(options.settings("kof98").value("bios"), QStringLiteral("unibios40"));
+        options.setSettings("pong", {{"screen", "window"}});
+        QCOMPARE(problems.count(), 1);
+        QVERIFY(problems.at(0).at(0).toString().contains("could not be saved"));
+        QCOMPARE(readFile(home.path("elsewhere.txt")), QByteArray("# Quarnel machine options 1\nkof98\tbios\tunibios40\n"));
+    }
+
+    void fullDiskKeepsTheFileAndTheChange()
+    {
+        ScratchHome home;
+        {
+            MachineOptions options;
+            options.setSettings("kof98", {{"bios", "unibios40"}});
+        }
+        const QByteArray before = readFile(optionsFile());
+        MachineOptions options;
+        QSignalSpy problems(&options, &MachineOptions::problem);
+        SafeFile::failNextReplaceForTesting(SafeFile::Step::Write, ENOSPC);
+        options.setSettings("spectrum", {{"ramsize", "16K"}});
+        QCOMPARE(problems.count(), 1);
+        QVERIFY(problems.at(0).at(0).toString().contains("No space left on device"));
+        QCOMPARE(readFile(optionsFile()), before);
+        QCOMPARE(options.settings("spectrum").value("ramsize"), QStringLiteral("16K"));
+        // The next write takes it along.
+        options.setSettings("pong", {{"screen", "window"}});
+        QVERIFY(readFile(optionsFile()).contains("spectrum\tramsize\t16K"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMachineOptions)
+#include "tst_machineoptions.moc"
