@@ -293,6 +293,30 @@ int Index::familySize(int entry) const
     return family > 0 ? m_familySizes[size_t(family)] : 0;
 }
 
+void Index::setRatings(QHash<QString, int> ratings)
+{
+    m_ratings = std::move(ratings);
+    m_familyRatings.clear();
+}
+
+int Index::familyRating(int entry) const
+{
+    if (m_ratings.isEmpty())
+        return -1;
+    if (m_familyRatings.empty() && m_count > 0) {
+        m_familyRatings.assign(size_t(m_count) + 1, -1);
+        for (auto it = m_ratings.cbegin(); it != m_ratings.cend(); ++it) {
+            const int member = entryOf(it.key());
+            if (member == 0)
+                continue;
+            qint8 &rating = m_familyRatings[size_t(familyOf(member))];
+            rating = qint8(std::max(int(rating), std::clamp(it.value(), 0, 100)));
+        }
+    }
+    const int family = familyOf(entry);
+    return family > 0 ? m_familyRatings[size_t(family)] : -1;
+}
+
 std::vector<int> Index::ranked(const SearchRank::Query &query, const std::vector<int> &entries) const
 {
     const std::vector<int> &titleRanks = ranks(0);
@@ -308,6 +332,7 @@ std::vector<int> Index::ranked(const SearchRank::Query &query, const std::vector
         hit.unfinished = m_table->status(entry) == MachineInfo::Status::Preliminary;
         hit.noCoins = m_table->coins(entry) == 0;
         hit.familySize = familySize(entry);
+        hit.rating = familyRating(entry);
         hit.titleRank = titleRanks[size_t(entry)];
         hit.familyRank = titleRanks[size_t(hit.family)];
         return hit;

@@ -88,6 +88,11 @@ public:
     int familyOf(int entry) const;
     // How many machines share the entry's family.
     int familySize(int entry) const;
+    // Players' ratings (0-100) by short name, from a list such as
+    // bestgames.ini; a family is rated as its best-rated member. Empty: none.
+    void setRatings(QHash<QString, int> ratings);
+    // The family's rating; -1 when no member is rated.
+    int familyRating(int entry) const;
 
     // These entries narrowed to those that answer the search, best first, a
     // family (a parent and its clones) together at its best member's place:
@@ -95,6 +100,7 @@ public:
     //  - one with a machine that shows a screen (screenless fruit machines last);
     //  - the best level of the match;
     //  - a working driver before a preliminary one, coin slots before none;
+    //  - the family players rate higher;
     //  - the larger family (a famous game has many clones), then title order.
     // Within a family: the machine named by the search, the parent, then the
     // clones by level and title. An old list has neither clones, screens nor
@@ -113,6 +119,8 @@ private:
     mutable std::vector<int> m_titleOrder;
     mutable std::vector<int> m_families;    // by entry: its family's entry
     mutable std::vector<int> m_familySizes; // by family entry
+    QHash<QString, int> m_ratings;
+    mutable std::vector<qint8> m_familyRatings; // by family entry; empty while unrated
     mutable std::optional<SearchRank::Titles> m_titles;
 };
 

@@ -204,8 +204,8 @@ std::vector<int> rankByFamily(std::vector<Hit> hits, const std::function<bool(in
     std::sort(ranked.begin(), ranked.end(), [&hits](const Ranked &a, const Ranked &b) {
         const Hit &x = hits[a.hit];
         const Hit &y = hits[b.hit];
-        return std::tie(a.worth, y.familySize, x.familyRank, x.family, a.place, x.titleRank, x.id)
-               < std::tie(b.worth, x.familySize, y.familyRank, y.family, b.place, y.titleRank, y.id);
+        return std::tie(a.worth, y.rating, y.familySize, x.familyRank, x.family, a.place, x.titleRank, x.id)
+               < std::tie(b.worth, x.rating, x.familySize, y.familyRank, y.family, b.place, y.titleRank, y.id);
     });
     std::vector<int> ids;
     ids.reserve(ranked.size());

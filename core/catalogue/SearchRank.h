@@ -77,6 +77,7 @@ struct Hit {
     bool unfinished = false; // a preliminary driver, software not supported
     bool noCoins = false;    // no coin slot (a console, a computer)
     int familySize = 1;      // the parent and all its clones, matching or not
+    int rating = -1;         // the family's rating by players (0-100); -1: none
     int titleRank = 0;       // its place in title order; no two the same
     int familyRank = 0;      // the parent's place in title order
 };
@@ -87,6 +88,7 @@ struct Hit {
 //  - one with a member that shows a screen (screenless machines last);
 //  - the best level of the match;
 //  - a finished driver or supported software, then coin slots;
+//  - the family players rate higher (a rated family before one without);
 //  - the larger family (a famous game has many clones), then title order.
 // Within a family: the member named by the search, the parent (or, when the
 // parent does not match, the best clone and then the parent), then the other

@@ -96,9 +96,10 @@ QStringList names(const GameTable &table, const std::vector<int> &entries)
     return shown;
 }
 
-QStringList search(const GameTable &table, const QString &query)
+QStringList search(const GameTable &table, const QString &query, const QHash<QString, int> &ratings = {})
 {
-    const GameFilter::Index index(table);
+    GameFilter::Index index(table);
+    index.setRatings(ratings);
     std::vector<int> all(size_t(table.count()));
     std::iota(all.begin(), all.end(), 1);
     return names(table, index.ranked(SearchRank::parse(query), all));
@@ -146,6 +147,41 @@ private slots:
         QFETCH(QString, query);
         QFETCH(QStringList, expected);
         QCOMPARE(search(currentTable(Arcade), query), expected);
+    }
+
+    // Players' ratings decide between families of one level before their
+    // size; a family is rated as its best member, a rated one before any other.
+    void ratedFamiliesComeFirst_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QVariantMap>("ratings");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList galagas{"galaga", "galagamw", "galagamk", "galagao", "galaga88"};
+        QTest::newRow("none: the larger family") << "galaga" << QVariantMap{} << galagas;
+        QTest::newRow("the smaller rated higher")
+            << "galag" << QVariantMap{{"galaga", 50}, {"galaga88", 90}}
+            << QStringList{"galaga88", "galaga", "galagamw", "galagamk", "galagao", "gallag", "galaxian", "superg"};
+        QTest::newRow("a clone rates its family")
+            << "galag" << QVariantMap{{"gallag", 95}, {"galaga88", 90}}
+            << QStringList{"galaga", "galagamw", "galagamk", "galagao", "gallag", "galaga88", "galaxian", "superg"};
+        QTest::newRow("rated before unrated")
+            << "street fighter" << QVariantMap{{"sfiii", 10}}
+            << QStringList{"sf", "sfj", "sfiii", "sf2", "sf2j", "sf2ua", "sf2ce", "ssf2"};
+        QTest::newRow("not above a better match")
+            << "street fighter" << QVariantMap{{"ssf2", 100}}
+            << QStringList{"sf", "sfj", "sf2", "sf2j", "sf2ua", "sf2ce", "sfiii", "ssf2"};
+        QTest::newRow("unknown names are no harm")
+            << "galaga" << QVariantMap{{"nosuchgame", 100}, {"", 100}} << galagas;
+    }
+    void ratedFamiliesComeFirst()
+    {
+        QFETCH(QString, query);
+        QFETCH(QVariantMap, ratings);
+        QFETCH(QStringList, expected);
+        QHash<QString, int> byName;
+        for (auto it = ratings.cbegin(); it != ratings.cend(); ++it)
+            byName.insert(it.key(), it.value().toInt());
+        QCOMPARE(search(currentTable(Arcade), query, byName), expected);
     }
 
     // The machine the search names first; then, within a level, families
