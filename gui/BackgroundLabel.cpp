@@ -1,7 +1,8 @@
 #include "gui/BackgroundLabel.h"
 
-#include "gui/Layout.h"
+#include "gui/Background.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 
 BackgroundLabel::BackgroundLabel(QWidget *parent) : QLabel(parent)
@@ -10,16 +11,20 @@ BackgroundLabel::BackgroundLabel(QWidget *parent) : QLabel(parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void BackgroundLabel::paintEvent(QPaintEvent *)
+void BackgroundLabel::paintEvent(QPaintEvent *event)
 {
     const QRect area = contentsRect();
+    QPainter painter(this);
     const qreal ratio = devicePixelRatio();
+    if (ratio == 1) {
+        Background::paint(painter, area, event->rect());
+        return;
+    }
+    // Scaled to the device's pixels, so that it stays sharp.
     const QSize size = area.size() * ratio;
     if (m_picture.size() != size) {
-        m_picture = Layout::scaledBackground(size);
-        if (ratio != 1)
-            m_picture.setDevicePixelRatio(ratio);
+        m_picture = Background::scaled(size);
+        m_picture.setDevicePixelRatio(ratio);
     }
-    QPainter painter(this);
     painter.drawImage(area.topLeft(), m_picture);
 }

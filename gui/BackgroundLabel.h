@@ -3,17 +3,18 @@
 #include <QImage>
 #include <QLabel>
 
-// The background, scaled to the label as a label with scaled contents does it,
-// from one image shared with Layout instead of a private copy per label; at
-// the classic size that image is the one scaled at build time.
+// The background, scaled to the label as a label with scaled contents does it;
+// at the classic size it is drawn from what the build stored, with nothing
+// decoded.
 class BackgroundLabel final : public QLabel
 {
 public:
     explicit BackgroundLabel(QWidget *parent);
 
 protected:
-    void paintEvent(QPaintEvent *) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
+    // Only for a screen that scales (one device pixel is not one pixel).
     QImage m_picture;
 };

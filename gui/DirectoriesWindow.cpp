@@ -3,12 +3,14 @@
 #include "core/Session.h"
 #include "core/catalogue/CatalogueStore.h"
 #include "core/files/Platform.h"
+#include "gui/Background.h"
 #include "gui/FolderPicker.h"
 #include "gui/Guard.h"
 #include "gui/Layout.h"
 #include "gui/MessageBox.h"
 
 #include <QLabel>
+#include <QPaintEvent>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -134,11 +136,10 @@ DirectoriesWindow::DirectoriesWindow(Session &session, QWidget *parent) : QWidge
     }
 }
 
-void DirectoriesWindow::paintEvent(QPaintEvent *)
+void DirectoriesWindow::paintEvent(QPaintEvent *event)
 {
-    // Drawn in place from the resources: nothing is decoded or copied.
     QPainter painter(this);
-    painter.drawImage(0, 0, Layout::backgroundImage());
+    Background::paint(painter, QRect(QPoint(0, 0), Background::NaturalSize), event->rect());
 }
 
 void DirectoriesWindow::fitCaptions()

@@ -1,7 +1,8 @@
 #include "gui/FolderPicker.h"
 
-#include "gui/Layout.h"
+#include "gui/Background.h"
 #include "gui/Guard.h"
+#include "gui/Layout.h"
 #include "gui/MessageBox.h"
 
 #include <QComboBox>
@@ -9,6 +10,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -29,8 +31,7 @@ bool readableFolder(const QString &folder)
 
 FolderPicker::FolderPicker(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                                        | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      m_background(Layout::background())
+                                        | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("folderPicker"));
     setWindowTitle(QStringLiteral("Dir Dialog"));
@@ -86,10 +87,10 @@ FolderPicker::FolderPicker(QWidget *parent)
     connect(m_cancelButton, &QPushButton::clicked, this, Guard::handler(this, &FolderPicker::cancel));
 }
 
-void FolderPicker::paintEvent(QPaintEvent *)
+void FolderPicker::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    painter.drawPixmap(0, 0, m_background);
+    Background::paint(painter, QRect(QPoint(0, 0), Background::NaturalSize), event->rect());
 }
 
 void FolderPicker::fillDrives()

@@ -59,5 +59,4 @@ private:
     QPushButton *m_cancelButton;
     QString m_path;
     QString m_chosen;
-    QPixmap m_background;
 };

@@ -108,8 +108,6 @@ void registerFontSubstitutes()
 
 namespace {
 
-const QString BackgroundFile = QStringLiteral(":/background.jpg");
-
 // A picture the build stored raw under :/prescaled/ (resources/prescale.cpp):
 // rows padded to 4 bytes, uncompressed, so the image points into the program
 // itself. Null when there is none of that name and size.
@@ -140,34 +138,6 @@ QPixmap picture(const QString &name, QSize size, QImage::Format format)
 }
 
 } // namespace
-
-QImage backgroundImage()
-{
-    static const QImage shared = [] {
-        const QImage stored = storedPicture(QStringLiteral("background"), QSize(805, 805), QImage::Format_RGB888);
-        return stored.isNull() ? QImage(BackgroundFile).convertToFormat(QImage::Format_RGB32) : stored;
-    }();
-    return shared;
-}
-
-QPixmap background()
-{
-    static const QPixmap shared = QPixmap::fromImage(backgroundImage());
-    return shared;
-}
-
-QImage scaledBackground(QSize size)
-{
-    const QImage stored = storedPicture(QStringLiteral("background"), size, QImage::Format_RGB888);
-    if (!stored.isNull())
-        return stored;
-    // Any other size is scaled as the label did it: from the 32-bit picture, smoothly.
-    static QImage last;
-    if (last.size() != size)
-        last = backgroundImage().convertToFormat(QImage::Format_RGB32)
-                   .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    return last;
-}
 
 QPixmap listBackground()
 {

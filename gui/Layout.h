@@ -34,15 +34,6 @@ enum FontStyle { Regular = 0, Bold = 1, Italic = 2, Underline = 4 };
 QFont font(const QString &family, qreal points, int style, int weight = -1);
 void registerFontSubstitutes();
 
-// The 805 x 805 window background. The image points into the program's
-// resources, so drawing a part of it reads only that part, and nothing is
-// decoded; the pixmap is a converted copy, made at its first use.
-QImage backgroundImage();
-QPixmap background();
-// The background scaled to size, exactly as a label with scaled contents
-// draws it; shared by every caller of the same size. The Games window's
-// classic size comes scaled at build time and is drawn in place.
-QImage scaledBackground(QSize size);
 QPixmap listBackground(); // the 100 x 100 game list background
 QIcon icon();             // the program's 32 x 32 icon
 

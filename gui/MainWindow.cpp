@@ -6,6 +6,7 @@
 #include "core/settings/SettingsFile.h"
 #include "core/settings/ViewState.h"
 #include "core/extras/ExtrasFolder.h"
+#include "gui/Background.h"
 #include "gui/DirectoriesWindow.h"
 #include "gui/ExtrasFolderDialog.h"
 #include "gui/Guard.h"
@@ -23,6 +24,7 @@
 #include <QFileInfo>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QStandardPaths>
@@ -33,13 +35,11 @@ Workspace::Workspace(QWidget *parent) : QMdiArea(parent)
     setObjectName(QStringLiteral("workspace"));
 }
 
-void Workspace::paintEvent(QPaintEvent *)
+void Workspace::paintEvent(QPaintEvent *event)
 {
     QPainter painter(viewport());
-    painter.fillRect(viewport()->rect(), palette().color(QPalette::Dark));
-    // Drawn in place from the resources: painting only the few corner pixels
-    // a sub-window's rounded frame leaves open reads only those rows.
-    painter.drawImage(0, 0, Layout::backgroundImage());
+    painter.fillRect(event->rect(), palette().color(QPalette::Dark));
+    Background::paint(painter, QRect(QPoint(0, 0), Background::NaturalSize), event->rect());
 }
 
 MainWindow::MainWindow(Session &session)

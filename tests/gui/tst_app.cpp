@@ -6,6 +6,7 @@
 #include "core/emulator/CommandLine.h"
 #include "core/files/Platform.h"
 #include "core/settings/Folders.h"
+#include "gui/Background.h"
 #include "gui/DirectoriesWindow.h"
 #include "gui/Guard.h"
 #include "gui/Layout.h"
@@ -17,6 +18,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QPainter>
 #include <QResource>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -24,6 +26,23 @@
 #include <QMenuBar>
 #include <QTest>
 #include <QTreeView>
+
+namespace {
+
+constexpr QRgb Untouched = 0xff123456;
+
+// The background as a window of this size paints it where exposed (all of
+// it by default), on a colour it never has.
+QImage paintedBackground(QSize size, QRect exposed = {})
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Untouched);
+    QPainter painter(&image);
+    Background::paint(painter, image.rect(), exposed.isNull() ? image.rect() : exposed);
+    return image;
+}
+
+} // namespace
 
 class TestApp : public QObject
 {
@@ -127,21 +146,20 @@ private slots:
         QCOMPARE(readFile(Platform::settingsFile()), QByteArray("\"/emu\",\"/roms\",\"/samples\",\"/snap\"\r\n"));
     }
 
-    // The build stores the pictures raw; what the windows draw from there
-    // must be the originals as the program would decode and scale them.
+    // The build stores the pictures raw, the background as a colour per row;
+    // what the windows draw from there must be the originals as the program
+    // would decode and scale them.
     void storedPicturesMatchTheirOriginals_data()
     {
         QTest::addColumn<QImage>("drawn");
         QTest::addColumn<QImage>("original");
         const QImage background = QImage(QStringLiteral(":/background.jpg")).convertToFormat(QImage::Format_RGB32);
         const QSize classic = Layout::size(13005, 8775);
-        QTest::newRow("background") << Layout::backgroundImage() << background;
-        QTest::newRow("background as a pixmap") << Layout::background().toImage() << background;
+        QTest::newRow("background") << paintedBackground(background.size()) << background;
         QTest::newRow("background for the Games window")
-            << Layout::scaledBackground(classic)
-            << background.scaled(classic, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            << paintedBackground(classic) << background.scaled(classic, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         QTest::newRow("background for a grown Games window")
-            << Layout::scaledBackground(classic + QSize(200, 100))
+            << paintedBackground(classic + QSize(200, 100))
             << background.scaled(classic + QSize(200, 100), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         QTest::newRow("list background") << Layout::listBackground().toImage()
                                          << QPixmap(QStringLiteral(":/listback.jpg")).toImage();
@@ -161,24 +179,40 @@ private slots:
         QCOMPARE(drawn, original);
     }
 
-    // A compressed or misaligned copy would quietly be decoded into memory at
-    // every start instead.
-    void backgroundsAreDrawnFromTheProgramItself_data()
+    // A part exposed is drawn exactly as the whole would be there, and
+    // nothing around it is touched.
+    void backgroundPaintsOnlyWhatIsExposed()
     {
-        QTest::addColumn<QImage>("image");
-        QTest::addColumn<QString>("resource");
-        QTest::newRow("unscaled") << Layout::backgroundImage() << QStringLiteral(":/prescaled/background-805x805.rgb");
-        QTest::newRow("Games window")
-            << Layout::scaledBackground(Layout::size(13005, 8775)) << QStringLiteral(":/prescaled/background-867x585.rgb");
+        const QSize classic = Layout::size(13005, 8775);
+        const QImage whole = paintedBackground(classic);
+        for (const QRect &exposed : {QRect(10, 20, 300, 7), QRect(-5, 580, 2000, 40), QRect(866, 0, 1, 585)}) {
+            const QImage part = paintedBackground(classic, exposed);
+            const QRect inside = exposed & whole.rect();
+            QCOMPARE(part.copy(inside), whole.copy(inside));
+            for (const QPoint corner : {QPoint(0, 0), QPoint(classic.width() - 1, 0), QPoint(0, classic.height() - 1)}) {
+                if (!inside.contains(corner))
+                    QCOMPARE(part.pixel(corner), Untouched);
+            }
+        }
     }
 
-    void backgroundsAreDrawnFromTheProgramItself()
+    // A missing or damaged stored copy would quietly decode the picture at
+    // every start instead; the stored copies are a few kilobytes, where the
+    // pictures are megabytes.
+    void backgroundsAreStoredByTheBuild_data()
     {
-        QFETCH(QImage, image);
-        QFETCH(QString, resource);
-        const QResource stored(resource);
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("unscaled") << QSize(805, 805);
+        QTest::newRow("Games window") << Layout::size(13005, 8775);
+    }
+
+    void backgroundsAreStoredByTheBuild()
+    {
+        QFETCH(QSize, size);
+        QVERIFY(Background::isStored(size));
+        const QResource stored(QStringLiteral(":/prescaled/background-%1x%2.rows").arg(size.width()).arg(size.height()));
         QVERIFY(stored.isValid());
-        QCOMPARE(static_cast<const void *>(image.constBits()), static_cast<const void *>(stored.data()));
+        QCOMPARE_LT(stored.size(), 64 * 1024);
     }
 
     void clientAreaShowsTheBackgroundFromItsTopLeftCorner()
