@@ -248,13 +248,12 @@ const std::vector<int> &Index::ranks(int column) const
 
 const std::vector<int> &Index::titleOrder() const
 {
-    if (m_titleOrder.empty() && m_count > 0) {
-        // Today's emulator's catalogue comes with its order, worked out when it was stored.
-        const std::vector<int> &stored = m_table->storedTitleOrder();
-        m_titleOrder = stored.size() == size_t(m_count)
-                           ? stored
-                           : byTitle(m_count, [this](int entry) { return m_table->titleView(entry); });
-    }
+    // Today's emulator's catalogue comes with its order, worked out when it was stored.
+    const std::vector<int> &stored = m_table->storedTitleOrder();
+    if (stored.size() == size_t(m_count))
+        return stored;
+    if (m_titleOrder.empty() && m_count > 0)
+        m_titleOrder = byTitle(m_count, [this](int entry) { return m_table->titleView(entry); });
     return m_titleOrder;
 }
 

@@ -274,11 +274,14 @@ Mapped copyRegular(const QString &path, qint64 maxBytes)
         // Large ones in huge pages, which the kernel fills a few at a time:
         // fresh small pages cost a fault each, far more than the copy, while
         // a mapping of the file would share the cached pages. Without huge
-        // pages this is slower, never wrong.
+        // pages this is slower, never wrong. The end, short of a whole huge
+        // page, takes small ones: a huge page there would hold up to 2 MiB of
+        // nothing for as long as the file is served.
         constexpr size_t Huge = size_t(2) << 20;
-        const bool huge = size >= Huge / 2;
-        if (huge)
-            mappedSize = (size + Huge - 1) / Huge * Huge;
+        const size_t page = size_t(::sysconf(_SC_PAGESIZE));
+        const size_t wholeHuge = size / Huge * Huge;
+        const bool huge = wholeHuge > 0;
+        mappedSize = (size + page - 1) / page * page;
         const size_t reserved = huge ? mappedSize + Huge : mappedSize;
         void *memory = ::mmap(nullptr, reserved, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (memory == MAP_FAILED) {
@@ -296,7 +299,7 @@ Mapped copyRegular(const QString &path, qint64 maxBytes)
             if (tail > 0)
                 ::munmap(aligned + mappedSize, tail);
             data = aligned;
-            ::madvise(data, mappedSize, MADV_HUGEPAGE);
+            ::madvise(data, wholeHuge, MADV_HUGEPAGE);
         }
         // What the file holds now, up to the size it had: cut short since,
         // it yields fewer bytes, which the reader then finds wanting.
