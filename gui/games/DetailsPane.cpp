@@ -81,12 +81,6 @@ DetailsPane::DetailsPane(Session &session, QWidget *parent) : QTextBrowser(paren
     for (auto signal : {&Session::selectionChanged, &Session::extrasFolderChanged, &Session::romChecksChanged,
                         &Session::extrasTextsRead})
         connect(&m_session, signal, this, &DetailsPane::changed);
-    // What the texts' worker could not read is told at once, whichever tab is up.
-    connect(&m_session, &Session::extrasTextsRead, this, [this] {
-        const QStringList problems = m_session.extras().takeProblems();
-        if (!problems.isEmpty())
-            emit problem(problems.join(QStringLiteral("; ")));
-    });
 }
 
 void DetailsPane::changed()

@@ -275,8 +275,8 @@ void GamesWindow::sortBy(int column, Qt::SortOrder order)
 
 void GamesWindow::toggleFavourite()
 {
-    SoftwarePane *software = m_machine->software();
-    if (software->isAncestorOf(QApplication::focusWidget())) {
+    SoftwarePane *software = m_machine->softwareIfMade();
+    if (software && software->isAncestorOf(QApplication::focusWidget())) {
         software->toggleFavourite();
         return;
     }
@@ -290,8 +290,8 @@ void GamesWindow::toggleFavourite()
 
 void GamesWindow::clearSearch()
 {
-    SoftwarePane *software = m_machine->software();
-    if (software->isAncestorOf(QApplication::focusWidget()) && !software->searchBox()->text().isEmpty())
+    SoftwarePane *software = m_machine->softwareIfMade();
+    if (software && software->isAncestorOf(QApplication::focusWidget()) && !software->searchBox()->text().isEmpty())
         software->searchBox()->clear();
     else
         m_list->searchBox()->clear();

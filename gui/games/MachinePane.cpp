@@ -1,5 +1,6 @@
 #include "gui/games/MachinePane.h"
 
+#include "core/Session.h"
 #include "gui/games/DetailsPane.h"
 #include "gui/games/PicturePane.h"
 #include "gui/games/SoftwarePane.h"
@@ -7,28 +8,78 @@
 #include "gui/games/ViewMemory.h"
 
 #include <QTabBar>
+#include <QVBoxLayout>
+
+namespace {
+
+// A tab's page, which takes its pane when the pane is made.
+QWidget *page(const char *name)
+{
+    auto *page = new QWidget;
+    page->setObjectName(QString::fromLatin1(name));
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    return page;
+}
+
+} // namespace
 
 MachinePane::MachinePane(Session &session, ViewMemory &memory, QWidget *parent)
     : QTabWidget(parent),
+      m_session(session),
       m_picture(new PicturePane(session, memory, this)),
-      m_details(new DetailsPane(session, this)),
-      m_software(new SoftwarePane(session, this))
+      m_detailsPage(page("detailsPage")),
+      m_softwarePage(page("softwarePage"))
 {
     setObjectName(QStringLiteral("pictureTabs"));
     setAccessibleName(QStringLiteral("Machine"));
     setDocumentMode(true);
     addTab(m_picture, QStringLiteral("Picture"));
-    addTab(m_details, QStringLiteral("Details"));
-    addTab(m_software, QStringLiteral("Software"));
+    addTab(m_detailsPage, QStringLiteral("Details"));
+    addTab(m_softwarePage, QStringLiteral("Software"));
     // Tab reaches the tabs, and the arrow keys move between them.
     tabBar()->setFocusPolicy(Qt::StrongFocus);
     setCurrentIndex(std::clamp(memory.value(ViewKeys::machineTab(), 0).toInt(), 0, count() - 1));
+    makeShownPane();
     connect(this, &QTabWidget::currentChanged, this, [this, &memory](int tab) {
         memory.remember(ViewKeys::machineTab(), tab);
-        if (currentWidget() == m_details)
-            m_details->writeIfStale();
+        makeShownPane();
     });
     connect(m_picture, &PicturePane::problem, this, &MachinePane::problem);
-    connect(m_details, &DetailsPane::problem, this, &MachinePane::problem);
-    connect(m_details, &DetailsPane::machineRequested, this, &MachinePane::machineRequested);
+    // What the texts' worker could not read is told at once, whichever tab is up.
+    connect(&m_session, &Session::extrasTextsRead, this, [this] {
+        const QStringList problems = m_session.extras().takeProblems();
+        if (!problems.isEmpty())
+            emit problem(problems.join(QStringLiteral("; ")));
+    });
+}
+
+void MachinePane::makeShownPane()
+{
+    if (currentWidget() == m_detailsPage)
+        details();
+    else if (currentWidget() == m_softwarePage)
+        software();
+}
+
+DetailsPane *MachinePane::details()
+{
+    if (!m_details) {
+        m_details = new DetailsPane(m_session, m_detailsPage);
+        m_detailsPage->layout()->addWidget(m_details);
+        m_details->show(); // at once, not at the next turn of the event loop
+        connect(m_details, &DetailsPane::problem, this, &MachinePane::problem);
+        connect(m_details, &DetailsPane::machineRequested, this, &MachinePane::machineRequested);
+    }
+    return m_details;
+}
+
+SoftwarePane *MachinePane::software()
+{
+    if (!m_software) {
+        m_software = new SoftwarePane(m_session, m_softwarePage);
+        m_softwarePage->layout()->addWidget(m_software);
+        m_software->show();
+    }
+    return m_software;
 }

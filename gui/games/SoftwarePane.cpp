@@ -137,6 +137,9 @@ SoftwarePane::SoftwarePane(Session &session, QWidget *parent)
         showHistory(list, m_session.selectedSoftware() ? software : nullptr);
     });
     showSystem(nullptr, {});
+    // Made after a machine was chosen: its software follows as for a new choice.
+    if (m_session.hasSelection())
+        selectionChanged();
 }
 
 SoftwarePane::~SoftwarePane()

@@ -9,6 +9,8 @@
 #include "gui/MainWindow.h"
 #include "gui/games/GameListProxy.h"
 #include "gui/games/GamesWindow.h"
+#include "gui/games/DetailsPane.h"
+#include "gui/games/MachinePane.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -178,7 +180,7 @@ private slots:
     {
         Sandbox box;
         GamesWindow *g = gamesWithExtras(box, box.path("extras"));
-        QTextBrowser *details = child<QTextBrowser>(g, "details");
+        QTextBrowser *details = g->machinePane()->details();
         QCOMPARE(details->accessibleName(), QStringLiteral("Details"));
         QTabWidget *tabs = child<QTabWidget>(g, "pictureTabs");
         QCOMPARE(tabs->tabText(1), QStringLiteral("Details"));

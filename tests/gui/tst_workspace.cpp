@@ -122,7 +122,7 @@ private slots:
     {
         Sandbox box;
         GamesWindow *g = loaded(box);
-        for (QTreeView *list : {gameList(g), child<QTreeView>(g, "softwareList")}) {
+        for (QTreeView *list : {gameList(g), g->machinePane()->software()->list()}) {
             const QPalette palette = list->palette();
             QCOMPARE(palette.color(QPalette::Inactive, QPalette::Highlight),
                      palette.color(QPalette::Active, QPalette::Highlight));
