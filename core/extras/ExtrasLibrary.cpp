@@ -2,6 +2,7 @@
 
 #include "core/extras/Categories.h"
 #include "core/extras/DisplayText.h"
+#include "core/extras/MachineFolders.h"
 #include "core/extras/TextPack.h"
 #include "core/files/SafeFile.h"
 
@@ -51,6 +52,7 @@ struct ExtrasLibrary::Texts {
     std::optional<TextPack> packs[KindCount];
     QHash<QString, QString> categoryByName;
     QStringList categories;
+    std::shared_ptr<const MachineFolders> folders = std::make_shared<const MachineFolders>();
     QStringList files;
     QStringList problems;
 };
@@ -164,6 +166,9 @@ std::shared_ptr<const ExtrasLibrary::Texts> ExtrasLibrary::read(const QString &f
         if (file.ok())
             named(ini, {});
     }
+    if (reading != wanted)
+        return nullptr;
+    texts->folders = std::make_shared<const MachineFolders>(MachineFolders::readFolder(folder, &texts->problems));
     return texts;
 }
 
@@ -234,6 +239,11 @@ QString ExtrasLibrary::category(const QString &name) const
 QStringList ExtrasLibrary::categories() const
 {
     return m_texts ? m_texts->categories : QStringList();
+}
+
+std::shared_ptr<const MachineFolders> ExtrasLibrary::folders() const
+{
+    return m_texts ? m_texts->folders : std::make_shared<const MachineFolders>();
 }
 
 QStringList ExtrasLibrary::takeProblems()

@@ -83,7 +83,7 @@ void GameListPane::buildControls()
     m_searchBox->setClearButtonEnabled(true);
     placeIn(m_searchBox, 120, 120, 5655, 345);
 
-    m_filters = new FiltersMenu([this]() -> const QStringList & { return m_proxy->categories(); }, this);
+    m_filters = new FiltersMenu([this] { return m_session.extras().folders(); }, this);
     m_filtersButton = new QToolButton(this);
     m_filtersButton->setObjectName(QStringLiteral("filtersButton"));
     m_filtersButton->setText(QStringLiteral("Filters"));
@@ -332,12 +332,10 @@ void GameListPane::categoryColumnToggled(bool shown)
 
 void GameListPane::categoriesChanged()
 {
-    const QString before = m_proxy->options().category;
-    reshow([this] { m_proxy->categoriesChanged(); });
-    // The proxy has dropped a category the new catver.ini does not name.
-    m_filters->rebuildCategories(m_proxy->options().category);
-    if (m_proxy->options().category != before)
-        m_memory.remember(ViewKeys::category(), m_proxy->options().category);
+    // A folder the new files lack is dropped.
+    m_filters->foldersChanged();
+    m_memory.remember(ViewKeys::folder(), m_filters->folderPath().join(u'\n'));
+    reshow([this] { m_proxy->categoriesChanged(m_filters->options()); });
 }
 
 void GameListPane::catalogueShown()
