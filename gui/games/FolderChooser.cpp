@@ -12,6 +12,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace {
 
 enum Role { NameRole = Qt::UserRole, FolderRole };
@@ -172,9 +174,19 @@ void FolderChooser::searchChanged(const QString &text)
         return;
     }
     m_tree->expandAll();
-    // The first folder found is the one Enter chooses.
-    const QModelIndex first = m_filter->index(1, 0);
-    if (first.isValid() && m_tree->currentIndex().row() <= 0 && !m_tree->currentIndex().parent().isValid())
+    // The first folder whose own name matches is the one Enter chooses, not
+    // the file it is in.
+    const std::function<QModelIndex(const QModelIndex &)> firstFound = [&](const QModelIndex &parent) {
+        for (int row = parent.isValid() ? 0 : 1; row < m_filter->rowCount(parent); ++row) {
+            const QModelIndex index = m_filter->index(row, 0, parent);
+            if (index.data(NameRole).toString().contains(text.trimmed(), Qt::CaseInsensitive))
+                return index;
+            if (const QModelIndex inside = firstFound(index); inside.isValid())
+                return inside;
+        }
+        return QModelIndex();
+    };
+    if (const QModelIndex first = firstFound({}); first.isValid())
         m_tree->setCurrentIndex(first);
 }
 
