@@ -144,6 +144,7 @@ std::shared_ptr<const ExtrasLibrary::Texts> ExtrasLibrary::read(const QString &f
         texts->packs[file.kind] = std::move(pack);
     }
     const QString ini = listing.find(QStringLiteral("catver.ini"));
+    const qsizetype problemsBefore = texts->problems.size();
     if (!ini.isEmpty()) {
         const SafeFile::Read file = SafeFile::readRegular(ini, CategoryLimit);
         if (!file.ok())
@@ -168,7 +169,14 @@ std::shared_ptr<const ExtrasLibrary::Texts> ExtrasLibrary::read(const QString &f
     }
     if (reading != wanted)
         return nullptr;
-    texts->folders = std::make_shared<const MachineFolders>(MachineFolders::readFolder(folder, &texts->problems));
+    QStringList problems;
+    texts->folders = std::make_shared<const MachineFolders>(MachineFolders::readFolder(folder, &problems));
+    // What is wrong with catver.ini is told once, above.
+    const QString catver = QDir(folder).relativeFilePath(ini);
+    for (const QString &problem : std::as_const(problems)) {
+        if (ini.isEmpty() || texts->problems.size() == problemsBefore || !problem.startsWith(catver))
+            texts->problems << problem;
+    }
     return texts;
 }
 
