@@ -157,7 +157,8 @@ void FiltersMenu::foldersChanged()
 
 void FiltersMenu::chooseFolder(const QStringList &path)
 {
-    m_folderPath = path;
+    // The chooser may show the folders of an extras folder set since.
+    m_folderPath = m_folders()->find(path) >= 0 ? path : QStringList();
     resolveFolders();
     emit optionsChanged();
 }

@@ -316,8 +316,10 @@ void GameListPane::categoryColumnToggled(bool shown)
 void GameListPane::categoriesChanged()
 {
     // A folder the new files lack is dropped.
+    const QStringList before = m_filters->folderPath();
     m_filters->foldersChanged();
-    m_memory.remember(ViewKeys::folder(), m_filters->folderPath().join(u'\n'));
+    if (m_filters->folderPath() != before)
+        m_memory.remember(ViewKeys::folder(), m_filters->folderPath().join(u'\n'));
     reshow([this] { m_proxy->categoriesChanged(m_filters->options()); });
 }
 

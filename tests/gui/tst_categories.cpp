@@ -211,6 +211,17 @@ private slots:
         QCOMPARE(shownNames(box, g), (QStringList{"astro", "galaga"}));
         QCOMPARE(offered(g, {"catver.ini", "Category"}).first(), QStringLiteral("Shooter (2)*"));
         QCOMPARE(child<QToolButton>(g, "filtersButton")->text(), QStringLiteral("Filters (1)"));
+        // The texts read after the window has its filters: the choice waits
+        // for them, and is still kept for the start after.
+        for (int start = 0; start < 2; ++start) {
+            box.restart();
+            g = loadCurrentGames(box);
+            box.session().setExtrasFolder(extras);
+            QCOMPARE(shownNames(box, g).size(), 8);
+            QTRY_VERIFY(box.session().extras().textsReady());
+            QCoreApplication::processEvents();
+            QCOMPARE(shownNames(box, g), (QStringList{"astro", "galaga"}));
+        }
 
         chooseFolder(g, {});
         QCOMPARE(shownNames(box, g).size(), 8);
