@@ -410,6 +410,16 @@ private slots:
         QCOMPARE(shownNames(box, g).size(), 8);
         QCOMPARE(shownCategories(g), QStringList(8, QString()));
         QVERIFY(box.messages.isEmpty());
+
+        // An .ini file of no folders says so, once, in the status line.
+        QDir().mkpath(box.path("settings"));
+        writeFile(box.path("settings") + "/mame.ini", "rompath roms\n");
+        box.setExtrasFolder(box.path("settings"));
+        const QString status = child<QLabel>(g, "extrasStatus")->toolTip();
+        QVERIFY2(status.contains("mame.ini: no folders in it"), qPrintable(status));
+        QCOMPARE(status.count("mame.ini"), 1);
+        QCOMPARE(offered(g), QStringList{"All games*"});
+        QVERIFY(box.messages.isEmpty());
     }
 
     void emptyOrHugeFolderFiles_data()
