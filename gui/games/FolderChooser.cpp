@@ -4,6 +4,7 @@
 
 #include <QAbstractItemModel>
 #include <QDialogButtonBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -148,6 +149,7 @@ FolderChooser::FolderChooser(std::shared_ptr<const MachineFolders> folders, cons
     layout->addWidget(m_tree);
     layout->addWidget(buttons);
 
+    m_search->installEventFilter(this);
     connect(m_search, &QLineEdit::textChanged, this, &FolderChooser::searchChanged);
     connect(m_tree, &QAbstractItemView::activated, this, &FolderChooser::choose);
     connect(buttons, &QDialogButtonBox::accepted, this, [this] { choose(m_tree->currentIndex()); });
@@ -188,6 +190,19 @@ void FolderChooser::searchChanged(const QString &text)
     };
     if (const QModelIndex first = firstFound({}); first.isValid())
         m_tree->setCurrentIndex(first);
+}
+
+bool FolderChooser::eventFilter(QObject *watched, QEvent *event)
+{
+    // Down in the search line goes on into the tree, as in the game list.
+    if (watched == m_search && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Down) {
+        m_tree->setFocus();
+        if (!m_tree->currentIndex().isValid())
+            m_tree->setCurrentIndex(m_filter->index(0, 0));
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void FolderChooser::choose(const QModelIndex &index)

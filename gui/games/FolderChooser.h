@@ -29,6 +29,9 @@ signals:
     // The path of the folder chosen, from the file's name down; empty for all games.
     void folderChosen(const QStringList &path);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void searchChanged(const QString &text);
     void choose(const QModelIndex &index);

@@ -332,6 +332,14 @@ private slots:
         QTest::keyClick(chooser->searchBox(), Qt::Key_Return);
         QVERIFY(!chooser->isVisible());
         QCOMPARE(shownNames(box, g), (QStringList{"mspacman", "pacman"}));
+        // Down goes from the search line to the tree; Enter there chooses.
+        chooser = openFolders(g);
+        chooser->searchBox()->setText("platform");
+        QTest::keyClick(chooser->searchBox(), Qt::Key_Down);
+        QCOMPARE(chooser->focusWidget(), chooser->tree());
+        QTest::keyClick(chooser->tree(), Qt::Key_Return);
+        QVERIFY(!chooser->isVisible());
+        QCOMPARE(shownNames(box, g), QStringList{"dkong"});
         chooser = openFolders(g);
         chooser->searchBox()->setText("nothing like it");
         QCOMPARE(rows({}), QStringList{"All games"});
