@@ -1,15 +1,19 @@
 // Finding a game in today's emulator's catalogue of 39,446 machines (titles,
 // parents and clones, coin slots made up in the manner of the real ones): a
 // search keystroke, a sort, the "Available only" filter over a ROM folder of
-// 40,000 files, and the categories of a catver.ini naming every machine.
+// 40,000 files, the categories of a catver.ini naming every machine, and
+// Filters → Folders… opened on a catver.ini of 50,000 machines.
 //   build/bin/bench_browse
 #include "Sandbox.h"
 
 #include "core/Session.h"
 #include "core/catalogue/CatalogueStore.h"
 #include "core/catalogue/GameFilter.h"
+#include "core/extras/MachineFolders.h"
 #include "gui/MainWindow.h"
 #include "gui/games/GameListModel.h"
+#include "gui/games/FiltersMenu.h"
+#include "gui/games/FolderChooser.h"
 #include "gui/games/GameListProxy.h"
 #include "gui/games/GamesWindow.h"
 
@@ -269,13 +273,28 @@ QString categoriesFolder(Fixture &f)
     return folder;
 }
 
-QAction *categoryEntry(Fixture &f, const QString &category)
+// Today's catver.ini: 50,000 machines in 700 categories (70 genres of ten
+// kinds), one in twenty marked mature, and the version each was added in.
+QString foldersFolder(Fixture &f)
 {
-    for (QAction *action : child<QMenu>(f.games, QStringLiteral("categoryMenu"))->actions()) {
-        if (action->data().toString() == category && !action->isSeparator())
-            return action;
+    const QString folder = f.box.path(QStringLiteral("folders-extras"));
+    if (!QDir(folder).exists()) {
+        QDir().mkpath(folder);
+        QByteArray catver = "[FOLDER_SETTINGS]\nRootFolderIcon mame\n\n[Category]\n";
+        for (int i = 0; i < 50000; ++i) {
+            catver += QStringLiteral("m%1=Genre %2 / Kind %3%4\n")
+                          .arg(i, 6, 10, QLatin1Char('0'))
+                          .arg(i % 70)
+                          .arg(i % 700 / 70)
+                          .arg(i % 20 ? "" : " * Mature *")
+                          .toUtf8();
+        }
+        catver += "\n[VerAdded]\n";
+        for (int i = 0; i < 50000; ++i)
+            catver += QStringLiteral("m%1=0.%2\n").arg(i, 6, 10, QLatin1Char('0')).arg(i % 289).toUtf8();
+        writeFile(folder + QStringLiteral("/catver.ini"), catver);
     }
-    qFatal("no category %s", qPrintable(category));
+    return folder;
 }
 
 // Another extras folder chosen, then the Category column drawn: catver.ini
@@ -312,23 +331,52 @@ void BM_ListPaint(benchmark::State &state)
 }
 BENCHMARK(BM_ListPaint)->ArgName("category")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// Choosing a category in the menu, one then another.
+// Choosing a category in Folders…, one then another.
 void BM_CategoryChosen(benchmark::State &state)
 {
     Fixture &f = fixture();
     reset(f);
     f.box.setExtrasFolder(categoriesFolder(f));
-    QAction *first = categoryEntry(f, QStringLiteral("Genre 1 / Kind 1"));
-    QAction *second = categoryEntry(f, QStringLiteral("Genre 2 / Kind 2"));
+    FiltersMenu *filters = child<FiltersMenu>(f.games, QStringLiteral("filtersMenu"));
+    const QStringList first{QStringLiteral("catver.ini"), QStringLiteral("Category"), QStringLiteral("Genre 1"),
+                            QStringLiteral("Kind 1")};
+    const QStringList second{QStringLiteral("catver.ini"), QStringLiteral("Category"), QStringLiteral("Genre 2"),
+                             QStringLiteral("Kind 2")};
     int step = 0;
     for (auto _ : state) {
-        (step++ % 2 ? second : first)->trigger();
+        filters->chooseFolder(step++ % 2 ? second : first);
         QCoreApplication::processEvents();
     }
     state.counters["shown"] = f.games->proxy()->rowCount();
-    categoryEntry(f, QString())->trigger();
+    filters->chooseFolder({});
 }
 BENCHMARK(BM_CategoryChosen)->Unit(benchmark::kMillisecond);
+
+// Filters → Folders… opened and drawn on today's catver.ini, then closed.
+void BM_FoldersOpened(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    reset(f);
+    f.box.setExtrasFolder(foldersFolder(f));
+    QAction *open = child<QAction>(f.games, QStringLiteral("foldersAction"));
+    for (auto _ : state) {
+        open->trigger();
+        FolderChooser *chooser = nullptr;
+        for (FolderChooser *c : f.games->findChildren<FolderChooser *>()) {
+            if (c->isVisible())
+                chooser = c;
+        }
+        if (!chooser)
+            qFatal("Folders… did not open");
+        benchmark::DoNotOptimize(chooser->grab().size());
+        state.PauseTiming();
+        state.counters["folders"] = f.box.session().extras().folders()->count();
+        chooser->reject();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FoldersOpened)->Unit(benchmark::kMillisecond);
 
 // A click on the Category header, each way.
 void BM_CategorySort(benchmark::State &state)

@@ -1,12 +1,14 @@
 // The extras folder's text files at the size of the real ones: indexing a
 // 40 MB history.xml (by the worker, after the extras folder is set), the
 // same from its kept index, and a machine's texts shown once the index is
-// ready (read from the file, made safe and laid out in a text view).
+// ready (read from the file, made safe and laid out in a text view), and
+// today's catver.ini read into machine folders.
 //   build/bin/bench_texts
 #include "Fixtures.h"
 
 #include "core/extras/DisplayText.h"
 #include "core/extras/ExtrasLibrary.h"
+#include "core/extras/MachineFolders.h"
 #include "core/extras/TextPack.h"
 
 #include <QApplication>
@@ -158,6 +160,29 @@ void BM_LongestTextShown(benchmark::State &state)
 BENCHMARK(BM_LongestTextShown)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
+
+// A catver.ini of 50,000 machines in 700 categories, one in twenty marked
+// mature, and the version each was added in, read into folders.
+void BM_CatverFolders(benchmark::State &state)
+{
+    QByteArray catver = "[FOLDER_SETTINGS]\nRootFolderIcon mame\n\n[Category]\n";
+    for (int i = 0; i < 50000; ++i)
+        catver += QStringLiteral("m%1=Genre %2 / Kind %3%4\n")
+                      .arg(i, 6, 10, QLatin1Char('0'))
+                      .arg(i % 70)
+                      .arg(i % 700 / 70)
+                      .arg(i % 20 ? "" : " * Mature *")
+                      .toUtf8();
+    catver += "\n[VerAdded]\n";
+    for (int i = 0; i < 50000; ++i)
+        catver += QStringLiteral("m%1=0.%2\n").arg(i, 6, 10, QLatin1Char('0')).arg(i % 289).toUtf8();
+    for (auto _ : state) {
+        MachineFolders folders;
+        benchmark::DoNotOptimize(folders.add(QStringLiteral("catver.ini"), catver));
+        state.counters["folders"] = folders.count();
+    }
+}
+BENCHMARK(BM_CatverFolders)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {

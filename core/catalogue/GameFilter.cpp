@@ -153,6 +153,11 @@ bool isAvailable(const GameTable &table, int entry, const QSet<QString> &romSets
     return !parent.isEmpty() && romSets.contains(parent.toString());
 }
 
+bool passesFolders(const Options &options, const QString &name)
+{
+    return (!options.folder || options.folder->contains(name)) && (!options.hidden || !options.hidden->contains(name));
+}
+
 bool isWorking(MachineInfo::Status status)
 {
     return status == MachineInfo::Status::Good || status == MachineInfo::Status::Imperfect;

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -23,10 +24,17 @@ struct Options {
     bool arcadeOnly = false; // arcade video games: coin slots and a screen
     bool favouritesOnly = false;
     bool withSoftware = false; // machines that name software lists
-    QString category;          // catver.ini's category of the machines shown; empty: all
+    // The short names of the chosen machine folder's machines (null: no
+    // folder chosen), and of those hidden as mature (null: none hidden).
+    std::shared_ptr<const QSet<QString>> folder;
+    std::shared_ptr<const QSet<QString>> hidden;
 
     bool operator==(const Options &) const = default;
+    bool foldersOn() const { return folder || hidden; }
 };
+
+// The machine's short name is in the folder chosen and not among those hidden.
+bool passesFolders(const Options &options, const QString &name);
 
 // The entries (1 to titles.size()) in title order: without regard to case
 // or to punctuation before the first letter or digit; ties keep their order.

@@ -2,6 +2,7 @@
 
 #include "core/extras/Categories.h"
 #include "core/extras/DisplayText.h"
+#include "core/extras/MachineFolders.h"
 #include "core/extras/TextPack.h"
 #include "core/files/SafeFile.h"
 
@@ -51,6 +52,7 @@ struct ExtrasLibrary::Texts {
     std::optional<TextPack> packs[KindCount];
     QHash<QString, QString> categoryByName;
     QStringList categories;
+    std::shared_ptr<const MachineFolders> folders = std::make_shared<const MachineFolders>();
     QStringList files;
     QStringList problems;
 };
@@ -142,6 +144,7 @@ std::shared_ptr<const ExtrasLibrary::Texts> ExtrasLibrary::read(const QString &f
         texts->packs[file.kind] = std::move(pack);
     }
     const QString ini = listing.find(QStringLiteral("catver.ini"));
+    const qsizetype problemsBefore = texts->problems.size();
     if (!ini.isEmpty()) {
         const SafeFile::Read file = SafeFile::readRegular(ini, CategoryLimit);
         if (!file.ok())
@@ -163,6 +166,16 @@ std::shared_ptr<const ExtrasLibrary::Texts> ExtrasLibrary::read(const QString &f
                                 texts->categories.end());
         if (file.ok())
             named(ini, {});
+    }
+    if (reading != wanted)
+        return nullptr;
+    QStringList problems;
+    texts->folders = std::make_shared<const MachineFolders>(MachineFolders::readFolder(folder, &problems));
+    // What is wrong with catver.ini is told once, above.
+    const QString catver = QDir(folder).relativeFilePath(ini);
+    for (const QString &problem : std::as_const(problems)) {
+        if (ini.isEmpty() || texts->problems.size() == problemsBefore || !problem.startsWith(catver))
+            texts->problems << problem;
     }
     return texts;
 }
@@ -234,6 +247,11 @@ QString ExtrasLibrary::category(const QString &name) const
 QStringList ExtrasLibrary::categories() const
 {
     return m_texts ? m_texts->categories : QStringList();
+}
+
+std::shared_ptr<const MachineFolders> ExtrasLibrary::folders() const
+{
+    return m_texts ? m_texts->folders : std::make_shared<const MachineFolders>();
 }
 
 QStringList ExtrasLibrary::takeProblems()

@@ -8,10 +8,13 @@
 #include <atomic>
 #include <memory>
 
+class MachineFolders;
+
 // What the extras folder holds about machines and software in text: the
 // history (history.xml, else history.dat), the emulator notes (mameinfo.dat),
 // move lists (command.dat), set-up notes (gameinit.dat) and the categories
-// (catver.ini). Each file is found in the folder or its "dats" folder,
+// (catver.ini), and the machine folders of its .ini files (see
+// MachineFolders). Each file is found in the folder or its "dats" folder,
 // whatever the letter case, and read by a worker once the folder is set: the
 // texts files are indexed (see TextPack), catver.ini read whole. Until the
 // worker is done nothing is known; textsRead() says when it is. (Pictures
@@ -54,6 +57,10 @@ public:
     QString category(const QString &name) const;
     // Every category catver.ini names, sorted.
     QStringList categories() const;
+
+    // The machine folders of the folder's .ini files and of its "folders"
+    // folder; none until the texts are read.
+    std::shared_ptr<const MachineFolders> folders() const;
 
     // What could not be read, one line each, since the last call.
     QStringList takeProblems();

@@ -1,35 +1,17 @@
 #include "gui/games/FiltersMenu.h"
 
+#include "core/extras/MachineFolders.h"
+#include "gui/games/FolderChooser.h"
 #include "gui/games/ViewKeys.h"
 
-#include <QActionGroup>
 #include <QKeyEvent>
 #include <QSettings>
 #include <QToolButton>
 
 #include <algorithm>
 
-namespace {
-
-// A catver.ini may name any number of categories; the menu offers this many
-// (real files name a few hundred) and says how many more there are.
-constexpr int MaxCategoriesOffered = 1000;
-// Categories can be 200 characters long; the menu shows the start of them.
-constexpr int CategoryCaptionLength = 60;
-
-QString categoryCaption(const QString &category)
-{
-    QString caption = category.size() > CategoryCaptionLength
-                          ? category.first(CategoryCaptionLength - 1) + QChar(0x2026)
-                          : category;
-    // An ampersand is a mnemonic in a menu unless doubled.
-    return caption.replace(u'&', QStringLiteral("&&"));
-}
-
-} // namespace
-
-FiltersMenu::FiltersMenu(std::function<const QStringList &()> categories, QWidget *parent)
-    : QMenu(QStringLiteral("Filters"), parent), m_categories(std::move(categories))
+FiltersMenu::FiltersMenu(std::function<std::shared_ptr<const MachineFolders>()> folders, QWidget *parent)
+    : QMenu(QStringLiteral("Filters"), parent), m_folders(std::move(folders))
 {
     setObjectName(QStringLiteral("filtersMenu"));
     m_availableOnly = addFilter("availableOnlyAction", ViewKeys::availableOnly(), QStringLiteral("Available only"));
@@ -39,17 +21,14 @@ FiltersMenu::FiltersMenu(std::function<const QStringList &()> categories, QWidge
     m_arcadeOnly = addFilter("arcadeOnlyAction", ViewKeys::arcadeOnly(), QStringLiteral("Arcade only"));
     m_favouritesOnly = addFilter("favouritesOnlyAction", ViewKeys::favouritesOnly(), QStringLiteral("Favourites"));
     m_withSoftware = addFilter("withSoftwareAction", ViewKeys::withSoftware(), QStringLiteral("Systems with software"));
+    // Only while catver.ini marks some machines mature.
+    m_hideMature = addFilter("hideMatureAction", ViewKeys::hideMature(), QStringLiteral("Hide mature"));
+    m_hideMature->setEnabled(false);
 
-    // Offered when the extras folder has a catver.ini that names categories.
-    m_categoryMenu = addMenu(QStringLiteral("Category"));
-    m_categoryMenu->setObjectName(QStringLiteral("categoryMenu"));
-    m_categoryMenu->menuAction()->setObjectName(QStringLiteral("categoryMenuAction"));
-    m_categoryMenu->menuAction()->setVisible(false);
-    // Reading catver.ini waits until a person looks.
-    connect(this, &QMenu::aboutToShow, this, [this] {
-        if (m_categoriesStale)
-            rebuildCategories(options().category);
-    });
+    addSeparator();
+    m_chooseFolder = addAction(QStringLiteral("Folders…"));
+    m_chooseFolder->setObjectName(QStringLiteral("foldersAction"));
+    connect(m_chooseFolder, &QAction::triggered, this, &FiltersMenu::openFolderChooser);
 
     addSeparator();
     m_categoryColumn = addAction(QStringLiteral("Show Category Column"));
@@ -93,8 +72,9 @@ GameFilter::Options FiltersMenu::options() const
     options.arcadeOnly = m_arcadeOnly->isChecked();
     options.favouritesOnly = m_favouritesOnly->isChecked();
     options.withSoftware = m_withSoftware->isChecked();
-    const QAction *category = m_categoryGroup ? m_categoryGroup->checkedAction() : nullptr;
-    options.category = category ? category->data().toString() : QString();
+    options.folder = m_folderMembers;
+    if (m_hideMature->isChecked() && m_hideMature->isEnabled())
+        options.hidden = m_matureMembers;
     return options;
 }
 
@@ -102,7 +82,7 @@ int FiltersMenu::activeCount() const
 {
     const int ticked = int(std::count_if(m_filters.cbegin(), m_filters.cend(),
                                          [](const QAction *action) { return action->isChecked() && action->isEnabled(); }));
-    return ticked + (options().category.isEmpty() ? 0 : 1);
+    return ticked + (m_folderPath.isEmpty() ? 0 : 1);
 }
 
 bool FiltersMenu::categoryColumnShown() const
@@ -125,10 +105,22 @@ void FiltersMenu::load(const QSettings *state)
         const QSignalBlocker quiet(action);
         action->setChecked(state && state->value(action->data().toString(), false).toBool());
     }
-    // A category chosen last time needs the menu (and catver.ini) now.
-    const QString category = state ? state->value(ViewKeys::category()).toString() : QString();
-    if (!category.isEmpty())
-        rebuildCategories(category);
+    // A view saved before folders has a catver.ini category, "Genre / Sub-genre".
+    m_folderPath.clear();
+    if (state && state->contains(ViewKeys::folder())) {
+        const QString path = state->value(ViewKeys::folder()).toString();
+        if (!path.isEmpty())
+            m_folderPath = path.split(u'\n');
+    } else if (QString category = state ? state->value(ViewKeys::category()).toString() : QString();
+               !category.isEmpty()) {
+        if (category.endsWith(QStringLiteral("* Mature *")))
+            category = category.chopped(10).trimmed();
+        const qsizetype slash = category.indexOf(QStringLiteral(" / "));
+        m_folderPath = {QStringLiteral("catver.ini"), QStringLiteral("Category"), slash > 0 ? category.first(slash) : category};
+        if (slash > 0)
+            m_folderPath << category.sliced(slash + 3);
+    }
+    resolveFolders();
     const QSignalBlocker quiet(m_categoryColumn);
     m_categoryColumn->setChecked(state && state->value(ViewKeys::categoryColumn(), false).toBool());
     if (m_button)
@@ -140,46 +132,43 @@ QList<std::pair<QString, QVariant>> FiltersMenu::state() const
     QList<std::pair<QString, QVariant>> values;
     for (const QAction *action : m_filters)
         values.append({action->data().toString(), action->isChecked()});
-    values.append({ViewKeys::category(), options().category});
+    values.append({ViewKeys::folder(), m_folderPath.join(u'\n')});
     values.append({ViewKeys::categoryColumn(), m_categoryColumn->isChecked()});
     return values;
 }
 
-void FiltersMenu::rebuildCategories(const QString &chosen)
+void FiltersMenu::resolveFolders()
 {
-    m_categoriesStale = false;
-    const QStringList &all = m_categories();
-    m_categoryMenu->clear();
-    delete m_categoryGroup;
-    m_categoryGroup = new QActionGroup(m_categoryMenu);
-    m_categoryGroup->setExclusive(true);
-    connect(m_categoryGroup, &QActionGroup::triggered, this, &FiltersMenu::optionsChanged);
-    auto offer = [this](const QString &caption, const QString &category) {
-        QAction *action = m_categoryMenu->addAction(caption);
-        action->setCheckable(true);
-        action->setData(category);
-        m_categoryGroup->addAction(action);
-        return action;
-    };
-    QAction *checked = offer(QStringLiteral("All categories"), QString());
-    m_categoryMenu->addSeparator();
-    const qsizetype offered = std::min<qsizetype>(all.size(), MaxCategoriesOffered);
-    for (qsizetype i = 0; i < offered; ++i) {
-        QAction *action = offer(categoryCaption(all[i]), all[i]);
-        if (all[i] == chosen)
-            checked = action;
-    }
-    if (all.size() > offered) {
-        // The chosen one stays on offer, wherever it is in the list.
-        const auto found = std::lower_bound(all.cbegin() + offered, all.cend(), chosen);
-        if (!chosen.isEmpty() && found != all.cend() && *found == chosen)
-            checked = offer(categoryCaption(chosen), chosen);
-        m_categoryMenu->addAction(QStringLiteral("%1 more categories not shown").arg(all.size() - offered))->setEnabled(false);
-    }
-    checked->setChecked(true);
-    m_categoryMenu->menuAction()->setVisible(!all.isEmpty());
+    const std::shared_ptr<const MachineFolders> folders = m_folders();
+    const int chosen = m_folderPath.isEmpty() ? -1 : folders->find(m_folderPath);
+    m_folderMembers = chosen >= 0 ? std::make_shared<const QSet<QString>>(folders->members(chosen)) : nullptr;
+    m_matureMembers = folders->hasMature() ? std::make_shared<const QSet<QString>>(folders->mature()) : nullptr;
+    m_hideMature->setEnabled(folders->hasMature());
     if (m_button)
         updateButton();
+}
+
+void FiltersMenu::foldersChanged()
+{
+    if (!m_folderPath.isEmpty() && m_folders()->find(m_folderPath) < 0)
+        m_folderPath.clear();
+    resolveFolders();
+}
+
+void FiltersMenu::chooseFolder(const QStringList &path)
+{
+    // The chooser may show the folders of an extras folder set since.
+    m_folderPath = m_folders()->find(path) >= 0 ? path : QStringList();
+    resolveFolders();
+    emit optionsChanged();
+}
+
+void FiltersMenu::openFolderChooser()
+{
+    auto *chooser = new FolderChooser(m_folders(), m_folderPath, parentWidget());
+    chooser->setAttribute(Qt::WA_DeleteOnClose);
+    connect(chooser, &FolderChooser::folderChosen, this, &FiltersMenu::chooseFolder);
+    chooser->open();
 }
 
 bool FiltersMenu::toggleWithoutClosing(QAction *action)

@@ -5,26 +5,28 @@
 #include <QMenu>
 
 #include <functional>
+#include <memory>
 
+class MachineFolders;
 class QAction;
-class QActionGroup;
 class QSettings;
 class QToolButton;
 
-// The Filters menu: the check-box filters, the Category menu (filled from
-// catver.ini when first looked at) and the Category column. It stays open
-// while boxes are ticked, and says how many filters are on.
+// The Filters menu: the check-box filters, Folders… (the machine folders
+// of the extras folder's .ini files, see FolderChooser) and the Category
+// column. It stays open while boxes are ticked, and says how many filters
+// are on.
 class FiltersMenu final : public QMenu
 {
     Q_OBJECT
 public:
-    // categories: every category catver.ini names, sorted.
-    FiltersMenu(std::function<const QStringList &()> categories, QWidget *parent);
+    // folders: the extras folder's machine folders as they are read now.
+    FiltersMenu(std::function<std::shared_ptr<const MachineFolders>()> folders, QWidget *parent);
 
     // The button that opens the menu: it says how many filters are on.
     void attach(QToolButton *button);
     GameFilter::Options options() const;
-    // How many filters are on, the category counting as one.
+    // How many filters are on, the folder counting as one.
     int activeCount() const;
     bool categoryColumnShown() const;
     // The filters that need today's emulator's machine data can only be
@@ -34,9 +36,14 @@ public:
     void load(const QSettings *state);
     // Each filter's view.ini key and value as it is now.
     QList<std::pair<QString, QVariant>> state() const;
-    // Offers the categories anew (the extras folder changed), this one
-    // checked ("All categories" when it is not among them).
-    void rebuildCategories(const QString &chosen);
+    // The folders were read anew (the extras folder changed): the folder
+    // chosen is looked up again, and dropped when the new files lack it.
+    void foldersChanged();
+    // The path of the folder chosen, from the file's name; empty: all games.
+    const QStringList &folderPath() const { return m_folderPath; }
+    void chooseFolder(const QStringList &path);
+    // Opens Folders… (a window of its own, which chooses when closed).
+    void openFolderChooser();
 
 signals:
     void optionsChanged();
@@ -51,8 +58,10 @@ private:
     // A tick toggles the box and keeps the menu open.
     bool toggleWithoutClosing(QAction *action);
     void updateButton();
+    // Reads the chosen folder's machines and the mature ones from the folders.
+    void resolveFolders();
 
-    std::function<const QStringList &()> m_categories;
+    std::function<std::shared_ptr<const MachineFolders>()> m_folders;
     QList<QAction *> m_filters;
     QAction *m_availableOnly;
     QAction *m_hideClones;
@@ -61,10 +70,13 @@ private:
     QAction *m_hideBios;
     QAction *m_favouritesOnly;
     QAction *m_withSoftware;
-    QMenu *m_categoryMenu;
-    QActionGroup *m_categoryGroup = nullptr;
-    // The Category menu waits for its first showing unless a category is chosen.
-    bool m_categoriesStale = true;
+    QAction *m_hideMature;
+    QAction *m_chooseFolder;
+    QStringList m_folderPath;
+    // The chosen folder's machines, null while none is chosen or the folders
+    // are not read yet; and the mature machines, while any are marked.
+    std::shared_ptr<const QSet<QString>> m_folderMembers;
+    std::shared_ptr<const QSet<QString>> m_matureMembers;
     QAction *m_categoryColumn;
     QToolButton *m_button = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "gui/Guard.h"
 #include "gui/Layout.h"
 #include "gui/games/FiltersMenu.h"
+#include "gui/games/GameListColumns.h"
 #include "gui/games/GameListModel.h"
 #include "gui/games/GameListProxy.h"
 #include "gui/games/IconCache.h"
@@ -26,7 +27,6 @@ namespace {
 // below are placed from its top left corner.
 constexpr int PaneLeft = 120;
 constexpr int PaneTop = 105;
-constexpr int TitleWidth = 6612;
 
 void placeIn(QWidget *widget, int left, int top, int width, int height)
 {
@@ -83,7 +83,7 @@ void GameListPane::buildControls()
     m_searchBox->setClearButtonEnabled(true);
     placeIn(m_searchBox, 120, 120, 5655, 345);
 
-    m_filters = new FiltersMenu([this]() -> const QStringList & { return m_proxy->categories(); }, this);
+    m_filters = new FiltersMenu([this] { return m_session.extras().folders(); }, this);
     m_filtersButton = new QToolButton(this);
     m_filtersButton->setObjectName(QStringLiteral("filtersButton"));
     m_filtersButton->setText(QStringLiteral("Filters"));
@@ -300,25 +300,8 @@ void GameListPane::sortBy(int column, Qt::SortOrder order)
 
 void GameListPane::fitColumns()
 {
-    QTreeView *list = m_list;
-    const int roms = int(GameListModel::Column::Roms);
-    const int category = int(GameListModel::Column::Category);
-    const bool showRoms = m_session.hasCurrentCatalogue();
-    const bool showCategory = m_filters->categoryColumnShown();
-    // The ROMs column, as wide as its longest word, and the Category column
-    // take their room from the title's, which also takes whatever the window
-    // has grown by.
-    const int romsWidth = list->fontMetrics().horizontalAdvance(QStringLiteral("incomplete")) + Layout::px(240);
-    const int categoryWidth = Layout::px(2250);
-    list->setColumnHidden(roms, !showRoms);
-    if (showRoms)
-        list->setColumnWidth(roms, romsWidth);
-    list->setColumnHidden(category, !showCategory);
-    if (showCategory)
-        list->setColumnWidth(category, categoryWidth);
-    const int grown = std::max(0, width() - Layout::px(10455));
-    list->setColumnWidth(0, Layout::px(TitleWidth) + grown - (showRoms ? romsWidth : 0)
-                                - (showCategory ? categoryWidth : 0));
+    GameListColumns::fit(m_list, m_session.hasCurrentCatalogue(), m_filters->categoryColumnShown(),
+                         std::max(0, width() - Layout::px(10455)));
 }
 
 void GameListPane::categoryColumnToggled(bool shown)
@@ -332,12 +315,12 @@ void GameListPane::categoryColumnToggled(bool shown)
 
 void GameListPane::categoriesChanged()
 {
-    const QString before = m_proxy->options().category;
-    reshow([this] { m_proxy->categoriesChanged(); });
-    // The proxy has dropped a category the new catver.ini does not name.
-    m_filters->rebuildCategories(m_proxy->options().category);
-    if (m_proxy->options().category != before)
-        m_memory.remember(ViewKeys::category(), m_proxy->options().category);
+    // A folder the new files lack is dropped.
+    const QStringList before = m_filters->folderPath();
+    m_filters->foldersChanged();
+    if (m_filters->folderPath() != before)
+        m_memory.remember(ViewKeys::folder(), m_filters->folderPath().join(u'\n'));
+    reshow([this] { m_proxy->categoriesChanged(m_filters->options()); });
 }
 
 void GameListPane::catalogueShown()

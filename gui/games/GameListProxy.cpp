@@ -108,7 +108,7 @@ void GameListProxy::build()
     const int count = std::min(m_source->rowCount(), m_session.games().count());
     m_rows.reserve(size_t(count));
     // Whether anything but the search hides rows.
-    const bool filtered = m_options.availableOnly || m_options.favouritesOnly || m_categoryId >= 0
+    const bool filtered = m_options.availableOnly || m_options.favouritesOnly || m_options.foldersOn()
                           || machineFiltersOn();
     if (!m_query.isEmpty()) {
         // A search finds what the ranking finds, in any sort: a clone's
@@ -226,20 +226,17 @@ void GameListProxy::setOptions(const GameFilter::Options &options, QSet<QString>
     m_options = options;
     m_romSets = std::move(romSets);
     m_favourites = m_session.history().favourites();
-    resolveCategory();
     rearrange();
 }
 
-void GameListProxy::categoriesChanged()
+void GameListProxy::categoriesChanged(const GameFilter::Options &options)
 {
-    const bool chosen = !m_options.category.isEmpty();
+    const bool refilter = options.foldersOn() || m_options.foldersOn();
+    m_options = options;
     m_categories.reset();
     m_categoryIds.clear();
-    resolveCategory();
-    if (m_categoryId < 0)
-        m_options.category.clear();
     const int column = static_cast<int>(GameListModel::Column::Category);
-    if (chosen || m_sortColumn == column)
+    if (refilter || m_sortColumn == column)
         rearrange();
     else if (rowCount() > 0)
         emit dataChanged(index(0, column), index(rowCount() - 1, column), {Qt::DisplayRole});
@@ -250,18 +247,6 @@ const QStringList &GameListProxy::categories() const
     if (!m_categories)
         m_categories = m_session.extras().categories();
     return *m_categories;
-}
-
-void GameListProxy::resolveCategory()
-{
-    // Without a choice catver.ini is not read at all.
-    if (m_options.category.isEmpty()) {
-        m_categoryId = -1;
-        return;
-    }
-    const QStringList &all = categories();
-    const auto found = std::lower_bound(all.cbegin(), all.cend(), m_options.category);
-    m_categoryId = found != all.cend() && *found == m_options.category ? int(found - all.cbegin()) : -1;
 }
 
 int GameListProxy::categoryId(int entry) const
@@ -302,7 +287,7 @@ bool GameListProxy::machineFiltersOn() const
 
 bool GameListProxy::isFiltering() const
 {
-    return !m_query.isEmpty() || m_options.availableOnly || m_options.favouritesOnly || m_categoryId >= 0
+    return !m_query.isEmpty() || m_options.availableOnly || m_options.favouritesOnly || m_options.foldersOn()
            || machineFiltersOn();
 }
 
@@ -348,7 +333,7 @@ bool GameListProxy::passesFilters(int entry) const
     }
     if (m_options.availableOnly && !GameFilter::isAvailable(table, entry, m_romSets))
         return false;
-    if (m_categoryId >= 0 && categoryId(entry) != m_categoryId)
+    if (m_options.foldersOn() && !GameFilter::passesFolders(m_options, gameIndex().name(entry)))
         return false;
     return !m_options.favouritesOnly || m_favourites.contains(gameIndex().name(entry));
 }

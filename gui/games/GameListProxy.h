@@ -47,8 +47,8 @@ public:
     void setOptions(const GameFilter::Options &options, QSet<QString> romSets = {});
     const GameFilter::Options &options() const { return m_options; }
     // The extras folder's texts were read: categories are looked up afresh,
-    // and a chosen category the new catver.ini does not name is dropped.
-    void categoriesChanged();
+    // and the filters are these (the folders' machines read anew).
+    void categoriesChanged(const GameFilter::Options &options);
     // Every category catver.ini names, sorted (read at the first ask).
     const QStringList &categories() const;
     // The machine's category, empty when it has none.
@@ -85,8 +85,6 @@ private:
     bool machineFiltersOn() const;
     // Where the entry's category stands in categories(); -1 for none.
     int categoryId(int entry) const;
-    // Looks the chosen category up among those catver.ini names.
-    void resolveCategory();
     bool lessThan(int leftRow, int rightRow) const;
     // Works out the rows shown from the source, the filters and the order.
     void build();
@@ -117,7 +115,5 @@ private:
     // looks its category up in one step.
     mutable std::optional<QStringList> m_categories;
     mutable std::vector<int> m_categoryIds;
-    // The chosen category's id; -1 while none is chosen or catver.ini lacks it.
-    int m_categoryId = -1;
     const IconCache *m_icons;
 };

@@ -10,7 +10,11 @@ inline QString lastGame() { return QStringLiteral("list/lastGame"); }
 inline QString sortColumn() { return QStringLiteral("list/sortColumn"); }
 inline QString sortOrder() { return QStringLiteral("list/sortOrder"); }
 inline QString categoryColumn() { return QStringLiteral("list/categoryColumn"); }
+// Earlier versions' catver.ini category, read as catver.ini's Category folder.
 inline QString category() { return QStringLiteral("filters/category"); }
+// The chosen folder's path, its names joined by line breaks (which no name holds).
+inline QString folder() { return QStringLiteral("filters/folder"); }
+inline QString hideMature() { return QStringLiteral("filters/hideMature"); }
 inline QString availableOnly() { return QStringLiteral("filters/mnuAvailable"); }
 inline QString hideClones() { return QStringLiteral("filters/mnuHideClones"); }
 inline QString workingOnly() { return QStringLiteral("filters/mnuWorking"); }

@@ -1,5 +1,5 @@
-// Categories from the extras folder's catver.ini in the game list: the
-// Category filter menu and the Category column.
+// Machine folders from the extras folder's .ini files in the game list:
+// Filters → Folders…, Hide mature, and catver.ini's Category column.
 #include "Sandbox.h"
 
 #include "core/Session.h"
@@ -7,6 +7,8 @@
 #include "core/settings/Folders.h"
 #include "gui/MainWindow.h"
 #include "gui/games/GameListModel.h"
+#include "core/settings/ViewState.h"
+#include "gui/games/FolderChooser.h"
 #include "gui/games/GameListProxy.h"
 #include "gui/games/GamesWindow.h"
 
@@ -17,6 +19,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QSettings>
+#include <QToolButton>
 #include <QTest>
 #include <QTreeView>
 
@@ -92,34 +98,69 @@ QStringList shownCategories(GamesWindow *g)
     return categories;
 }
 
-QMenu *categoryMenu(GamesWindow *g)
+// Filters → Folders…, as a person opens it.
+FolderChooser *openFolders(GamesWindow *g)
 {
-    QMenu *menu = child<QMenu>(g, "categoryMenu");
-    // As when a person opens the Filters menu: the categories are read then.
-    emit child<QMenu>(g, "filtersMenu")->aboutToShow();
-    return menu;
+    child<QAction>(g, "foldersAction")->trigger();
+    for (FolderChooser *chooser : g->findChildren<FolderChooser *>()) {
+        if (chooser->isVisible())
+            return chooser;
+    }
+    return nullptr;
 }
 
-// The entries offered, checked ones marked with a "*".
-QStringList offered(GamesWindow *g)
+// The chooser's row of this folder, by its path of names.
+QModelIndex folderRow(FolderChooser *chooser, const QStringList &path)
 {
-    QStringList entries;
-    for (const QAction *action : categoryMenu(g)->actions()) {
-        if (!action->isSeparator())
-            entries << action->text() + (action->isChecked() ? "*" : "");
+    const QAbstractItemModel *model = chooser->tree()->model();
+    QModelIndex at;
+    for (const QString &name : path) {
+        QModelIndex found;
+        for (int row = 0; row < model->rowCount(at) && !found.isValid(); ++row) {
+            if (model->index(row, 0, at).data(Qt::UserRole).toString() == name)
+                found = model->index(row, 0, at);
+        }
+        if (!found.isValid())
+            return {};
+        at = found;
     }
+    return at;
+}
+
+// The folders offered inside this one (the top: the files), the current one
+// marked with a "*".
+QStringList offered(GamesWindow *g, const QStringList &path = {})
+{
+    FolderChooser *chooser = openFolders(g);
+    const QAbstractItemModel *model = chooser->tree()->model();
+    const QModelIndex parent = folderRow(chooser, path);
+    QStringList entries;
+    for (int row = 0; row < model->rowCount(parent); ++row) {
+        const QModelIndex index = model->index(row, 0, parent);
+        entries << index.data().toString() + (chooser->tree()->currentIndex() == index ? "*" : "");
+    }
+    chooser->reject();
     return entries;
 }
 
-void chooseCategory(GamesWindow *g, const QString &caption)
+// Chooses a folder in Folders… (none: All games).
+void chooseFolder(GamesWindow *g, const QStringList &path)
 {
-    for (QAction *action : categoryMenu(g)->actions()) {
-        if (action->text() == caption) {
-            action->trigger();
-            return;
-        }
-    }
-    QFAIL(qPrintable("no category " + caption));
+    FolderChooser *chooser = openFolders(g);
+    QVERIFY(chooser);
+    const QModelIndex row = path.isEmpty() ? chooser->tree()->model()->index(0, 0) : folderRow(chooser, path);
+    QVERIFY2(row.isValid(), qPrintable(path.join(" > ")));
+    chooser->tree()->setCurrentIndex(row);
+    child<QPushButton>(chooser, "chooseFolderButton")->click();
+    QVERIFY(!chooser->isVisible());
+}
+
+QStringList category(const QString &genre, const QString &kind = {})
+{
+    QStringList path{"catver.ini", "Category", genre};
+    if (!kind.isEmpty())
+        path << kind;
+    return path;
 }
 
 QString count(GamesWindow *g)
@@ -134,39 +175,175 @@ class TestCategories : public QObject
     Q_OBJECT
 
 private slots:
-    void categoryNarrowsTheListAndIsRemembered()
+    void folderNarrowsTheListAndIsRemembered()
     {
         Sandbox box;
         // As at start-up: the extras folder is known before the window is made.
-        box.setExtrasFolder(extrasWith(box, "extras", Catver));
+        const QString extras = extrasWith(box, "extras", Catver);
+        QDir().mkpath(extras + "/folders");
+        writeFile(extras + "/folders/Series.ini", "[Pac-Man]\npacman\nmspacman\n\n[Galaxian]\ngalaga\n");
+        box.setExtrasFolder(extras);
         GamesWindow *g = loadCurrentGames(box);
-        QVERIFY(categoryMenu(g)->menuAction()->isVisible());
+        QCOMPARE(offered(g), (QStringList{"All games*", "catver.ini (8)", "series.ini (3)"}));
         // Every category the file names, those of machines not in the list too.
-        QCOMPARE(offered(g), (QStringList{"All categories*", "Casino", "Maze / Collect", "Platform / Climb",
-                                          "Quiz && Trivia", "Shooter / Flying Vertical"}));
+        QCOMPARE(offered(g, {"catver.ini", "Category"}),
+                 (QStringList{"Shooter (2)", "Maze (2)", "Platform (1)", "Quiz & Trivia (1)", "Casino (1)"}));
 
-        chooseCategory(g, "Maze / Collect");
+        chooseFolder(g, category("Maze", "Collect"));
         QCOMPARE(shownNames(box, g), (QStringList{"mspacman", "pacman"}));
         QCOMPARE(count(g), QStringLiteral("2 of 8"));
+        QCOMPARE(child<QToolButton>(g, "filtersButton")->text(), QStringLiteral("Filters (1)"));
         // With the search and the other filters.
         child<QLineEdit>(g, "searchBox")->setText("ms");
         QCOMPARE(shownNames(box, g), QStringList{"mspacman"});
         child<QLineEdit>(g, "searchBox")->clear();
-        chooseCategory(g, "Quiz && Trivia");
+        chooseFolder(g, category("Quiz & Trivia"));
         QCOMPARE(shownNames(box, g), QStringList{"pengo"});
+        chooseFolder(g, {"series.ini", "Galaxian"});
+        QCOMPARE(shownNames(box, g), QStringList{"galaga"});
 
-        // The next start takes the choice up again.
-        chooseCategory(g, "Shooter / Flying Vertical");
+        // The next start takes the choice up again; a genre holds its sub-genres.
+        chooseFolder(g, category("Shooter"));
+        QCOMPARE(shownNames(box, g), (QStringList{"astro", "galaga"}));
         box.restart();
-        box.setExtrasFolder(box.path("extras"));
+        box.setExtrasFolder(extras);
         g = loadCurrentGames(box);
         QCOMPARE(shownNames(box, g), (QStringList{"astro", "galaga"}));
-        QCOMPARE(offered(g).last(), QStringLiteral("Shooter / Flying Vertical*"));
+        QCOMPARE(offered(g, {"catver.ini", "Category"}).first(), QStringLiteral("Shooter (2)*"));
+        QCOMPARE(child<QToolButton>(g, "filtersButton")->text(), QStringLiteral("Filters (1)"));
+        // The texts read after the window has its filters: the choice waits
+        // for them, and is still kept for the start after.
+        for (int start = 0; start < 2; ++start) {
+            box.restart();
+            g = loadCurrentGames(box);
+            box.session().setExtrasFolder(extras);
+            QCOMPARE(shownNames(box, g).size(), 8);
+            QTRY_VERIFY(box.session().extras().textsReady());
+            QCoreApplication::processEvents();
+            QCOMPARE(shownNames(box, g), (QStringList{"astro", "galaga"}));
+        }
 
-        chooseCategory(g, "All categories");
+        chooseFolder(g, {});
         QCOMPARE(shownNames(box, g).size(), 8);
         QCOMPARE(count(g), QStringLiteral(" 8"));
+        QCOMPARE(child<QToolButton>(g, "filtersButton")->text(), QStringLiteral("Filters"));
         QVERIFY(box.messages.isEmpty());
+    }
+
+    // A view saved before folders names a catver.ini category, mature
+    // mark and all: it is that category's folder.
+    void savedCategoryIsItsFolder_data()
+    {
+        QTest::addColumn<QString>("saved");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("genre / sub-genre") << "Maze / Collect" << QStringList{"mspacman", "pacman"};
+        QTest::newRow("mature mark") << "Shooter / Flying Vertical * Mature *" << QStringList{"astro", "galaga"};
+        QTest::newRow("one level") << "Quiz & Trivia" << QStringList{"pengo"};
+        QTest::newRow("no longer named") << "Sports / Golf" << QStringList{};
+    }
+    void savedCategoryIsItsFolder()
+    {
+        QFETCH(QString, saved);
+        QFETCH(QStringList, shown);
+        Sandbox box;
+        ViewState::openForWriting()->setValue("filters/category", saved);
+        box.setExtrasFolder(extrasWith(box, "extras", Catver));
+        GamesWindow *g = loadCurrentGames(box);
+        // A category the file lacks is dropped: the whole list.
+        QCOMPARE(shownNames(box, g).size(), shown.isEmpty() ? 8 : shown.size());
+        if (!shown.isEmpty())
+            QCOMPARE(shownNames(box, g), shown);
+    }
+
+    void hideMature()
+    {
+        Sandbox box;
+        GamesWindow *g = loadCurrentGames(box);
+        QAction *hide = child<QAction>(g, "hideMatureAction");
+        QCOMPARE(hide->text(), QStringLiteral("Hide mature"));
+        QVERIFY(!hide->isEnabled()); // no catver.ini
+        box.setExtrasFolder(extrasWith(box, "plain", Catver));
+        QVERIFY(!hide->isEnabled()); // nothing marked
+
+        box.setExtrasFolder(extrasWith(box, "marked", "[Category]\npacman=Maze / Collect\n"
+                                                      "galaga=Shooter / Flying Vertical * Mature *\n"
+                                                      "astro=Shooter / Flying Vertical\n"));
+        QVERIFY(hide->isEnabled());
+        // The mark makes no category of its own, and a folder of its own.
+        QCOMPARE(offered(g, {"catver.ini", "Category"}), (QStringList{"Maze (1)", "Shooter (2)"}));
+        QCOMPARE(offered(g, {"catver.ini"}), (QStringList{"Category (3)", "Mature (1)"}));
+        hide->trigger();
+        QCOMPARE(shownNames(box, g).size(), 7);
+        QVERIFY(!shownNames(box, g).contains("galaga"));
+        QCOMPARE(child<QToolButton>(g, "filtersButton")->text(), QStringLiteral("Filters (1)"));
+        // With a folder: two filters.
+        chooseFolder(g, category("Shooter"));
+        QCOMPARE(shownNames(box, g), QStringList{"astro"});
+        QCOMPARE(child<QToolButton>(g, "filtersButton")->text(), QStringLiteral("Filters (2)"));
+
+        box.restart();
+        box.setExtrasFolder(box.path("marked"));
+        g = loadCurrentGames(box);
+        QVERIFY(child<QAction>(g, "hideMatureAction")->isChecked());
+        QCOMPARE(shownNames(box, g), QStringList{"astro"});
+    }
+
+    // At a laptop's 1366 x 768 the chooser fits whatever the files hold, and
+    // its search finds folders at any depth.
+    void chooserFitsAndSearches()
+    {
+        Sandbox box;
+        QByteArray catver = Catver + "\n[Category]\n";
+        for (int i = 0; i < 700; ++i)
+            catver += "m" + QByteArray::number(i) + "=Genre " + QByteArray::number(i % 90) + " / Kind "
+                      + QByteArray::number(i) + (i % 7 ? "" : " * Mature *") + "\n";
+        box.setExtrasFolder(extrasWith(box, "extras", catver));
+        GamesWindow *g = loadCurrentGames(box);
+        g->resize(1366, 768 - 50);
+        FolderChooser *chooser = openFolders(g);
+        QVERIFY(chooser);
+        const QRect screen = chooser->screen()->availableGeometry();
+        QVERIFY2(screen.contains(chooser->frameGeometry()), qPrintable(QStringLiteral("%1x%2").arg(chooser->width()).arg(chooser->height())));
+        QVERIFY(chooser->width() <= 1366 && chooser->height() <= 768);
+        QVERIFY(chooser->tree()->height() > 200);
+        QCOMPARE(chooser->searchBox()->accessibleName(), QStringLiteral("Search folders"));
+        QCOMPARE(chooser->tree()->accessibleName(), QStringLiteral("Folders"));
+        QAbstractItemModelTester tester(chooser->tree()->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+
+        const QAbstractItemModel *model = chooser->tree()->model();
+        const auto rows = [&](const QModelIndex &parent) {
+            QStringList texts;
+            for (int row = 0; row < chooser->tree()->model()->rowCount(parent); ++row)
+                texts << chooser->tree()->model()->index(row, 0, parent).data().toString();
+            return texts;
+        };
+        chooser->searchBox()->setText("kind 159");
+        // "All games" stays; the sub-genre is found under its file and genre.
+        QCOMPARE(rows({}), (QStringList{"All games", "catver.ini (708)"}));
+        const QModelIndex genres = folderRow(chooser, {"catver.ini", "Category"});
+        QCOMPARE(rows(genres), (QStringList{"Genre 69 (8)"}));
+        QCOMPARE(rows(model->index(0, 0, genres)), (QStringList{"Kind 159 (1)"}));
+        QVERIFY(chooser->tree()->isExpanded(model->index(0, 0, genres)));
+        // A genre found shows all of its kinds; Enter chooses the first found.
+        chooser->searchBox()->setText("GENRE 5");
+        QCOMPARE(rows(folderRow(chooser, {"catver.ini", "Category"})).first(), QStringLiteral("Genre 5 (8)"));
+        QCOMPARE(model->rowCount(folderRow(chooser, category("Genre 5"))), 8);
+        chooser->searchBox()->setText("Maze");
+        QTest::keyClick(chooser->searchBox(), Qt::Key_Return);
+        QVERIFY(!chooser->isVisible());
+        QCOMPARE(shownNames(box, g), (QStringList{"mspacman", "pacman"}));
+        // Down goes from the search line to the tree; Enter there chooses.
+        chooser = openFolders(g);
+        chooser->searchBox()->setText("platform");
+        QTest::keyClick(chooser->searchBox(), Qt::Key_Down);
+        QCOMPARE(chooser->focusWidget(), chooser->tree());
+        QTest::keyClick(chooser->tree(), Qt::Key_Return);
+        QVERIFY(!chooser->isVisible());
+        QCOMPARE(shownNames(box, g), QStringList{"dkong"});
+        chooser = openFolders(g);
+        chooser->searchBox()->setText("nothing like it");
+        QCOMPARE(rows({}), QStringList{"All games"});
+        chooser->reject();
     }
 
     void categoryColumnShowsAndSorts()
@@ -212,72 +389,79 @@ private slots:
     {
         Sandbox box;
         GamesWindow *g = loadCurrentGames(box);
-        QVERIFY(!categoryMenu(g)->menuAction()->isVisible()); // no extras folder
+        QCOMPARE(offered(g), QStringList{"All games*"}); // no extras folder
         box.setExtrasFolder(extrasWith(box, "extras", Catver));
         child<QAction>(g, "categoryColumnAction")->trigger();
-        chooseCategory(g, "Maze / Collect");
+        chooseFolder(g, category("Maze", "Collect"));
         QCOMPARE(count(g), QStringLiteral("2 of 8"));
 
-        // A category the new file also names stays chosen, with its new machines.
+        // A folder the new file also has stays chosen, with its new machines.
         box.setExtrasFolder(
             extrasWith(box, "other", "[Category]\ngalaga=Maze / Collect\nqix=Puzzle\npacman=Puzzle\n"));
-        QCOMPARE(offered(g), (QStringList{"All categories", "Maze / Collect*", "Puzzle"}));
+        QCOMPARE(offered(g, {"catver.ini", "Category"}), (QStringList{"Maze (1)", "Puzzle (2)"}));
+        QCOMPARE(offered(g, category("Maze")), QStringList{"Collect (1)*"});
         QCOMPARE(shownNames(box, g), QStringList{"galaga"});
         QCOMPARE(shownCategories(g), QStringList{"Maze / Collect"});
 
-        // One it does not name goes back to all categories.
+        // One it lacks goes back to all games.
         box.setExtrasFolder(extrasWith(box, "third", "[Category]\nqix=Puzzle\n"));
-        QCOMPARE(offered(g), (QStringList{"All categories*", "Puzzle"}));
+        QCOMPARE(offered(g).first(), QStringLiteral("All games*"));
         QCOMPARE(shownNames(box, g).size(), 8);
         QCOMPARE(count(g), QStringLiteral(" 8"));
         QCOMPARE(shownCategories(g).count("Puzzle"), 1);
 
-        // No catver.ini: no menu, no filter, an empty column.
-        chooseCategory(g, "Puzzle");
+        // No .ini files: no folders, no filter, an empty column.
+        chooseFolder(g, category("Puzzle"));
         QDir().mkpath(box.path("bare"));
         box.setExtrasFolder(box.path("bare"));
-        QVERIFY(!categoryMenu(g)->menuAction()->isVisible());
+        QCOMPARE(offered(g), QStringList{"All games*"});
         QCOMPARE(shownNames(box, g).size(), 8);
         QCOMPARE(shownCategories(g), QStringList(8, QString()));
         QVERIFY(box.messages.isEmpty());
+
+        // An .ini file of no folders says so, once, in the status line.
+        QDir().mkpath(box.path("settings"));
+        writeFile(box.path("settings") + "/mame.ini", "rompath roms\n");
+        box.setExtrasFolder(box.path("settings"));
+        const QString status = child<QLabel>(g, "extrasStatus")->toolTip();
+        QVERIFY2(status.contains("mame.ini: no folders in it"), qPrintable(status));
+        QCOMPARE(status.count("mame.ini"), 1);
+        QCOMPARE(offered(g), QStringList{"All games*"});
+        QVERIFY(box.messages.isEmpty());
     }
 
-    void emptyOrHugeCategoryLists_data()
+    void emptyOrHugeFolderFiles_data()
     {
         QTest::addColumn<QByteArray>("catver");
-        QTest::addColumn<int>("entries"); // "All categories" included
-        QTest::addColumn<QString>("choice");
+        QTest::addColumn<int>("categories");
+        QTest::addColumn<QStringList>("choice");
         QTest::addColumn<QStringList>("shown");
 
-        QTest::newRow("section without lines") << QByteArray("[Category]\n") << 0 << QString() << QStringList{};
-        QTest::newRow("only junk") << QByteArray("[Category]\n=\n==\nastro\nbad name=Shooter\n") << 0 << QString()
-                                   << QStringList{};
+        QTest::newRow("section without lines") << QByteArray("[Category]\n") << 0 << QStringList() << QStringList{};
+        QTest::newRow("only junk") << QByteArray("[Category]\n=\n==\nbad name\nbad name=Shooter\n") << 0
+                                   << QStringList() << QStringList{};
         QByteArray huge = "[Category]\n";
         for (int i = 0; i < 3000; ++i)
             huge += QStringLiteral("m%1=Category %2\n").arg(i).arg(i, 4, 10, QChar(u'0')).toUtf8();
         huge += "astro=Category 0002\nqix=" + QByteArray(200, 'Q') + "\n";
-        // 1000 offered, the "more" line, and "All categories".
-        QTest::newRow("3001 categories") << huge << 1002 << QStringLiteral("Category 0002") << QStringList{"astro"};
+        QTest::newRow("3001 categories") << huge << 3001 << category("Category 0002") << QStringList{"astro"};
     }
-    void emptyOrHugeCategoryLists()
+    void emptyOrHugeFolderFiles()
     {
         QFETCH(QByteArray, catver);
-        QFETCH(int, entries);
-        QFETCH(QString, choice);
+        QFETCH(int, categories);
+        QFETCH(QStringList, choice);
         QFETCH(QStringList, shown);
         Sandbox box;
         GamesWindow *g = loadCurrentGames(box);
         child<QAction>(g, "categoryColumnAction")->trigger();
         box.setExtrasFolder(extrasWith(box, "extras", catver));
-        QCOMPARE(categoryMenu(g)->menuAction()->isVisible(), entries > 0);
-        if (entries > 0) {
-            const QStringList all = offered(g);
-            QCOMPARE(all.size(), entries);
-            QCOMPARE(all.last(), QStringLiteral("2001 more categories not shown"));
-            chooseCategory(g, choice);
+        QCOMPARE(offered(g).size(), categories > 0 ? 2 : 1);
+        if (categories > 0) {
+            QCOMPARE(offered(g, {"catver.ini", "Category"}).size(), categories);
+            chooseFolder(g, choice);
             QCOMPARE(shownNames(box, g), shown);
-            chooseCategory(g, "All categories");
-            // The menu shortens what is too long to read in it; the column has it whole.
+            chooseFolder(g, {});
             QVERIFY(shownCategories(g).contains(QString(200, u'Q')));
         }
         QCOMPARE(shownNames(box, g).size(), 8);
