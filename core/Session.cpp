@@ -1,6 +1,7 @@
 #include "core/Session.h"
 
 #include "core/catalogue/CatalogueParser.h"
+#include "core/extras/MachineFolders.h"
 #include "core/files/Platform.h"
 #include "core/settings/PlayHistory.h"
 #include "core/software/SoftwareHistory.h"
@@ -14,7 +15,12 @@ Session::Session(QObject *parent)
     connect(m_machineOptions, &MachineOptions::changed, this, [this] { if (m_selected > 0) selectGame(m_selected); });
     connect(m_runner, &BatchRunner::runFailed, this, &Session::problem);
     connect(m_runner, &BatchRunner::runEnded, this, &Session::runFinished);
-    connect(&m_extras, &ExtrasLibrary::textsRead, this, &Session::extrasTextsRead);
+    connect(&m_extras, &ExtrasLibrary::textsRead, this, [this] {
+        // The search ranks by the players' ratings before anyone re-ranks.
+        if (m_index)
+            m_index->setRatings(ratings());
+        emit extrasTextsRead();
+    });
 }
 
 Session::~Session() = default;
@@ -122,10 +128,18 @@ QString Session::applyRomCheck(const QString &program, const QHash<QString, RomC
     return CatalogueStore::save(catalogue);
 }
 
+QHash<QString, int> Session::ratings() const
+{
+    const std::shared_ptr<const MachineFolders> folders = m_extras.folders();
+    return folders ? folders->ratings() : QHash<QString, int>();
+}
+
 const GameFilter::Index &Session::gameIndex() const
 {
-    if (!m_index)
+    if (!m_index) {
         m_index.emplace(m_games);
+        m_index->setRatings(ratings());
+    }
     return *m_index;
 }
 

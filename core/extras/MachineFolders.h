@@ -62,6 +62,7 @@ public:
     // bestgames.ini's rating of a machine: the leading number of its
     // section ("90 to 100 (Best)" gives 90); -1 when it has none.
     int rating(const QString &name) const { return m_ratings.value(name, -1); }
+    const QHash<QString, int> &ratings() const { return m_ratings; }
 
 private:
     int child(int parent, const QString &name);

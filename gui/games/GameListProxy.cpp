@@ -236,7 +236,8 @@ void GameListProxy::categoriesChanged(const GameFilter::Options &options)
     m_categories.reset();
     m_categoryIds.clear();
     const int column = static_cast<int>(GameListModel::Column::Category);
-    if (refilter || m_sortColumn == column)
+    // A search is ranked anew: bestgames.ini's ratings may have come or gone.
+    if (refilter || m_sortColumn == column || !m_query.isEmpty())
         rearrange();
     else if (rowCount() > 0)
         emit dataChanged(index(0, column), index(rowCount() - 1, column), {Qt::DisplayRole});

@@ -230,6 +230,32 @@ private slots:
         QVERIFY(box.messages.isEmpty());
     }
 
+    // bestgames.ini's ratings order the search where the match is as good;
+    // read after the window has searched, they order the next search.
+    void bestgamesOrdersTheSearch()
+    {
+        Sandbox box;
+        GamesWindow *g = loadCurrentGames(box);
+        auto *search = child<QLineEdit>(g, "searchBox");
+        search->setText("sega");
+        QCOMPARE(shownNames(box, g), (QStringList{"astro", "pengo", "zaxxon"}));
+        const QString extras = box.path("extras");
+        QDir().mkpath(extras);
+        writeFile(extras + "/bestgames.ini",
+                  "[FOLDER_SETTINGS]\nRootFolderIcon mame\n\n[0 to 10 (Worst)]\nastro\n\n[50 to 60 (Good)]\npengo\n\n"
+                  "[90 to 100 (Best)]\nzaxxon\n");
+        box.session().setExtrasFolder(extras);
+        QTRY_VERIFY(box.session().extras().textsReady());
+        QCoreApplication::processEvents();
+        QCOMPARE(shownNames(box, g), (QStringList{"zaxxon", "pengo", "astro"}));
+        // A better match still comes first.
+        search->setText("pengo");
+        QCOMPARE(shownNames(box, g), QStringList{"pengo"});
+        search->setText("a");
+        QCOMPARE(shownNames(box, g).first(), QStringLiteral("astro"));
+        QVERIFY(box.messages.isEmpty());
+    }
+
     // A view saved before folders names a catver.ini category, mature
     // mark and all: it is that category's folder.
     void savedCategoryIsItsFolder_data()
