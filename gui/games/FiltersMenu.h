@@ -12,7 +12,8 @@ class QSettings;
 class QToolButton;
 
 // The Filters menu: the check-box filters, the Category menu (filled from
-// catver.ini when first looked at) and the Category column. It stays open
+// catver.ini when first looked at), the Category column and clones grouped
+// under their parents. It stays open
 // while boxes are ticked, and says how many filters are on.
 class FiltersMenu final : public QMenu
 {
@@ -27,6 +28,8 @@ public:
     // How many filters are on, the category counting as one.
     int activeCount() const;
     bool categoryColumnShown() const;
+    // Each family one row, its clones under it: a view, not a filter.
+    bool clonesGrouped() const;
     // The filters that need today's emulator's machine data can only be
     // chosen while its catalogue is in hand; they stay as they were.
     void setMachineFiltersAvailable(bool available);
@@ -41,6 +44,7 @@ public:
 signals:
     void optionsChanged();
     void categoryColumnToggled(bool shown);
+    void clonesGroupedToggled(bool grouped);
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -66,5 +70,6 @@ private:
     // The Category menu waits for its first showing unless a category is chosen.
     bool m_categoriesStale = true;
     QAction *m_categoryColumn;
+    QAction *m_groupClones;
     QToolButton *m_button = nullptr;
 };

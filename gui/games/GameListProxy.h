@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/catalogue/GameFilter.h"
+#include "gui/games/ShownRows.h"
 
 #include <QHash>
 #include <QSet>
@@ -55,6 +56,17 @@ public:
     QString categoryOf(int entry) const;
     // Whether anything hides rows.
     bool isFiltering() const;
+    // How many games are shown, whether by family or not.
+    int shownCount() const { return m_passThrough ? sourceModel()->rowCount() : m_shown.shownCount(); }
+    // Each family (a parent and its clones) one row, its clones under it:
+    // a family is shown when any of its members is, its parent always, dimmed
+    // when only its clones are there.
+    void setGrouped(bool grouped)
+    {
+        m_grouped = grouped;
+        rearrange();
+    }
+    bool isGrouped() const { return m_grouped; }
     // A favourite was added or removed: redraws its mark (and refilters when
     // only favourites are shown).
     void favouriteChanged(int entry);
@@ -98,11 +110,12 @@ private:
 
     GameListModel *m_source;
     Session &m_session;
-    // Source rows in the order shown, and each source row's place (-1: hidden);
+    // The source rows shown, in order, as they are worked out, and as shown;
     // both empty while the list passes through unchanged.
     bool m_passThrough = true;
+    bool m_grouped = false;
     std::vector<int> m_rows;
-    std::vector<int> m_places;
+    ShownRows m_shown;
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     QString m_searchText;

@@ -10,6 +10,7 @@ inline QString lastGame() { return QStringLiteral("list/lastGame"); }
 inline QString sortColumn() { return QStringLiteral("list/sortColumn"); }
 inline QString sortOrder() { return QStringLiteral("list/sortOrder"); }
 inline QString categoryColumn() { return QStringLiteral("list/categoryColumn"); }
+inline QString groupClones() { return QStringLiteral("list/groupClones"); }
 inline QString category() { return QStringLiteral("filters/category"); }
 inline QString availableOnly() { return QStringLiteral("filters/mnuAvailable"); }
 inline QString hideClones() { return QStringLiteral("filters/mnuHideClones"); }
