@@ -38,6 +38,14 @@ GameListView::GameListView(GameListProxy *proxy, const Session &session, QWidget
     for (const QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
         colours.setColor(QPalette::Inactive, role, colours.color(QPalette::Active, role));
     setPalette(colours);
+    // The families a search opened close before the rows move: the fewer
+    // rows opened, the fewer the proxy carries over to their new places.
+    connect(proxy, &QAbstractItemModel::layoutAboutToBeChanged, this, [this] {
+        if (m_searched && m_proxy->search().trimmed().isEmpty()) {
+            collapseAll();
+            m_searched = false;
+        }
+    });
     // Connected after the view's own: the rows are laid out anew first.
     connect(proxy, &QAbstractItemModel::layoutChanged, this, &GameListView::followRows);
     connect(proxy, &QAbstractItemModel::modelReset, this, &GameListView::followRows);
