@@ -219,6 +219,10 @@ void GameListPane::showFromTop()
 {
     m_quiet = true;
     m_keys->showFromTop();
+    if (const QModelIndex best = m_proxy->firstShown(); best.parent().isValid()) {
+        m_list->setCurrentIndex(best);
+        m_list->scrollTo(best);
+    }
     m_quiet = false;
     const QModelIndex first = m_list->currentIndex();
     if (first.isValid())

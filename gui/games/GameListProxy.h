@@ -67,6 +67,9 @@ public:
         rearrange();
     }
     bool isGrouped() const { return m_grouped; }
+    // The first game of the list, the best match of a search: by family it
+    // may be a clone, under its family's row.
+    QModelIndex firstShown() const { return m_passThrough ? index(0, 0) : indexOfEntry(m_shown.firstRow() + 1); }
     // A favourite was added or removed: redraws its mark (and refilters when
     // only favourites are shown).
     void favouriteChanged(int entry);

@@ -12,12 +12,14 @@ void ShownRows::clear()
     m_dimmed.clear();
     m_places.clear();
     m_shown = 0;
+    m_first = -1;
 }
 
 void ShownRows::arrange(std::vector<int> &rows, const GameFilter::Index *families, int tableRows)
 {
     clear();
     m_shown = int(rows.size());
+    m_first = rows.empty() ? -1 : rows.front();
     m_places.assign(size_t(tableRows), Place{});
     if (!families) {
         m_top.swap(rows);

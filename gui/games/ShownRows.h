@@ -29,6 +29,8 @@ public:
     // The rows at the top, and how many games are shown in all.
     int count() const { return int(m_top.size()); }
     int shownCount() const { return m_shown; }
+    // The first table row of the flat list, the best match of a search; -1 for none.
+    int firstRow() const { return m_first; }
     int childCount(int family) const;
     // The table row shown at this row under this family (-1: at the top); -1 for none.
     int tableRow(int row, int family = -1) const;
@@ -46,4 +48,5 @@ private:
     std::vector<Place> m_places; // by table row
     std::vector<int> m_familyRows; // by family entry, while grouping
     int m_shown = 0;
+    int m_first = -1;
 };

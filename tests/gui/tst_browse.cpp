@@ -678,28 +678,36 @@ private slots:
         QTest::addColumn<QString>("search");
         QTest::addColumn<int>("column");
         QTest::addColumn<QStringList>("tree");
+        QTest::addColumn<QString>("chosen"); // a new filter or search chooses its first game
         const QStringList all{"dkong", "galaga", "galaga/gallag", "puckman", "puckman/pacman", "puckman/pacmanf",
                               "qix"};
-        QTest::newRow("title order") << QStringList{} << "" << -1 << all;
+        QTest::newRow("title order") << QStringList{} << "" << -1 << all << "";
         // Gallag (1978) puts its family first, PuckMan's clone of 1980 before Donkey Kong.
         QTest::newRow("by year")
             << QStringList{} << "" << 1
-            << QStringList{"galaga", "galaga/gallag", "puckman", "puckman/pacman", "puckman/pacmanf", "dkong", "qix"};
+            << QStringList{"galaga", "galaga/gallag", "puckman", "puckman/pacman", "puckman/pacmanf", "dkong", "qix"}
+            << "";
         QTest::newRow("hide clones") << QStringList{"hideClonesAction"} << "" << -1
-                                     << QStringList{"dkong", "galaga", "puckman", "qix"};
+                                     << QStringList{"dkong", "galaga", "puckman", "qix"} << "dkong";
         QTest::newRow("working only: the parent heads its clones, dimmed")
             << QStringList{"workingOnlyAction"} << "" << -1
-            << QStringList{"dkong", "galaga", "galaga/gallag", "(puckman)", "puckman/pacman", "puckman/pacmanf", "qix"};
+            << QStringList{"dkong", "galaga", "galaga/gallag", "(puckman)", "puckman/pacman", "puckman/pacmanf", "qix"}
+            << "dkong";
         QTest::newRow("working only, hide clones")
-            << QStringList{"workingOnlyAction", "hideClonesAction"} << "" << -1 << QStringList{"dkong", "galaga", "qix"};
+            << QStringList{"workingOnlyAction", "hideClonesAction"} << "" << -1 << QStringList{"dkong", "galaga", "qix"}
+            << "dkong";
         QTest::newRow("a search finding a clone only") << QStringList{} << "speedup" << -1
-                                                       << QStringList{"puckman", "puckman/pacmanf"};
-        QTest::newRow("a search finding a clone only, by year") << QStringList{} << "speedup" << 1
-                                                                << QStringList{"puckman", "puckman/pacmanf"};
+                                                       << QStringList{"puckman", "puckman/pacmanf"} << "pacmanf";
+        QTest::newRow("a search finding a clone only, by year")
+            << QStringList{} << "speedup" << 1 << QStringList{"puckman", "puckman/pacmanf"} << "pacmanf";
         QTest::newRow("a search finding a clone of a parent filtered out")
-            << QStringList{"workingOnlyAction"} << "speedup" << -1 << QStringList{"(puckman)", "puckman/pacmanf"};
-        QTest::newRow("a search finding a parent and a clone")
-            << QStringList{} << "pac" << -1 << QStringList{"puckman", "puckman/pacman", "puckman/pacmanf"};
+            << QStringList{"workingOnlyAction"} << "speedup" << -1 << QStringList{"(puckman)", "puckman/pacmanf"}
+            << "pacmanf";
+        QTest::newRow("a search naming a clone") << QStringList{} << "gallag" << -1
+                                                 << QStringList{"galaga", "galaga/gallag"} << "gallag";
+        QTest::newRow("a search finding two clones")
+            << QStringList{} << "pac" << -1 << QStringList{"puckman", "puckman/pacman", "puckman/pacmanf"}
+            << "pacman";
     }
     void familiesGroupUnderAnyOrderSearchAndFilter()
     {
@@ -707,6 +715,7 @@ private slots:
         QFETCH(QString, search);
         QFETCH(int, column);
         QFETCH(QStringList, tree);
+        QFETCH(QString, chosen);
         Sandbox box;
         GamesWindow *g = loadFamilies(box);
         QAbstractItemModelTester tester(gameList(g)->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -719,6 +728,11 @@ private slots:
         if (column >= 0)
             g->sortBy(column, Qt::AscendingOrder);
         QCOMPARE(shownTree(box, g), tree);
+        const int current = g->proxy()->entryAt(gameList(g)->currentIndex());
+        QCOMPARE(current > 0 ? box.session().games().gameName(current) : QString(), chosen);
+        QCOMPARE(box.session().hasSelection(), !chosen.isEmpty());
+        if (!chosen.isEmpty())
+            QCOMPARE(launchedName(box), chosen);
         // A grouping is no filter: the button counts the filters alone.
         const QString button = child<QToolButton>(g, QStringLiteral("filtersButton"))->text();
         QCOMPARE(button, filters.isEmpty() ? QStringLiteral("Filters") : QStringLiteral("Filters (%1)").arg(filters.size()));
