@@ -21,6 +21,9 @@ GameListView::GameListView(GameListProxy *proxy, const Session &session, QWidget
     setRootIsDecorated(false);
     setItemsExpandable(false);
     setUniformRowHeights(true);
+    // A double click plays the row's game, a family's parent too; its mark
+    // or the arrow keys open it.
+    setExpandsOnDoubleClick(false);
     setSortingEnabled(false);
     setAllColumnsShowFocus(true);
     setSelectionBehavior(QAbstractItemView::SelectRows);
