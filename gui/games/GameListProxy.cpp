@@ -99,6 +99,7 @@ void GameListProxy::sort(int column, Qt::SortOrder order)
 void GameListProxy::build()
 {
     m_rows.clear();
+    m_cameAlong.clear();
     m_shown.clear();
     m_passThrough = !isFiltering() && m_sortColumn < 0 && !m_session.hasCurrentCatalogue();
     if (m_passThrough)
@@ -117,7 +118,7 @@ void GameListProxy::build()
             if (!filtered || passesFilters(entry))
                 entries.push_back(entry);
         }
-        for (const int entry : gameIndex().ranked(m_query, entries))
+        for (const int entry : gameIndex().ranked(m_query, entries, &m_cameAlong))
             m_rows.push_back(entry - 1);
     } else if (m_sortColumn < 0 && m_session.hasCurrentCatalogue()) {
         for (const int entry : gameIndex().titleOrder()) {
@@ -135,7 +136,7 @@ void GameListProxy::build()
         std::stable_sort(m_rows.begin(), m_rows.end(), [this](int a, int b) { return lessThan(a, b); });
     else if (m_sortColumn >= 0)
         std::stable_sort(m_rows.begin(), m_rows.end(), [this](int a, int b) { return lessThan(b, a); });
-    m_shown.arrange(m_rows, m_grouped ? &gameIndex() : nullptr, m_source->rowCount());
+    m_shown.arrange(m_rows, m_grouped ? &gameIndex() : nullptr, m_cameAlong, m_source->rowCount());
 }
 
 void GameListProxy::rearrange()

@@ -60,7 +60,7 @@ public:
     int shownCount() const { return m_passThrough ? sourceModel()->rowCount() : m_shown.shownCount(); }
     // Each family (a parent and its clones) one row, its clones under it:
     // a family is shown when any of its members is, its parent always, dimmed
-    // when only its clones are there.
+    // (and not to be chosen) when only its clones pass the filters and the search.
     void setGrouped(bool grouped)
     {
         m_grouped = grouped;
@@ -118,6 +118,8 @@ private:
     bool m_passThrough = true;
     bool m_grouped = false;
     std::vector<int> m_rows;
+    // The parents in the rows that a search only brought along with their clones.
+    std::vector<int> m_cameAlong;
     ShownRows m_shown;
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;

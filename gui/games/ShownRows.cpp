@@ -15,7 +15,8 @@ void ShownRows::clear()
     m_first = -1;
 }
 
-void ShownRows::arrange(std::vector<int> &rows, const GameFilter::Index *families, int tableRows)
+void ShownRows::arrange(std::vector<int> &rows, const GameFilter::Index *families, const std::vector<int> &cameAlong,
+                        int tableRows)
 {
     clear();
     m_shown = int(rows.size());
@@ -50,6 +51,13 @@ void ShownRows::arrange(std::vector<int> &rows, const GameFilter::Index *familie
             m_dimmed[size_t(at)] = false;
         else
             ++counts[size_t(at)];
+    }
+    for (const int entry : cameAlong) {
+        const int family = m_familyRows[size_t(entry)];
+        if (family >= 0 && m_top[size_t(family)] == entry - 1 && !m_dimmed[size_t(family)]) {
+            m_dimmed[size_t(family)] = true;
+            --m_shown;
+        }
     }
     m_starts.resize(m_top.size() + 1);
     m_starts[0] = 0;

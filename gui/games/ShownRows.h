@@ -23,8 +23,10 @@ public:
     void clear();
     // Takes these rows, in the order shown (leaving rows empty or stale).
     // With an index they are grouped by family: a parent that is not among
-    // them still heads its family, dimmed, for its clones' sake.
-    void arrange(std::vector<int> &rows, const GameFilter::Index *families, int tableRows);
+    // them, or only came along with its clones (these entries, as a search
+    // brings them), still heads its family, dimmed, for its clones' sake.
+    void arrange(std::vector<int> &rows, const GameFilter::Index *families, const std::vector<int> &cameAlong,
+                 int tableRows);
 
     // The rows at the top, and how many games are shown in all.
     int count() const { return int(m_top.size()); }
@@ -35,7 +37,7 @@ public:
     // The table row shown at this row under this family (-1: at the top); -1 for none.
     int tableRow(int row, int family = -1) const;
     Place placeOf(int tableRow) const;
-    // The family's parent is only there for its clones: the filters leave it out.
+    // The family's parent is only there for its clones: the filters or the search leave it out.
     bool isDimmed(int family) const;
 
 private:

@@ -697,16 +697,16 @@ private slots:
             << QStringList{"workingOnlyAction", "hideClonesAction"} << "" << -1 << QStringList{"dkong", "galaga", "qix"}
             << "dkong";
         QTest::newRow("a search finding a clone only") << QStringList{} << "speedup" << -1
-                                                       << QStringList{"puckman", "puckman/pacmanf"} << "pacmanf";
+                                                       << QStringList{"(puckman)", "puckman/pacmanf"} << "pacmanf";
         QTest::newRow("a search finding a clone only, by year")
-            << QStringList{} << "speedup" << 1 << QStringList{"puckman", "puckman/pacmanf"} << "pacmanf";
+            << QStringList{} << "speedup" << 1 << QStringList{"(puckman)", "puckman/pacmanf"} << "pacmanf";
         QTest::newRow("a search finding a clone of a parent filtered out")
             << QStringList{"workingOnlyAction"} << "speedup" << -1 << QStringList{"(puckman)", "puckman/pacmanf"}
             << "pacmanf";
         QTest::newRow("a search naming a clone") << QStringList{} << "gallag" << -1
                                                  << QStringList{"galaga", "galaga/gallag"} << "gallag";
         QTest::newRow("a search finding two clones")
-            << QStringList{} << "pac" << -1 << QStringList{"puckman", "puckman/pacman", "puckman/pacmanf"}
+            << QStringList{} << "pac" << -1 << QStringList{"(puckman)", "puckman/pacman", "puckman/pacmanf"}
             << "pacman";
     }
     void familiesGroupUnderAnyOrderSearchAndFilter()
