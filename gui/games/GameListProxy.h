@@ -24,8 +24,10 @@ class Session;
 // lists come from the emulator in that order already, today's emulator's
 // catalogue in the order of its short names.
 // While nothing hides or orders rows it passes the list through as it is, so
-// the old lists cost no row map at all; otherwise it keeps one array of the
-// rows shown and one of where each row is.
+// the old lists cost no row map at all; otherwise it keeps the rows shown and
+// where each row is (ShownRows), flat or with clones under their parents: a
+// family's row has no parent and an internal id of 0, a clone's row carries
+// its family's row plus one.
 class GameListProxy final : public QAbstractProxyModel
 {
 public:
