@@ -219,6 +219,7 @@ void GameListPane::showFromTop()
 {
     m_quiet = true;
     m_keys->showFromTop();
+    // By family the best match may be a clone, under the first row.
     if (const QModelIndex best = m_proxy->firstShown(); best.parent().isValid()) {
         m_list->setCurrentIndex(best);
         m_list->scrollTo(best);

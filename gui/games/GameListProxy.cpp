@@ -321,7 +321,7 @@ Qt::ItemFlags GameListProxy::flags(const QModelIndex &index) const
     // table: the view asks this for every row whenever it lays the list out.
     if (!index.isValid())
         return Qt::NoItemFlags;
-    // A family's parent that the filters leave out only heads its clones.
+    // A family's parent that the filters or the search leave out only heads its clones.
     if (m_grouped && index.internalId() == 0)
         return m_shown.isDimmed(index.row()) ? Qt::NoItemFlags : Qt::ItemIsSelectable | Qt::ItemIsEnabled;
     return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
