@@ -102,6 +102,7 @@ struct Fixture {
     GamesWindow *games = nullptr;
     QLineEdit *search = nullptr;
     QAction *availableOnly = nullptr;
+    QAction *groupClones = nullptr;
 
     Fixture()
     {
@@ -120,6 +121,7 @@ struct Fixture {
         games = box.existingGames();
         search = child<QLineEdit>(games, QStringLiteral("searchBox"));
         availableOnly = child<QAction>(games, QStringLiteral("availableOnlyAction"));
+        groupClones = child<QAction>(games, QStringLiteral("groupClonesAction"));
     }
 };
 
@@ -135,17 +137,19 @@ void reset(Fixture &f)
     f.games->sortBy(-1, Qt::AscendingOrder);
     if (f.availableOnly->isChecked())
         f.availableOnly->trigger();
+    f.groupClones->setChecked(false);
     QCoreApplication::processEvents();
 }
 
 // Typing "street fighter" a letter at a time, then clearing the box and
 // again: each iteration is one keystroke, filtered, ranked (or sorted by the
 // title column, once the search has begun), counted, and the list laid out
-// and drawn.
+// and drawn; with clones grouped, the families found opened.
 void BM_SearchKeystroke(benchmark::State &state)
 {
     Fixture &f = fixture();
     reset(f);
+    f.groupClones->setChecked(state.range(1) != 0);
     const QString typed = QStringLiteral("street fighter");
     QLineEdit *search = f.search;
     qsizetype length = 0;
@@ -159,14 +163,19 @@ void BM_SearchKeystroke(benchmark::State &state)
     }
     reset(f);
 }
-BENCHMARK(BM_SearchKeystroke)->ArgName("sorted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchKeystroke)
+    ->ArgNames({"sorted", "grouped"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 // A keystroke that finds nearly everything ("e"), and one with a slip in a
-// long word, which looks for near words in every title.
+// long word, which looks for near words in every title; with clones grouped,
+// nearly every family opened.
 void BM_SearchWord(benchmark::State &state)
 {
     Fixture &f = fixture();
     reset(f);
+    f.groupClones->setChecked(state.range(1) != 0);
     const QString word = state.range(0) == 0 ? QStringLiteral("e") : QStringLiteral("fihgter");
     bool on = false;
     for (auto _ : state) {
@@ -177,10 +186,13 @@ void BM_SearchWord(benchmark::State &state)
     }
     state.counters["found"] = 0;
     f.search->setText(word);
-    state.counters["found"] = f.games->proxy()->rowCount();
+    state.counters["found"] = f.games->proxy()->shownCount();
     reset(f);
 }
-BENCHMARK(BM_SearchWord)->ArgName("slip")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchWord)
+    ->ArgNames({"slip", "grouped"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 // A header click: by title, by year, by maker, each way.
 void BM_Sort(benchmark::State &state)
@@ -330,6 +342,42 @@ void BM_ListPaint(benchmark::State &state)
         benchmark::DoNotOptimize(list->viewport()->grab().size());
 }
 BENCHMARK(BM_ListPaint)->ArgName("category")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Clones grouped under their parents: drawing the families; the option
+// turned on, the rows grouped and drawn (then off again, untimed); every
+// family opened and drawn (then closed, untimed).
+void BM_GroupedList(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    reset(f);
+    QTreeView *list = child<QTreeView>(f.games, QStringLiteral("gameList"));
+    const bool toggled = state.range(0) == 1;
+    const bool opened = state.range(0) == 2;
+    f.groupClones->setChecked(true);
+    benchmark::DoNotOptimize(list->viewport()->grab().size());
+    for (auto _ : state) {
+        if (opened) {
+            state.PauseTiming();
+            list->collapseAll();
+            benchmark::DoNotOptimize(list->viewport()->grab().size());
+            state.ResumeTiming();
+            list->expandAll();
+        }
+        if (toggled) {
+            state.PauseTiming();
+            f.groupClones->setChecked(false);
+            QCoreApplication::processEvents();
+            benchmark::DoNotOptimize(list->viewport()->grab().size());
+            state.ResumeTiming();
+            f.groupClones->setChecked(true);
+        }
+        benchmark::DoNotOptimize(list->viewport()->grab().size());
+    }
+    state.counters["families"] = f.games->proxy()->rowCount();
+    list->collapseAll();
+    reset(f);
+}
+BENCHMARK(BM_GroupedList)->ArgName("toggled_opened")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 // Choosing a category in Folders…, one then another.
 void BM_CategoryChosen(benchmark::State &state)

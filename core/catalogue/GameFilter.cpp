@@ -321,7 +321,8 @@ int Index::familyRating(int entry) const
     return family > 0 ? m_familyRatings[size_t(family)] : -1;
 }
 
-std::vector<int> Index::ranked(const SearchRank::Query &query, const std::vector<int> &entries) const
+std::vector<int> Index::ranked(const SearchRank::Query &query, const std::vector<int> &entries,
+                               std::vector<int> *cameAlong) const
 {
     const std::vector<int> &titleRanks = ranks(0);
     // The short name is one word, typed as the emulator spells it.
@@ -355,6 +356,8 @@ std::vector<int> Index::ranked(const SearchRank::Query &query, const std::vector
         if (!shown[size_t(family)])
             return false;
         parent = hitOf(family, SearchRank::NoMatch);
+        if (cameAlong)
+            cameAlong->push_back(family);
         return true;
     });
 }

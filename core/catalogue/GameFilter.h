@@ -113,7 +113,10 @@ public:
     // Within a family: the machine named by the search, the parent, then the
     // clones by level and title. An old list has neither clones, screens nor
     // coin slots, so its results go by level and title.
-    std::vector<int> ranked(const SearchRank::Query &query, const std::vector<int> &entries) const;
+    // The parents that only come along with their clones, not answering the
+    // search themselves, are added to cameAlong when one is given.
+    std::vector<int> ranked(const SearchRank::Query &query, const std::vector<int> &entries,
+                            std::vector<int> *cameAlong = nullptr) const;
 
 private:
     const SearchRank::Titles &titles() const;

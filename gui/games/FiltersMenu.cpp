@@ -35,6 +35,10 @@ FiltersMenu::FiltersMenu(std::function<std::shared_ptr<const MachineFolders>()> 
     m_categoryColumn->setObjectName(QStringLiteral("categoryColumnAction"));
     m_categoryColumn->setCheckable(true);
     connect(m_categoryColumn, &QAction::toggled, this, &FiltersMenu::categoryColumnToggled);
+    m_groupClones = addAction(QStringLiteral("Group clones under their parent"));
+    m_groupClones->setObjectName(QStringLiteral("groupClonesAction"));
+    m_groupClones->setCheckable(true);
+    connect(m_groupClones, &QAction::toggled, this, &FiltersMenu::clonesGroupedToggled);
 }
 
 void FiltersMenu::attach(QToolButton *button)
@@ -90,6 +94,11 @@ bool FiltersMenu::categoryColumnShown() const
     return m_categoryColumn->isChecked();
 }
 
+bool FiltersMenu::clonesGrouped() const
+{
+    return m_groupClones->isChecked();
+}
+
 void FiltersMenu::setMachineFiltersAvailable(bool available)
 {
     for (QAction *action : {m_hideClones, m_workingOnly, m_hideBios, m_arcadeOnly, m_withSoftware})
@@ -123,6 +132,8 @@ void FiltersMenu::load(const QSettings *state)
     resolveFolders();
     const QSignalBlocker quiet(m_categoryColumn);
     m_categoryColumn->setChecked(state && state->value(ViewKeys::categoryColumn(), false).toBool());
+    const QSignalBlocker quietToo(m_groupClones);
+    m_groupClones->setChecked(state && state->value(ViewKeys::groupClones(), false).toBool());
     if (m_button)
         updateButton();
 }
@@ -134,6 +145,7 @@ QList<std::pair<QString, QVariant>> FiltersMenu::state() const
         values.append({action->data().toString(), action->isChecked()});
     values.append({ViewKeys::folder(), m_folderPath.join(u'\n')});
     values.append({ViewKeys::categoryColumn(), m_categoryColumn->isChecked()});
+    values.append({ViewKeys::groupClones(), m_groupClones->isChecked()});
     return values;
 }
 

@@ -13,9 +13,9 @@ class QSettings;
 class QToolButton;
 
 // The Filters menu: the check-box filters, Folders… (the machine folders
-// of the extras folder's .ini files, see FolderChooser) and the Category
-// column. It stays open while boxes are ticked, and says how many filters
-// are on.
+// of the extras folder's .ini files, see FolderChooser), the Category
+// column and clones grouped under their parents. It stays open while boxes
+// are ticked, and says how many filters are on.
 class FiltersMenu final : public QMenu
 {
     Q_OBJECT
@@ -29,6 +29,8 @@ public:
     // How many filters are on, the folder counting as one.
     int activeCount() const;
     bool categoryColumnShown() const;
+    // Each family one row, its clones under it: a view, not a filter.
+    bool clonesGrouped() const;
     // The filters that need today's emulator's machine data can only be
     // chosen while its catalogue is in hand; they stay as they were.
     void setMachineFiltersAvailable(bool available);
@@ -48,6 +50,7 @@ public:
 signals:
     void optionsChanged();
     void categoryColumnToggled(bool shown);
+    void clonesGroupedToggled(bool grouped);
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -78,5 +81,6 @@ private:
     std::shared_ptr<const QSet<QString>> m_folderMembers;
     std::shared_ptr<const QSet<QString>> m_matureMembers;
     QAction *m_categoryColumn;
+    QAction *m_groupClones;
     QToolButton *m_button = nullptr;
 };

@@ -8,6 +8,7 @@
 #include "gui/games/GameListColumns.h"
 #include "gui/games/GameListModel.h"
 #include "gui/games/GameListProxy.h"
+#include "gui/games/GameListView.h"
 #include "gui/games/IconCache.h"
 #include "gui/games/SearchableList.h"
 #include "gui/games/ViewKeys.h"
@@ -106,35 +107,7 @@ void GameListPane::buildControls()
     m_checkRomsButton->setEnabled(false);
     placeIn(m_checkRomsButton, 8835, 105, 1740, 375);
 
-    m_list = new QTreeView(this);
-    m_list->setObjectName(QStringLiteral("gameList"));
-    m_list->setAccessibleName(QStringLiteral("Games"));
-    m_list->setFont(Layout::font(QStringLiteral("Tempus Sans ITC"), 9.75, Layout::Bold));
-    // Set before the model gives the header its sections, so that they are
-    // not laid out (and measured) once more for nothing.
-    m_list->header()->setSectionsMovable(false);
-    m_list->header()->setStretchLastSection(false);
-    m_list->setModel(m_proxy);
-    m_list->setRootIsDecorated(false);
-    m_list->setItemsExpandable(false);
-    m_list->setUniformRowHeights(true);
-    m_list->setSortingEnabled(false);
-    m_list->setAllColumnsShowFocus(true);
-    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list->setColumnWidth(1, Layout::px(802));
-    m_list->setColumnWidth(2, Layout::px(2504));
-    // The ROMs column only shows with a list that can be checked, the
-    // Category column only when asked for.
-    m_list->setColumnHidden(int(GameListModel::Column::Roms), true);
-    m_list->setColumnHidden(int(GameListModel::Column::Category), true);
-    QPalette palette = m_list->palette();
-    palette.setBrush(QPalette::Base, QBrush(Layout::listBackground()));
-    // The chosen game stays in sight while another window has the focus.
-    for (const QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
-        palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
-    m_list->setPalette(palette);
+    m_list = new GameListView(m_proxy, m_session, this);
     placeIn(m_list, 120, 525, 10455, 3330);
     fitColumns();
 
@@ -153,6 +126,10 @@ void GameListPane::buildControls()
     connect(m_searchBox, &QLineEdit::textChanged, this, &GameListPane::searchChanged);
     connect(m_filters, &FiltersMenu::optionsChanged, this, &GameListPane::filtersChanged);
     connect(m_filters, &FiltersMenu::categoryColumnToggled, this, &GameListPane::categoryColumnToggled);
+    connect(m_filters, &FiltersMenu::clonesGroupedToggled, this, [this](bool grouped) {
+        m_memory.remember(ViewKeys::groupClones(), grouped);
+        reshow([&] { m_proxy->setGrouped(grouped); });
+    });
     connect(m_recentButton, &QPushButton::clicked, this, &GameListPane::recentRequested);
     connect(m_checkRomsButton, &QPushButton::clicked, this, &GameListPane::checkRomsRequested);
 }
@@ -189,7 +166,7 @@ QString GameListPane::countText() const
 {
     const int total = m_model->rowCount();
     if (m_proxy->isFiltering())
-        return QStringLiteral("%1 of %2").arg(m_proxy->rowCount()).arg(total);
+        return QStringLiteral("%1 of %2").arg(m_proxy->shownCount()).arg(total);
     return total > 0 ? u' ' + QString::number(total) : QString();
 }
 
@@ -212,8 +189,8 @@ void GameListPane::showSelection()
     m_quiet = true;
     // Moved only when the choice came from elsewhere: a row a person
     // highlights is in sight already.
-    const bool moved = row.isValid() && (m_list->currentIndex().row() != row.row()
-                                         || !m_list->selectionModel()->isRowSelected(row.row()));
+    const bool moved = row.isValid() && (m_list->currentIndex().siblingAtColumn(0) != row
+                                         || !m_list->selectionModel()->isRowSelected(row.row(), row.parent()));
     if (!row.isValid())
         m_list->selectionModel()->clear();
     else if (moved)
@@ -242,6 +219,11 @@ void GameListPane::showFromTop()
 {
     m_quiet = true;
     m_keys->showFromTop();
+    // By family the best match may be a clone, under the first row.
+    if (const QModelIndex best = m_proxy->firstShown(); best.parent().isValid()) {
+        m_list->setCurrentIndex(best);
+        m_list->scrollTo(best);
+    }
     m_quiet = false;
     const QModelIndex first = m_list->currentIndex();
     if (first.isValid())
@@ -358,7 +340,7 @@ void GameListPane::reveal(int entry)
     }
     if (row.isValid()) {
         // Chosen again when already current: the command is built anew.
-        if (m_list->currentIndex().row() == row.row())
+        if (m_list->currentIndex().siblingAtColumn(0) == row)
             rowChosen(row);
         else
             m_list->setCurrentIndex(row); // chooses it
@@ -374,6 +356,7 @@ void GameListPane::loadState()
     const std::unique_ptr<QSettings> state = ViewMemory::read();
     m_filters->load(state.get());
     m_filters->setMachineFiltersAvailable(m_session.hasCurrentCatalogue());
+    m_proxy->setGrouped(m_filters->clonesGrouped());
     const GameFilter::Options options = m_filters->options();
     m_proxy->setOptions(options, options.availableOnly ? GameFilter::romSetsIn(m_session.romFolders()) : QSet<QString>());
     fitColumns();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/games/GameListView.h"
 #include "gui/games/GrowingLayout.h"
 
 #include <QWidget>
@@ -87,7 +88,7 @@ private:
     FiltersMenu *m_filters;
     QPushButton *m_recentButton;
     QPushButton *m_checkRomsButton;
-    QTreeView *m_list;
+    GameListView *m_list;
     SearchableList *m_keys;
     QMenu *m_rowMenu;
     GrowingLayout m_layout;

@@ -34,31 +34,32 @@ GameListProxy::GameListProxy(GameListModel *source, Session &session, const Icon
 
 QModelIndex GameListProxy::index(int row, int column, const QModelIndex &parent) const
 {
-    if (parent.isValid() || row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
+    if (row < 0 || row >= rowCount(parent) || column < 0 || column >= columnCount())
         return {};
-    return createIndex(row, column);
+    // A clone's row carries its family's row, plus one; a family's row 0.
+    return createIndex(row, column, parent.isValid() ? quintptr(parent.row()) + 1 : 0);
 }
 
-QModelIndex GameListProxy::parent(const QModelIndex &) const
+QModelIndex GameListProxy::parent(const QModelIndex &child) const
 {
-    return {};
+    return child.isValid() && child.internalId() > 0 ? createIndex(int(child.internalId()) - 1, 0) : QModelIndex();
 }
 
 int GameListProxy::rowCount(const QModelIndex &parent) const
 {
     if (parent.isValid())
-        return 0;
-    return m_passThrough ? m_source->rowCount() : static_cast<int>(m_rows.size());
+        return parent.internalId() == 0 && parent.column() == 0 ? m_shown.childCount(parent.row()) : 0;
+    return m_passThrough ? m_source->rowCount() : m_shown.count();
 }
 
-int GameListProxy::columnCount(const QModelIndex &parent) const
+int GameListProxy::columnCount(const QModelIndex &) const
 {
-    return parent.isValid() ? 0 : m_source->columnCount();
+    return m_source->columnCount();
 }
 
 bool GameListProxy::hasChildren(const QModelIndex &parent) const
 {
-    return !parent.isValid() && rowCount() > 0 && columnCount() > 0;
+    return rowCount(parent) > 0 && columnCount() > 0;
 }
 
 QVariant GameListProxy::headerData(int section, Qt::Orientation orientation, int role) const
@@ -74,9 +75,7 @@ QModelIndex GameListProxy::mapToSource(const QModelIndex &proxyIndex) const
     const int row = proxyIndex.row();
     if (m_passThrough)
         return m_source->index(row, proxyIndex.column());
-    if (row < 0 || size_t(row) >= m_rows.size())
-        return {};
-    return m_source->index(m_rows[size_t(row)], proxyIndex.column());
+    return m_source->index(m_shown.tableRow(row, int(proxyIndex.internalId()) - 1), proxyIndex.column());
 }
 
 QModelIndex GameListProxy::mapFromSource(const QModelIndex &sourceIndex) const
@@ -86,9 +85,8 @@ QModelIndex GameListProxy::mapFromSource(const QModelIndex &sourceIndex) const
     const int row = sourceIndex.row();
     if (m_passThrough)
         return index(row, sourceIndex.column());
-    if (row < 0 || size_t(row) >= m_places.size() || m_places[size_t(row)] < 0)
-        return {};
-    return createIndex(m_places[size_t(row)], sourceIndex.column());
+    const ShownRows::Place at = m_shown.placeOf(row);
+    return at.row >= 0 ? createIndex(at.row, sourceIndex.column(), quintptr(at.family + 1)) : QModelIndex();
 }
 
 void GameListProxy::sort(int column, Qt::SortOrder order)
@@ -101,7 +99,8 @@ void GameListProxy::sort(int column, Qt::SortOrder order)
 void GameListProxy::build()
 {
     m_rows.clear();
-    m_places.clear();
+    m_cameAlong.clear();
+    m_shown.clear();
     m_passThrough = !isFiltering() && m_sortColumn < 0 && !m_session.hasCurrentCatalogue();
     if (m_passThrough)
         return;
@@ -119,7 +118,7 @@ void GameListProxy::build()
             if (!filtered || passesFilters(entry))
                 entries.push_back(entry);
         }
-        for (const int entry : gameIndex().ranked(m_query, entries))
+        for (const int entry : gameIndex().ranked(m_query, entries, &m_cameAlong))
             m_rows.push_back(entry - 1);
     } else if (m_sortColumn < 0 && m_session.hasCurrentCatalogue()) {
         for (const int entry : gameIndex().titleOrder()) {
@@ -137,9 +136,7 @@ void GameListProxy::build()
         std::stable_sort(m_rows.begin(), m_rows.end(), [this](int a, int b) { return lessThan(a, b); });
     else if (m_sortColumn >= 0)
         std::stable_sort(m_rows.begin(), m_rows.end(), [this](int a, int b) { return lessThan(b, a); });
-    m_places.assign(size_t(m_source->rowCount()), -1);
-    for (size_t place = 0; place < m_rows.size(); ++place)
-        m_places[size_t(m_rows[place])] = int(place);
+    m_shown.arrange(m_rows, m_grouped ? &gameIndex() : nullptr, m_cameAlong, m_source->rowCount());
 }
 
 void GameListProxy::rearrange()
@@ -308,7 +305,12 @@ Qt::ItemFlags GameListProxy::flags(const QModelIndex &index) const
 {
     // What every row of the table has, without mapping each index to the
     // table: the view asks this for every row whenever it lays the list out.
-    return index.isValid() ? Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren : Qt::NoItemFlags;
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    // A family's parent that the filters or the search leave out only heads its clones.
+    if (m_grouped && index.internalId() == 0)
+        return m_shown.isDimmed(index.row()) ? Qt::NoItemFlags : Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
 }
 
 bool GameListProxy::passesFilters(int entry) const

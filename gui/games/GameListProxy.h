@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/catalogue/GameFilter.h"
+#include "gui/games/ShownRows.h"
 
 #include <QHash>
 #include <QSet>
@@ -23,8 +24,10 @@ class Session;
 // lists come from the emulator in that order already, today's emulator's
 // catalogue in the order of its short names.
 // While nothing hides or orders rows it passes the list through as it is, so
-// the old lists cost no row map at all; otherwise it keeps one array of the
-// rows shown and one of where each row is.
+// the old lists cost no row map at all; otherwise it keeps the rows shown and
+// where each row is (ShownRows), flat or with clones under their parents: a
+// family's row has no parent and an internal id of 0, a clone's row carries
+// its family's row plus one.
 class GameListProxy final : public QAbstractProxyModel
 {
 public:
@@ -55,6 +58,20 @@ public:
     QString categoryOf(int entry) const;
     // Whether anything hides rows.
     bool isFiltering() const;
+    // How many games are shown, whether by family or not.
+    int shownCount() const { return m_passThrough ? sourceModel()->rowCount() : m_shown.shownCount(); }
+    // Each family (a parent and its clones) one row, its clones under it:
+    // a family is shown when any of its members is, its parent always, dimmed
+    // (and not to be chosen) when only its clones pass the filters and the search.
+    void setGrouped(bool grouped)
+    {
+        m_grouped = grouped;
+        rearrange();
+    }
+    bool isGrouped() const { return m_grouped; }
+    // The first game of the list, the best match of a search: by family it
+    // may be a clone, under its family's row.
+    QModelIndex firstShown() const { return m_passThrough ? index(0, 0) : indexOfEntry(m_shown.firstRow() + 1); }
     // A favourite was added or removed: redraws its mark (and refilters when
     // only favourites are shown).
     void favouriteChanged(int entry);
@@ -96,11 +113,14 @@ private:
 
     GameListModel *m_source;
     Session &m_session;
-    // Source rows in the order shown, and each source row's place (-1: hidden);
+    // The source rows shown, in order, as they are worked out, and as shown;
     // both empty while the list passes through unchanged.
     bool m_passThrough = true;
+    bool m_grouped = false;
     std::vector<int> m_rows;
-    std::vector<int> m_places;
+    // The parents in the rows that a search only brought along with their clones.
+    std::vector<int> m_cameAlong;
+    ShownRows m_shown;
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     QString m_searchText;

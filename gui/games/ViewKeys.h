@@ -10,6 +10,7 @@ inline QString lastGame() { return QStringLiteral("list/lastGame"); }
 inline QString sortColumn() { return QStringLiteral("list/sortColumn"); }
 inline QString sortOrder() { return QStringLiteral("list/sortOrder"); }
 inline QString categoryColumn() { return QStringLiteral("list/categoryColumn"); }
+inline QString groupClones() { return QStringLiteral("list/groupClones"); }
 // Earlier versions' catver.ini category, read as catver.ini's Category folder.
 inline QString category() { return QStringLiteral("filters/category"); }
 // The chosen folder's path, its names joined by line breaks (which no name holds).

@@ -34,7 +34,9 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeView>
+#include <QToolButton>
 #include <QTreeWidget>
+#include <QRegularExpression>
 
 namespace {
 
@@ -183,6 +185,36 @@ QStringList shownNames(Sandbox &box, GamesWindow *g)
     for (int row = 0; row < list->model()->rowCount(); ++row)
         names << box.session().games().gameName(g->proxy()->entryAt(list->model()->index(row, 0)));
     return names;
+}
+
+// Two families, PuckMan's parent not working, and two games alone.
+GamesWindow *loadFamilies(Sandbox &box)
+{
+    const QList<FixtureGame> games{
+        {"dkong", "1981", "Nintendo", "Donkey Kong"},     {"galaga", "1981", "Namco", "Galaga"},
+        {"gallag", "1978", "bootleg", "Gallag"},           {"puckman", "1980", "Namco", "PuckMan"},
+        {"pacman", "1980", "Midway", "Pac-Man"},           {"pacmanf", "1982", "hack", "Pac-Man (speedup hack)"},
+        {"qix", "1981", "Taito", "Qix"},
+    };
+    using S = MachineInfo::Status;
+    return loadCurrentGames(box, games,
+                            {{}, {}, {"galaga"}, {{}, S::Preliminary}, {"puckman"}, {"puckman"}, {}});
+}
+
+// The list as its rows show it: "parent/clone" for a clone, a dimmed parent in brackets.
+QStringList shownTree(Sandbox &box, GamesWindow *g)
+{
+    const QAbstractItemModel *model = gameList(g)->model();
+    auto nameAt = [&](const QModelIndex &row) { return box.session().games().gameName(g->proxy()->entryAt(row)); };
+    QStringList rows;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex family = model->index(row, 0);
+        const bool dimmed = !family.flags().testFlag(Qt::ItemIsEnabled);
+        rows << (dimmed ? u'(' + nameAt(family) + u')' : nameAt(family));
+        for (int clone = 0; clone < model->rowCount(family); ++clone)
+            rows << nameAt(family) + u'/' + nameAt(model->index(clone, 0, family));
+    }
+    return rows;
 }
 
 void clickRow(GamesWindow *g, int row, bool twice = false)
@@ -636,6 +668,150 @@ private slots:
         QCOMPARE(action->isEnabled(), current);
         action->setChecked(true); // a remembered choice stays, though it cannot apply
         QCOMPARE(shownNames(box, g), shown);
+    }
+
+    // Clones grouped under their parents: a family at its best member's
+    // place in any order, its parent dimmed when only its clones pass.
+    void familiesGroupUnderAnyOrderSearchAndFilter_data()
+    {
+        QTest::addColumn<QStringList>("filters");
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QStringList>("tree");
+        QTest::addColumn<QString>("chosen"); // a new filter or search chooses its first game
+        const QStringList all{"dkong", "galaga", "galaga/gallag", "puckman", "puckman/pacman", "puckman/pacmanf",
+                              "qix"};
+        QTest::newRow("title order") << QStringList{} << "" << -1 << all << "";
+        // Gallag (1978) puts its family first, PuckMan's clone of 1980 before Donkey Kong.
+        QTest::newRow("by year")
+            << QStringList{} << "" << 1
+            << QStringList{"galaga", "galaga/gallag", "puckman", "puckman/pacman", "puckman/pacmanf", "dkong", "qix"}
+            << "";
+        QTest::newRow("hide clones") << QStringList{"hideClonesAction"} << "" << -1
+                                     << QStringList{"dkong", "galaga", "puckman", "qix"} << "dkong";
+        QTest::newRow("working only: the parent heads its clones, dimmed")
+            << QStringList{"workingOnlyAction"} << "" << -1
+            << QStringList{"dkong", "galaga", "galaga/gallag", "(puckman)", "puckman/pacman", "puckman/pacmanf", "qix"}
+            << "dkong";
+        QTest::newRow("working only, hide clones")
+            << QStringList{"workingOnlyAction", "hideClonesAction"} << "" << -1 << QStringList{"dkong", "galaga", "qix"}
+            << "dkong";
+        QTest::newRow("a search finding a clone only") << QStringList{} << "speedup" << -1
+                                                       << QStringList{"(puckman)", "puckman/pacmanf"} << "pacmanf";
+        QTest::newRow("a search finding a clone only, by year")
+            << QStringList{} << "speedup" << 1 << QStringList{"(puckman)", "puckman/pacmanf"} << "pacmanf";
+        QTest::newRow("a search finding a clone of a parent filtered out")
+            << QStringList{"workingOnlyAction"} << "speedup" << -1 << QStringList{"(puckman)", "puckman/pacmanf"}
+            << "pacmanf";
+        QTest::newRow("a search naming a clone") << QStringList{} << "gallag" << -1
+                                                 << QStringList{"galaga", "galaga/gallag"} << "gallag";
+        QTest::newRow("a search finding two clones")
+            << QStringList{} << "pac" << -1 << QStringList{"(puckman)", "puckman/pacman", "puckman/pacmanf"}
+            << "pacman";
+    }
+    void familiesGroupUnderAnyOrderSearchAndFilter()
+    {
+        QFETCH(QStringList, filters);
+        QFETCH(QString, search);
+        QFETCH(int, column);
+        QFETCH(QStringList, tree);
+        QFETCH(QString, chosen);
+        Sandbox box;
+        GamesWindow *g = loadFamilies(box);
+        QAbstractItemModelTester tester(gameList(g)->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAction *grouped = action(g, "groupClonesAction");
+        QCOMPARE(grouped->text(), QStringLiteral("Group clones under their parent"));
+        grouped->setChecked(true);
+        for (const QString &filter : filters)
+            action(g, filter)->setChecked(true);
+        searchBox(g)->setText(search);
+        if (column >= 0)
+            g->sortBy(column, Qt::AscendingOrder);
+        QCOMPARE(shownTree(box, g), tree);
+        const int current = g->proxy()->entryAt(gameList(g)->currentIndex());
+        QCOMPARE(current > 0 ? box.session().games().gameName(current) : QString(), chosen);
+        QCOMPARE(box.session().hasSelection(), !chosen.isEmpty());
+        if (!chosen.isEmpty())
+            QCOMPARE(launchedName(box), chosen);
+        // A grouping is no filter: the button counts the filters alone.
+        const QString button = child<QToolButton>(g, QStringLiteral("filtersButton"))->text();
+        QCOMPARE(button, filters.isEmpty() ? QStringLiteral("Filters") : QStringLiteral("Filters (%1)").arg(filters.size()));
+        // The counter counts the games, not the families.
+        const qsizetype games = tree.size() - tree.filter(QRegularExpression("^\\(")).size();
+        if (!filters.isEmpty() || !search.isEmpty())
+            QCOMPARE(gameCount(g)->text().section(u' ', 0, 0).toInt(), games);
+        // A family with a match among its clones is opened to show it.
+        QTreeView *list = gameList(g);
+        for (int row = 0; row < list->model()->rowCount(); ++row) {
+            const QModelIndex family = list->model()->index(row, 0);
+            QCOMPARE(list->isExpanded(family), !search.isEmpty() && list->model()->hasChildren(family));
+        }
+    }
+
+    // The chosen game, the highlighted row and the choice of grouping stay.
+    void groupingKeepsTheChosenGameAndIsRemembered()
+    {
+        Sandbox box;
+        noInterpreter();
+        GamesWindow *g = loadFamilies(box);
+        QAbstractItemModelTester tester(gameList(g)->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QTreeView *list = gameList(g);
+        QAction *grouped = action(g, "groupClonesAction");
+        QVERIFY(!grouped->isChecked());
+        QVERIFY(!list->rootIsDecorated());
+        QCOMPARE(shownNames(box, g),
+                 (QStringList{"dkong", "galaga", "gallag", "pacman", "pacmanf", "puckman", "qix"}));
+        clickRow(g, 4);
+        QCOMPARE(launchedName(box), QStringLiteral("pacmanf"));
+        auto highlighted = [&] { return box.session().games().gameName(g->proxy()->entryAt(list->currentIndex())); };
+
+        grouped->setChecked(true);
+        QVERIFY(list->rootIsDecorated());
+        QCOMPARE(highlighted(), QStringLiteral("pacmanf"));
+        QVERIFY(list->selectionModel()->isSelected(list->currentIndex()));
+        QVERIFY(list->isExpanded(list->currentIndex().parent()));
+        QCOMPARE(launchedName(box), QStringLiteral("pacmanf"));
+        // Filtered again, the clone stays chosen under its dimmed parent.
+        action(g, "workingOnlyAction")->setChecked(true);
+        clickRow(g, 1);
+        list->expand(list->model()->index(1, 0));
+        const QModelIndex gallag = list->model()->index(0, 0, list->model()->index(1, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(gallag).center());
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(gallag).center());
+        QCOMPARE(launchedName(box), QStringLiteral("gallag"));
+        QCOMPARE(batchLine(), box.session().launchCommand());
+        // Found by a search, chosen, and kept when the search is emptied or the list sorted.
+        searchBox(g)->setText(QStringLiteral("gallag"));
+        list->setCurrentIndex(list->model()->index(0, 0, list->model()->index(0, 0)));
+        searchBox(g)->clear();
+        QCOMPARE(highlighted(), QStringLiteral("gallag"));
+        QVERIFY(list->isExpanded(list->currentIndex().parent()));
+        g->sortBy(1, Qt::DescendingOrder);
+        QCOMPARE(highlighted(), QStringLiteral("gallag"));
+        QCOMPARE(launchedName(box), QStringLiteral("gallag"));
+        g->sortBy(-1, Qt::AscendingOrder);
+
+        grouped->setChecked(false);
+        QVERIFY(!list->rootIsDecorated());
+        QCOMPARE(highlighted(), QStringLiteral("gallag"));
+        QVERIFY(!list->currentIndex().parent().isValid());
+        grouped->setChecked(true);
+
+        box.restart();
+        g = loadFamilies(box);
+        list = gameList(g);
+        QVERIFY(action(g, "groupClonesAction")->isChecked());
+        QCOMPARE(shownTree(box, g), (QStringList{"dkong", "galaga", "galaga/gallag", "(puckman)", "puckman/pacman",
+                                                 "puckman/pacmanf", "qix"}));
+        QCOMPARE(highlighted(), QStringLiteral("gallag"));
+        QVERIFY(list->isExpanded(list->currentIndex().parent()));
+
+        // The old lists know no clones: their rows stay flat.
+        box.restart();
+        g = loadGamesWindow(box);
+        QVERIFY(action(g, "groupClonesAction")->isChecked());
+        QVERIFY(!gameList(g)->rootIsDecorated());
+        QCOMPARE(gameList(g)->model()->rowCount(), Arcade.size());
     }
 
     void favouritesMarkFilterAndSurviveARestart()
