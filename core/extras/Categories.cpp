@@ -23,7 +23,10 @@ Read parse(QByteArrayView bytes)
             return true;
         const qsizetype equals = trimmed.indexOf('=');
         const QString name = equals > 0 ? QString::fromUtf8(trimmed.first(equals)).trimmed() : QString();
-        const QString category = equals > 0 ? QString::fromUtf8(trimmed.sliced(equals + 1)).trimmed() : QString();
+        QString category = equals > 0 ? QString::fromUtf8(trimmed.sliced(equals + 1)).trimmed() : QString();
+        // The mature mark is a flag (the folders' "Mature"), not a category of its own.
+        if (category.endsWith(MatureMark, Qt::CaseInsensitive))
+            category = category.chopped(MatureMark.size()).trimmed();
         if (!TextLines::plainName(name) || name.contains(u'.') || category.isEmpty() || category.size() > 200) {
             ++read.junkLines;
             return true;

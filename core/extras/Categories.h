@@ -13,6 +13,8 @@
 namespace Categories {
 
 inline constexpr int MaxCategories = 10000;
+// What catver.ini puts after the category of a machine for grown-ups.
+inline constexpr QLatin1String MatureMark("* Mature *");
 
 struct Read {
     QHash<QString, QString> byName;

@@ -1,5 +1,6 @@
 #include "core/extras/MachineFolders.h"
 
+#include "core/extras/Categories.h"
 #include "core/extras/TextLines.h"
 #include "core/files/SafeFile.h"
 
@@ -129,7 +130,6 @@ QString MachineFolders::add(const QString &fileName, QByteArrayView bytes)
         return parent < 0 || (count() - first >= MaxFolders && !m_byName.contains({parent, name})) ? -1
                                                                                                  : child(parent, name);
     };
-    const QString matureMark = QStringLiteral("* Mature *");
     for (const Section &section : sections) {
         const int folder = under(top, section.name);
         if (folder < 0) {
@@ -147,8 +147,8 @@ QString MachineFolders::add(const QString &fileName, QByteArrayView bytes)
             const int id = machineId(name);
             QString value = given;
             // Marked mature: one folder of its own, never a second category.
-            if (value.endsWith(matureMark, Qt::CaseInsensitive)) {
-                value = value.chopped(matureMark.size()).trimmed();
+            if (value.endsWith(Categories::MatureMark, Qt::CaseInsensitive)) {
+                value = value.chopped(Categories::MatureMark.size()).trimmed();
                 const int mature = under(top, QStringLiteral("Mature"));
                 if (mature >= 0) {
                     m_folders[size_t(mature)].machines.push_back(id);

@@ -422,13 +422,16 @@ Second line.</text>
     {
         const QByteArray ini = ";; catver.ini\r\n[FOLDER_SETTINGS]\r\nRootFolderIcon mame\r\n"
                                "[Category]\r\npacman=Maze / Collect\r\ngalaga=Shooter / Flying Vertical\r\n"
-                               "this line is junk\r\n=no name\r\nbad name=Oops\r\nqix=\r\n\r\n"
+                               "this line is junk\r\n=no name\r\nbad name=Oops\r\nqix=\r\n"
+                               "sf2=Fighter / Versus * Mature *\r\nmk=* Mature *\r\n\r\n"
                                "[VerAdded]\r\npacman=.30\r\n";
         const Categories::Read read = Categories::parse(ini);
-        QCOMPARE(read.byName.size(), 2);
+        QCOMPARE(read.byName.size(), 3);
         QCOMPARE(read.byName.value("pacman"), QStringLiteral("Maze / Collect"));
         QCOMPARE(read.byName.value("galaga"), QStringLiteral("Shooter / Flying Vertical"));
-        QCOMPARE(read.junkLines, 4);
+        // The mature mark is no part of the category, and no category alone.
+        QCOMPARE(read.byName.value("sf2"), QStringLiteral("Fighter / Versus"));
+        QCOMPARE(read.junkLines, 5);
     }
 };
 
