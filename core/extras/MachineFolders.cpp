@@ -168,6 +168,9 @@ QString MachineFolders::add(const QString &fileName, QByteArrayView bytes)
             else
                 m_folders[size_t(at)].machines.push_back(id);
         }
+        // Folders made from values come in the order machines name them: by name, to be found.
+        if (!section.valued.empty())
+            sortByName(folder);
     }
     gather(top);
     std::sort(m_mature.begin(), m_mature.end());
@@ -178,6 +181,16 @@ QString MachineFolders::add(const QString &fileName, QByteArrayView bytes)
             .arg(MaxFolders)
             .arg(MaxNames);
     return {};
+}
+
+void MachineFolders::sortByName(int id)
+{
+    QList<int> &children = m_folders[size_t(id)].children;
+    std::sort(children.begin(), children.end(), [this](int a, int b) {
+        return m_folders[size_t(a)].name.compare(m_folders[size_t(b)].name, Qt::CaseInsensitive) < 0;
+    });
+    for (const int inside : children)
+        sortByName(inside);
 }
 
 void MachineFolders::gather(int id)

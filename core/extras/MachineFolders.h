@@ -67,6 +67,8 @@ public:
 private:
     int child(int parent, const QString &name);
     int machineId(const QString &name);
+    // The folders inside, and theirs, in the order of their names.
+    void sortByName(int id);
     // Each folder then holds the machines of those inside it, once each.
     void gather(int id);
 

@@ -57,12 +57,12 @@ private slots:
                           "pong=Ball & Paddle\r\nbad name=Maze\r\n=Maze\r\nqix=\r\n\r\n[VerAdded]\r\npacman=0.37b5\r\n")
             << QStringList{"catver.ini (7)",
                            "catver.ini|Category (7)",
-                           "catver.ini|Category|Maze (3)",
-                           "catver.ini|Category|Maze|Digging (2)",
-                           "catver.ini|Category|Maze|Collect (1)",
+                           "catver.ini|Category|Ball & Paddle (1)",
                            "catver.ini|Category|Fighter (3)",
                            "catver.ini|Category|Fighter|Versus (3)",
-                           "catver.ini|Category|Ball & Paddle (1)",
+                           "catver.ini|Category|Maze (3)",
+                           "catver.ini|Category|Maze|Collect (1)",
+                           "catver.ini|Category|Maze|Digging (2)",
                            "catver.ini|Mature (2)",
                            "catver.ini|VerAdded (1)",
                            "catver.ini|VerAdded|0.37b5 (1)"}

@@ -187,7 +187,7 @@ private slots:
         QCOMPARE(offered(g), (QStringList{"All games*", "catver.ini (8)", "series.ini (3)"}));
         // Every category the file names, those of machines not in the list too.
         QCOMPARE(offered(g, {"catver.ini", "Category"}),
-                 (QStringList{"Shooter (2)", "Maze (2)", "Platform (1)", "Quiz & Trivia (1)", "Casino (1)"}));
+                 (QStringList{"Casino (1)", "Maze (2)", "Platform (1)", "Quiz & Trivia (1)", "Shooter (2)"}));
 
         chooseFolder(g, category("Maze", "Collect"));
         QCOMPARE(shownNames(box, g), (QStringList{"mspacman", "pacman"}));
@@ -209,7 +209,7 @@ private slots:
         box.setExtrasFolder(extras);
         g = loadCurrentGames(box);
         QCOMPARE(shownNames(box, g), (QStringList{"astro", "galaga"}));
-        QCOMPARE(offered(g, {"catver.ini", "Category"}).first(), QStringLiteral("Shooter (2)*"));
+        QCOMPARE(offered(g, {"catver.ini", "Category"}).last(), QStringLiteral("Shooter (2)*"));
         QCOMPARE(child<QToolButton>(g, "filtersButton")->text(), QStringLiteral("Filters (1)"));
         // The texts read after the window has its filters: the choice waits
         // for them, and is still kept for the start after.
