@@ -18,7 +18,7 @@ Session::Session(QObject *parent)
     connect(&m_extras, &ExtrasLibrary::textsRead, this, [this] {
         // The search ranks by the players' ratings before anyone re-ranks.
         if (m_index)
-            m_index->setRatings(ratings());
+            m_index->setRatings(m_extras.folders()->ratings());
         emit extrasTextsRead();
     });
 }
@@ -117,28 +117,14 @@ QString Session::applyRomCheck(const QString &program, const QHash<QString, RomC
             m_games.setRomCheck(entry, RomCheck::verdict(m_games.needsFiles(entry), m_games.gameName(entry), reported));
         emit romChecksChanged();
     }
-
-    // Kept by name in the stored catalogue, whose header (the emulator's
-    // stamp, version and options) stays as the refresh wrote it.
-    CatalogueStore::Loaded stored = CatalogueStore::load(program);
-    if (!stored.catalogue)
-        return stored.problem;
-    CatalogueStore::Catalogue catalogue = stored.catalogue->toCatalogue();
-    RomCheck::applyVerdicts(catalogue.machines, reported);
-    return CatalogueStore::save(catalogue);
-}
-
-QHash<QString, int> Session::ratings() const
-{
-    const std::shared_ptr<const MachineFolders> folders = m_extras.folders();
-    return folders ? folders->ratings() : QHash<QString, int>();
+    return RomCheck::keepInStore(program, reported);
 }
 
 const GameFilter::Index &Session::gameIndex() const
 {
     if (!m_index) {
         m_index.emplace(m_games);
-        m_index->setRatings(ratings());
+        m_index->setRatings(m_extras.folders()->ratings());
     }
     return *m_index;
 }

@@ -210,9 +210,6 @@ private:
     PlayHistory &historyFor();
     SoftwareHistory &softwareHistoryFor();
 
-    // bestgames.ini's ratings by short name, for the search.
-    QHash<QString, int> ratings() const;
-
     Folders m_folders;
     GameTable m_games;
     mutable std::optional<GameFilter::Index> m_index;

@@ -1,5 +1,6 @@
 #include "core/catalogue/RomCheck.h"
 
+#include "core/catalogue/CatalogueStore.h"
 #include "core/files/Platform.h"
 
 namespace RomCheck {
@@ -178,6 +179,16 @@ QString lastWords(QByteArrayView errorOutput, int maxLines)
             lines.append(line.toString());
     }
     return lines.mid(std::max<qsizetype>(0, lines.size() - maxLines)).join(u'\n');
+}
+
+QString keepInStore(const QString &program, const QHash<QString, Result> &reported)
+{
+    CatalogueStore::Loaded stored = CatalogueStore::load(program);
+    if (!stored.catalogue)
+        return stored.problem;
+    CatalogueStore::Catalogue catalogue = stored.catalogue->toCatalogue();
+    applyVerdicts(catalogue.machines, reported);
+    return CatalogueStore::save(catalogue);
 }
 
 } // namespace RomCheck

@@ -36,6 +36,10 @@ bool isClosingLine(QStringView line);
 Result verdict(const MachineInfo &machine, const QHash<QString, Result> &reported);
 Result verdict(bool needsFiles, const QString &name, const QHash<QString, Result> &reported);
 
+// Keeps the marks by name in the emulator's stored catalogue, whose header
+// (the emulator's stamp, version and options) stays as the refresh wrote it.
+// Returns the reason on failure, empty on success.
+QString keepInStore(const QString &program, const QHash<QString, Result> &reported);
 // Marks every machine of a catalogue; returns how many marks changed.
 int applyVerdicts(std::vector<MachineInfo> &machines, const QHash<QString, Result> &reported);
 

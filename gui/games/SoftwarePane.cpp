@@ -137,9 +137,7 @@ SoftwarePane::SoftwarePane(Session &session, QWidget *parent)
         showHistory(list, m_session.selectedSoftware() ? software : nullptr);
     });
     showSystem(nullptr, {});
-    // Made after a machine was chosen: its software follows as for a new choice.
-    if (m_session.hasSelection())
-        selectionChanged();
+    selectionChanged(); // made after a machine was chosen: its software follows
 }
 
 SoftwarePane::~SoftwarePane()
