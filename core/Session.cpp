@@ -15,6 +15,7 @@ Session::Session(QObject *parent)
     connect(m_machineOptions, &MachineOptions::changed, this, [this] { if (m_selected > 0) selectGame(m_selected); });
     connect(m_runner, &BatchRunner::runFailed, this, &Session::problem);
     connect(m_runner, &BatchRunner::runEnded, this, &Session::runFinished);
+    connect(&m_audit, &BackgroundAudit::finished, this, &Session::romAuditEnded);
     connect(&m_extras, &ExtrasLibrary::textsRead, this, [this] {
         // The search ranks by the players' ratings before anyone re-ranks.
         if (m_index)
@@ -47,6 +48,7 @@ void Session::setGames(GameTable &&games, const QStringList &options, bool emula
     // The old choice names an entry of the old list.
     clearSelection();
     m_index.reset();
+    m_audit.clear();
     m_games = std::move(games);
     m_options = options;
     m_emulatorChanged = emulatorChanged;
@@ -115,9 +117,16 @@ QString Session::applyRomCheck(const QString &program, const QHash<QString, RomC
     if (hasCurrentCatalogue() && emulatorProgram() == program) {
         for (int entry = 1; entry <= m_games.count(); ++entry)
             m_games.setRomCheck(entry, RomCheck::verdict(m_games.needsFiles(entry), m_games.gameName(entry), reported));
+        m_audit.clear(); // the newer word stands
         emit romChecksChanged();
     }
     return RomCheck::keepInStore(program, reported);
+}
+
+void Session::auditRoms()
+{
+    if (hasCurrentCatalogue())
+        m_audit.start({emulatorProgram(), m_folders.emulator, m_folders.roms, m_folders.samples, {}});
 }
 
 const GameFilter::Index &Session::gameIndex() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/RuntimeError.h"
+#include "core/audit/BackgroundAudit.h"
 #include "core/catalogue/CatalogueStore.h"
 #include "core/catalogue/GameFilter.h"
 #include "core/catalogue/GameTable.h"
@@ -94,6 +95,12 @@ public:
     // keeps the marks in its stored catalogue. Returns why they could not be
     // stored, empty when they were.
     QString applyRomCheck(const QString &program, const QHash<QString, RomCheck::Result> &reported);
+    // Quarnel's own audit of every machine's ROM sets, run by a worker
+    // (today's emulator's list only); romAuditEnded() tells when its verdicts
+    // are in romAudit().latest(). They stand until the list changes or the
+    // emulator's own check marks the games.
+    void auditRoms();
+    const BackgroundAudit &romAudit() const { return m_audit; }
 
     // Chooses a game and works out the command line that starts it. Throws
     // RuntimeError 9 (subscript out of range) for an entry outside the list.
@@ -173,6 +180,7 @@ signals:
     void catalogueChanged();
     // The ROM check marks of the list in hand changed.
     void romChecksChanged();
+    void romAuditEnded();
     void extrasFolderChanged();
     // The extras folder's texts and categories are read (a worker reads them
     // after the folder is set).
@@ -221,6 +229,7 @@ private:
     QString m_launchCommand;
     std::unique_ptr<PlayHistory> m_history;
     ExtrasLibrary m_extras;
+    BackgroundAudit m_audit;
     std::unique_ptr<SoftwareHistory> m_softwareHistory;
     CatalogueStore::ProgramStamp m_catalogueStamp;
     EmulatorConfig::Paths m_emulatorPaths;

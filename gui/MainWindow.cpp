@@ -15,6 +15,7 @@
 #include "gui/RefreshRunner.h"
 #include "gui/games/GamesWindow.h"
 #include "gui/games/MachineOptionsDialog.h"
+#include "gui/games/RomAuditTrigger.h"
 #include "gui/games/RomCheckRunner.h"
 #include "gui/games/ViewKeys.h"
 
@@ -44,6 +45,7 @@ void Workspace::paintEvent(QPaintEvent *event)
 
 MainWindow::MainWindow(Session &session)
     : m_session(session), m_workspace(new Workspace(this)), m_romCheck(new RomCheckRunner(session, this)),
+      m_audit(new RomAuditTrigger(session, this)),
       m_refresh(new RefreshRunner(session, this))
 {
     setObjectName(QStringLiteral("mainWindow"));
@@ -144,6 +146,7 @@ GamesWindow *MainWindow::ensureGamesWindow()
     m_games = window;
     connect(window, &GamesWindow::quitRequested, this, Guard::handler(this, &MainWindow::quit));
     connect(window, &GamesWindow::checkRomsRequested, this, Guard::handler(this, &MainWindow::checkRoms));
+    connect(m_audit, &RomAuditTrigger::report, window, &GamesWindow::setStatus);
     return window;
 }
 
@@ -179,6 +182,8 @@ void MainWindow::buildMenus()
     games->setObjectName(QStringLiteral("gamesMenu"));
     addItem(games, "updateListAction", QStringLiteral("&Update List"), &MainWindow::showDirectoriesWindow);
     m_checkRomsAction = addItem(games, "checkRomsAction", QStringLiteral("Check ROMs"), &MainWindow::checkRoms);
+    m_checkWithEmulatorAction = addItem(games, "checkRomsWithEmulatorAction", QStringLiteral("Check ROMs with the Emulator"),
+                                        &MainWindow::checkRomsWithEmulator);
     // The Games window's own commands for the chosen machine.
     QAction *machineOptions = addItem(games, "machineOptionsMenuAction", QStringLiteral("Machine Options..."), nullptr);
     connect(machineOptions, &QAction::triggered, this,
@@ -199,6 +204,7 @@ void MainWindow::updateCommands()
 {
     // Only today's emulator checks ROM sets; the command stays in sight.
     m_checkRomsAction->setEnabled(m_session.hasCurrentCatalogue());
+    m_checkWithEmulatorAction->setEnabled(m_session.hasCurrentCatalogue());
 }
 
 void MainWindow::start()
@@ -318,6 +324,12 @@ void MainWindow::showExtrasFolderDialog()
 }
 
 void MainWindow::checkRoms()
+{
+    ensureGamesWindow();
+    m_audit->checkNow();
+}
+
+void MainWindow::checkRomsWithEmulator()
 {
     m_romCheck->start();
 }

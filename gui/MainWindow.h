@@ -9,6 +9,7 @@ class GamesWindow;
 class QAction;
 class QMdiSubWindow;
 class RefreshRunner;
+class RomAuditTrigger;
 class RomCheckRunner;
 class Session;
 
@@ -45,6 +46,7 @@ public:
     DirectoriesWindow *ensureDirectoriesWindow();
     GamesWindow *ensureGamesWindow();
     RomCheckRunner *romCheckRunner() const { return m_romCheck; }
+    RomAuditTrigger *romAuditTrigger() const { return m_audit; }
     RefreshRunner *refreshRunner() const { return m_refresh; }
 
 public slots:
@@ -56,7 +58,9 @@ public slots:
     void quit();
     void showDirectoriesWindow();
     void showExtrasFolderDialog();
+    // Check ROMs: Quarnel's own audit; the emulator's check has its own command.
     void checkRoms();
+    void checkRomsWithEmulator();
     // Options -> "Emulator Options...": the emulator's settings for every machine.
     void showEmulatorOptions();
 
@@ -77,7 +81,9 @@ private:
     QPointer<DirectoriesWindow> m_directories;
     QPointer<GamesWindow> m_games;
     RomCheckRunner *m_romCheck;
+    RomAuditTrigger *m_audit;
     RefreshRunner *m_refresh;
     QAction *m_checkRomsAction = nullptr;
+    QAction *m_checkWithEmulatorAction = nullptr;
     QSize m_openedSize;
 };

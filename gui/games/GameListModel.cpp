@@ -1,15 +1,21 @@
 #include "gui/games/GameListModel.h"
 
 #include "core/Session.h"
+#include "core/audit/AuditReport.h"
 #include "core/catalogue/RomCheck.h"
 
+#include <QPainter>
+#include <QPixmap>
+
 #include <algorithm>
+
 
 GameListModel::GameListModel(const Session &session, QObject *parent)
     : QAbstractTableModel(parent), m_session(session)
 {
     connect(&session, &Session::catalogueChanged, this, [this] { replaceRows(m_session.gameCount()); });
     connect(&session, &Session::romChecksChanged, this, &GameListModel::marksChanged);
+    connect(&session, &Session::romAuditEnded, this, &GameListModel::marksChanged);
 }
 
 int GameListModel::rowCount(const QModelIndex &parent) const
@@ -27,11 +33,13 @@ QVariant GameListModel::data(const QModelIndex &index, int role) const
     const int entry = index.row() + 1;
     if (!index.isValid() || entry > m_session.games().count())
         return {};
+    const GameTable &table = m_session.games();
+    const auto column = static_cast<Column>(index.column());
+    if (role == Qt::DecorationRole && column == Column::Roms && table.isCurrent())
+        return verdictMark(m_session.romAudit().summaryOf(m_session.gameIndex().name(entry)));
     if (role != Qt::DisplayRole && role != FieldRole && role != Qt::ToolTipRole)
         return {};
 
-    const GameTable &table = m_session.games();
-    const auto column = static_cast<Column>(index.column());
     if (role == FieldRole && !table.isCurrent()) {
         const GameRecord &record = table.at(entry);
         switch (column) {
@@ -48,7 +56,11 @@ QVariant GameListModel::data(const QModelIndex &index, int role) const
     case Column::Name: return table.title(entry);
     case Column::Year: return table.year(entry);
     case Column::Manufacturer: return table.maker(entry);
-    case Column::Roms: return RomCheck::displayText(table.romCheck(entry));
+    case Column::Roms: {
+        // Quarnel's own audit once one has ended, else the emulator's check.
+        const auto verdict = m_session.romAudit().summaryOf(m_session.gameIndex().name(entry));
+        return verdict ? AuditReport::summaryWords(*verdict) : RomCheck::displayText(table.romCheck(entry));
+    }
     case Column::Category:
     case Column::Count: break;
     }
@@ -84,5 +96,25 @@ void GameListModel::marksChanged()
     if (m_rows == 0)
         return;
     const int column = static_cast<int>(Column::Roms);
-    emit dataChanged(index(0, column), index(m_rows - 1, column), {Qt::DisplayRole});
+    emit dataChanged(index(0, column), index(m_rows - 1, column), {Qt::DisplayRole, Qt::DecorationRole});
+}
+
+QVariant GameListModel::verdictMark(std::optional<SetVerdict::Summary> verdict) const
+{
+    if (!verdict || *verdict == SetVerdict::Summary::NeedsNothing)
+        return {};
+    // Green for good, olive for best available, orange for bad, grey for not found.
+    static constexpr QRgb Colours[] = {0xff2e7d32, 0xff9e9d24, 0xffe65100, 0xff9e9e9e};
+    const size_t which = static_cast<size_t>(*verdict);
+    QPixmap &mark = m_marks[which];
+    if (mark.isNull()) {
+        mark = QPixmap(10, 10);
+        mark.fill(Qt::transparent);
+        QPainter painter(&mark);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor::fromRgb(Colours[which]));
+        painter.drawEllipse(QRectF(1, 1, 8, 8));
+    }
+    return mark;
 }

@@ -1,12 +1,19 @@
 #pragma once
 
+#include "core/audit/RomAudit.h"
+
 #include <QAbstractTableModel>
+#include <QPixmap>
+
+#include <optional>
 
 class Session;
 
 // The game list: a view over the session's games. Row r (from 0) shows entry
 // r + 1, in list order; the proxy sorts and filters. It follows the session:
 // another list in hand resets it, new ROM check marks redraw their column.
+// The ROMs column shows the last audit's verdict with a coloured mark, or,
+// until one has ended, the emulator's own check.
 // The Category column's texts come from the proxy, which keeps them per
 // catalogue and extras folder.
 class GameListModel final : public QAbstractTableModel
@@ -28,7 +35,9 @@ private:
     void replaceRows(int count);
     // The ROM check marks of the rows shown have changed.
     void marksChanged();
+    QVariant verdictMark(std::optional<SetVerdict::Summary> verdict) const;
 
     const Session &m_session;
     int m_rows = 0;
+    mutable QPixmap m_marks[4]; // one per verdict with a mark, made at its first showing
 };

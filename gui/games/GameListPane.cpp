@@ -60,6 +60,7 @@ GameListPane::GameListPane(Session &session, ViewMemory &memory, QWidget *parent
         reshow([&] { m_proxy->favouriteChanged(m_session.entryOf(name)); });
     });
     connect(&m_session, &Session::extrasTextsRead, this, &GameListPane::categoriesChanged);
+    connect(&m_session, &Session::romAuditEnded, this, [this] { reshow([this] { m_proxy->auditEnded(); }); });
     connect(&m_session, &Session::catalogueChanged, this, [this] {
         m_filters->setMachineFiltersAvailable(m_session.hasCurrentCatalogue());
         m_checkRomsButton->setEnabled(m_session.hasCurrentCatalogue());

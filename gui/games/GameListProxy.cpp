@@ -177,6 +177,12 @@ void GameListProxy::forwardDataChanged(const QModelIndex &topLeft, const QModelI
     }
 }
 
+void GameListProxy::auditEnded()
+{
+    if (m_options.availableOnly)
+        rearrange();
+}
+
 void GameListProxy::catalogueChanging()
 {
     m_categoryIds.clear();
@@ -334,8 +340,12 @@ bool GameListProxy::passesFilters(int entry) const
                 return false;
         }
     }
-    if (m_options.availableOnly && !GameFilter::isAvailable(table, entry, m_romSets))
-        return false;
+    if (m_options.availableOnly) {
+        // By the audit once one has ended, else guessed from the sets' names.
+        const std::optional<bool> runs = m_session.romAudit().canRun(gameIndex().name(entry));
+        if (runs ? !*runs : !GameFilter::isAvailable(table, entry, m_romSets))
+            return false;
+    }
     if (m_options.foldersOn() && !GameFilter::passesFolders(m_options, gameIndex().name(entry)))
         return false;
     return !m_options.favouritesOnly || m_favourites.contains(gameIndex().name(entry));
@@ -350,6 +360,10 @@ bool GameListProxy::lessThan(int leftRow, int rightRow) const
         const int count = m_session.games().count();
         if (a > count || b > count)
             return a < b;
+        const auto verdictA = m_session.romAudit().summaryOf(gameIndex().name(a));
+        const auto verdictB = m_session.romAudit().summaryOf(gameIndex().name(b));
+        if (verdictA && verdictB)
+            return *verdictA != *verdictB ? *verdictA < *verdictB : a < b;
         const auto markA = m_session.games().romCheck(a);
         const auto markB = m_session.games().romCheck(b);
         return markA != markB ? markA < markB : a < b;

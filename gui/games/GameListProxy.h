@@ -56,6 +56,8 @@ public:
     const QStringList &categories() const;
     // The machine's category, empty when it has none.
     QString categoryOf(int entry) const;
+    // An audit's verdicts came: Available only follows them.
+    void auditEnded();
     // Whether anything hides rows.
     bool isFiltering() const;
     // How many games are shown, whether by family or not.

@@ -66,6 +66,8 @@ public slots:
     void showMachineOptions();
     // "Start with File...": the chosen machine with a player's own file.
     void startWithFile();
+    // A line in the status area below the list (empty: none).
+    void setStatus(const QString &line);
 
 signals:
     void quitRequested();
@@ -83,7 +85,6 @@ private:
     void buildCommands();
     void selectionChanged();
     void catalogueChanged();
-    void setStatus(const QString &line);
     // The Escape key: empties the search the focus is in, or the game search.
     void clearSearch();
 

@@ -256,11 +256,14 @@ private slots:
                               "soundAction=&Sound", "extrasFolderAction=Extras Folder...",
                               "emulatorOptionsAction=Emulator Options..."}));
         // Check ROMs waits, disabled, for a list from today's emulator.
-        QAction *checkRoms = child<QAction>(w, "checkRomsAction");
-        QVERIFY(!checkRoms->isEnabled());
-        checkRoms->setEnabled(true);
+        for (const char *name : {"checkRomsAction", "checkRomsWithEmulatorAction"}) {
+            QAction *checkRoms = child<QAction>(w, name);
+            QVERIFY(!checkRoms->isEnabled());
+            checkRoms->setEnabled(true);
+        }
         QCOMPARE(items(child<QMenu>(w, "gamesMenu")),
                  (QStringList{"updateListAction=&Update List", "checkRomsAction=Check ROMs",
+                              "checkRomsWithEmulatorAction=Check ROMs with the Emulator",
                               "machineOptionsMenuAction=Machine Options...",
                               "startWithFileMenuAction=Start with File..."}));
     }

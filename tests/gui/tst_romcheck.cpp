@@ -61,12 +61,18 @@ RomCheckRunner *romCheck(Sandbox &box)
     return box.mainWindow()->romCheckRunner();
 }
 
-// Check ROMs as a person clicks it, then wait until the check has ended.
+// Games → Check ROMs with the Emulator.
+QAction *checkWithEmulator(Sandbox &box)
+{
+    return child<QAction>(box.mainWindow(), "checkRomsWithEmulatorAction");
+}
+
+// The emulator's check as a person starts it, then wait until it has ended.
 void checkRoms(Sandbox &box)
 {
-    QPushButton *button = checkRomsButton(box);
-    QTRY_VERIFY(button->isEnabled()); // the window follows a new list once it is loaded
-    QTest::mouseClick(button, Qt::LeftButton);
+    QTRY_VERIFY(checkRomsButton(box)->isEnabled()); // the window follows a new list once it is loaded
+    QVERIFY(checkWithEmulator(box)->isEnabled());
+    checkWithEmulator(box)->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(!romCheck(box)->job(), 20000);
 }
 
@@ -227,7 +233,7 @@ private slots:
         verifyScript(emu, inChild ? "echo 'romset galaga is good'; sh -c \"echo \\$\\$ > '" + pidFile.toUtf8()
                                         + "'; exec sleep 60\""
                                   : "echo 'romset galaga is good'; echo $$ > '" + pidFile.toUtf8() + "'; exec sleep 60");
-        QTest::mouseClick(checkRomsButton(box), Qt::LeftButton);
+        checkWithEmulator(box)->trigger();
         QVERIFY(waitForFile(pidFile));
         auto *progress = box.mainWindow()->findChild<QProgressDialog *>("romCheckProgress");
         QVERIFY(progress);
@@ -277,7 +283,9 @@ private slots:
         QVERIFY(button->isVisibleTo(g));
         QVERIFY(list->header()->isSectionHidden(3)); // nothing to show there
         QVERIFY(!menu->isEnabled());
+        QVERIFY(!checkWithEmulator(box)->isEnabled());
         QCOMPARE(menu->text(), QStringLiteral("Check ROMs"));
+        QCOMPARE(checkWithEmulator(box)->text(), QStringLiteral("Check ROMs with the Emulator"));
         QVERIFY(child<QMenu>(window, "gamesMenu")->actions().contains(menu));
         QCOMPARE(button->accessibleName(), QStringLiteral("Check ROMs"));
         QCOMPARE(button->text(), QStringLiteral("Check ROMs"));
@@ -293,7 +301,7 @@ private slots:
         QVERIFY(!header->isSectionHidden(3));
         QVERIFY2(header->sectionPosition(3) + header->sectionSize(3) <= list->viewport()->width(),
                  qPrintable(QString::number(header->sectionPosition(3) + header->sectionSize(3))));
-        menu->trigger();
+        checkWithEmulator(box)->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(!romCheck(box)->job(), 20000);
         QCOMPARE(shownMarks(box), marks);
     }
@@ -306,7 +314,7 @@ private slots:
         const QString args = box.path("args");
         verifyScript(emu, "echo run > '" + args.toUtf8() + "'");
         box.session().setFolder(Folders::Roms, box.path("no such roms"));
-        QTest::mouseClick(checkRomsButton(box), Qt::LeftButton);
+        checkWithEmulator(box)->trigger();
         QVERIFY(!romCheck(box)->job());
         QCOMPARE(box.messages.size(), 1);
         QVERIFY2(box.messages[0].contains(box.path("no such roms")) && box.messages[0].contains("does not exist"),

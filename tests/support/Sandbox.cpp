@@ -6,6 +6,7 @@
 #include "gui/FolderPicker.h"
 #include "gui/Guard.h"
 #include "gui/MainWindow.h"
+#include "gui/games/RomAuditTrigger.h"
 #include "gui/games/MachinePane.h"
 #include "gui/games/PicturePane.h"
 #include "gui/RefreshRunner.h"
@@ -41,8 +42,11 @@ Sandbox::~Sandbox()
 
 MainWindow *Sandbox::mainWindow()
 {
-    if (!m_window)
+    if (!m_window) {
         m_window = std::make_unique<MainWindow>(*m_session);
+        // The list's marks hold still unless a test audits on purpose.
+        m_window->romAuditTrigger()->setAutomatic(false);
+    }
     return m_window.get();
 }
 

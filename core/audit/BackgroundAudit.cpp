@@ -1,0 +1,80 @@
+#include "core/audit/BackgroundAudit.h"
+
+const SetVerdict *BackgroundAudit::Verdicts::find(const QString &name) const
+{
+    const auto found = byName.constFind(name);
+    return found == byName.cend() ? nullptr : &result.verdicts[size_t(*found)];
+}
+
+std::optional<SetVerdict::Summary> BackgroundAudit::summaryOf(const QString &name) const
+{
+    const SetVerdict *verdict = m_latest ? m_latest->find(name) : nullptr;
+    return verdict ? std::optional(verdict->summary) : std::nullopt;
+}
+
+std::optional<bool> BackgroundAudit::canRun(const QString &name) const
+{
+    const std::optional<SetVerdict::Summary> summary = summaryOf(name);
+    if (!summary)
+        return std::nullopt;
+    return *summary != SetVerdict::Summary::Bad && *summary != SetVerdict::Summary::NotFound;
+}
+
+BackgroundAudit::BackgroundAudit(QObject *parent) : QObject(parent)
+{
+    m_worker.setMaxThreadCount(1);
+    // The window's work comes first.
+    m_worker.setThreadPriority(QThread::LowPriority);
+}
+
+BackgroundAudit::~BackgroundAudit()
+{
+    m_cancel = true;
+    m_worker.waitForDone();
+}
+
+void BackgroundAudit::start(const AuditRun::Setup &setup)
+{
+    if (m_running) {
+        m_again = true;
+        m_next = setup;
+        return;
+    }
+    run(setup);
+}
+
+void BackgroundAudit::clear()
+{
+    ++m_generation;
+    m_again = false;
+    m_cancel = true;
+    m_latest.reset();
+}
+
+void BackgroundAudit::run(const AuditRun::Setup &setup)
+{
+    m_running = true;
+    m_cancel = false;
+    const quint64 generation = m_generation;
+    m_worker.start([this, setup, generation] {
+        auto verdicts = std::make_shared<Verdicts>();
+        verdicts->result = AuditRun::run(setup, {}, &m_cancel);
+        for (size_t i = 0; i < verdicts->result.verdicts.size(); ++i) {
+            const SetVerdict &verdict = verdicts->result.verdicts[i];
+            verdicts->byName.insert(verdict.name, int(i));
+            if (!verdict.isDevice)
+                verdicts->counts.add(verdict.summary);
+        }
+        QMetaObject::invokeMethod(this, [this, verdicts, generation] {
+            m_running = false;
+            if (generation == m_generation && !m_cancel) {
+                m_latest = verdicts;
+                emit finished();
+            }
+            if (m_again) {
+                m_again = false;
+                run(m_next);
+            }
+        }, Qt::QueuedConnection);
+    });
+}
