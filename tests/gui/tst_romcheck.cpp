@@ -1,6 +1,7 @@
 // Check ROMs from the user's side, through the stand-in and small emulator
 // scripts. The reading of the emulator's -verifyroms output is tested in the
 // core's tst_romverdicts.
+#include "Packs.h"
 #include "Sandbox.h"
 
 #include "core/Session.h"
@@ -19,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMenu>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -304,6 +306,62 @@ private slots:
         checkWithEmulator(box)->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(!romCheck(box)->job(), 20000);
         QCOMPARE(shownMarks(box), marks);
+    }
+
+    // Check ROMs is Quarnel's own audit of the folders: each game's verdict
+    // with its mark, a summary line, and Available only by the verdicts; a
+    // set dropped in is seen by the next audit.
+    void checkRomsAuditsTheFoldersItself()
+    {
+        Sandbox box;
+        const QString emu = currentEmulator(box);
+        verifyScript(emu, "exit 1"); // the emulator's check is not asked
+        const QString roms = box.path("my roms");
+        QDir().mkpath(roms + "/dkong");
+        makeZip(roms + "/puckman.zip", {{"puckman.1", forged(4096, 0)}});
+        writeFile(roms + "/dkong/dkong.1", forged(4096, 0));
+        makeZip(roms + "/galaga.zip", {{"galaga.1", forged(4000, 0)}});
+        box.session().setFolder(Folders::Roms, roms);
+        QLabel *status = child<QLabel>(box.existingGames(), "extrasStatus");
+
+        QTRY_VERIFY(checkRomsButton(box)->isEnabled());
+        QTest::mouseClick(checkRomsButton(box), Qt::LeftButton);
+        QTRY_VERIFY2(status->toolTip().startsWith("2 good, 0 best available, 1 bad, 1 not found, "),
+                     qPrintable(status->toolTip()));
+        QVERIFY(!romCheck(box)->job());
+        // (The stand-in gives every file one CRC, so pacman's own file would
+        // pass for its parent's: its set is not there.)
+        const QHash<QString, QString> audited{{"puckman", "good"}, {"pacman", "not found"}, {"galaga", "bad"},
+                                              {"dkong", "good"}, {"pong", "needs nothing"}};
+        QCOMPARE(shownMarks(box), audited);
+        const GameListModel *model = box.existingGames()->model();
+        const int roms_ = int(GameListModel::Column::Roms);
+        QVERIFY(!model->index(box.entryOf("galaga") - 1, roms_).data(Qt::DecorationRole).isNull());
+        QVERIFY(model->index(box.entryOf("pong") - 1, roms_).data(Qt::DecorationRole).isNull());
+        // The emulator's marks stay in the store.
+        QCOMPARE(storedMarks(box.session().emulatorProgram()).value("galaga"), Result::Unchecked);
+
+        child<QAction>(box.existingGames(), "availableOnlyAction")->trigger();
+        auto shownNames = [&box] {
+            QStringList names;
+            const GameListProxy *proxy = box.existingGames()->proxy();
+            for (int row = 0; row < proxy->rowCount(); ++row)
+                names << box.session().games().gameName(proxy->entryAt(proxy->index(row, 0)));
+            names.sort();
+            return names;
+        };
+        QCOMPARE(shownNames(), (QStringList{"dkong", "pong", "puckman"}));
+        // A set mended: the next audit sees it, and Available only follows.
+        makeZip(roms + "/galaga.zip", {{"galaga.1", forged(4096, 0)}});
+        QTest::mouseClick(checkRomsButton(box), Qt::LeftButton);
+        QTRY_VERIFY2(status->toolTip().startsWith("3 good, 0 best available, 0 bad, 1 not found, "),
+                     qPrintable(status->toolTip()));
+        QCOMPARE(shownNames(), (QStringList{"dkong", "galaga", "pong", "puckman"}));
+        // The emulator's own check, when asked, marks the games in its words.
+        verifyScript(emu, "echo 'romset galaga is bad'; echo '1 romsets found, 0 were OK.'");
+        checkRoms(box);
+        QCOMPARE(shownMarks(box).value("galaga"), QStringLiteral("incomplete"));
+        QVERIFY(box.messages.isEmpty());
     }
 
     void aRomFolderThatIsNotThereIsSaidAndNothingRuns()

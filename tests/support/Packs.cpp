@@ -63,3 +63,38 @@ QString fixture(const QString &name)
 {
     return QStringLiteral(QUARNEL_FIXTURES) + u'/' + name;
 }
+
+QByteArray forged(qsizetype size, quint32 crc)
+{
+    quint32 table[256];
+    for (quint32 i = 0; i < 256; ++i) {
+        quint32 c = i;
+        for (int k = 0; k < 8; ++k)
+            c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
+        table[i] = c;
+    }
+    QByteArray data(size, '\0');
+    if (size < 4)
+        return data;
+    // Back from the wanted register through four table steps (each table
+    // entry has its own top byte), then forward from the register after the
+    // zeros to the bytes that take those steps.
+    quint32 reg = crc ^ 0xFFFFFFFFu;
+    quint32 steps[4];
+    for (quint32 &step : steps) {
+        quint32 i = 0;
+        while ((table[i] >> 24) != (reg >> 24))
+            ++i;
+        step = i;
+        reg = (reg ^ table[i]) << 8;
+    }
+    quint32 state = 0xFFFFFFFFu;
+    for (qsizetype i = 0; i < size - 4; ++i)
+        state = (state >> 8) ^ table[state & 0xFF];
+    for (int k = 3; k >= 0; --k) {
+        data[size - 4 + (3 - k)] = char((state ^ steps[k]) & 0xFF);
+        state = (state >> 8) ^ table[steps[k]];
+    }
+    return data;
+}
+
