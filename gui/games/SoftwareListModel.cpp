@@ -78,7 +78,19 @@ void SoftwareListModel::setVerdicts(const QString &list, const SoftwareAudit::Ve
     for (Source &source : m_sources) {
         if (source.use.list != list)
             continue;
-        source.verdicts = verdicts.bySoftware;
+        // One byte a software: a list may have tens of thousands.
+        source.verdicts.assign(source.list.software.size(), -1);
+        for (size_t i = 0; i < source.list.software.size(); ++i) {
+            const auto found = verdicts.bySoftware.constFind(source.list.software[i].name);
+            if (found != verdicts.bySoftware.constEnd())
+                source.verdicts[i] = qint8(*found);
+        }
+        // A folder of damaged archives is told of in a few lines, not one each.
+        source.auditProblems = verdicts.problems.mid(0, 3);
+        if (verdicts.problems.size() > 3)
+            source.auditProblems << QStringLiteral("%1 more places of %2 could not be read.")
+                                        .arg(verdicts.problems.size() - 3)
+                                        .arg(list);
         source.audited = true;
         changed = true;
     }
@@ -92,10 +104,9 @@ void SoftwareListModel::setVerdicts(const QString &list, const SoftwareAudit::Ve
 std::optional<SetVerdict::Summary> SoftwareListModel::verdictOf(const Ref &ref) const
 {
     const Source &source = m_sources[size_t(ref.source)];
-    if (!source.audited)
+    if (size_t(ref.software) >= source.verdicts.size() || source.verdicts[size_t(ref.software)] < 0)
         return std::nullopt;
-    const auto found = source.verdicts.constFind(source.list.software[size_t(ref.software)].name);
-    return found == source.verdicts.constEnd() ? std::nullopt : std::optional(*found);
+    return SetVerdict::Summary(source.verdicts[size_t(ref.software)]);
 }
 
 int SoftwareListModel::rowCount(const QModelIndex &parent) const
@@ -153,9 +164,12 @@ QVariant SoftwareListModel::data(const QModelIndex &index, int role) const
             return QPalette().brush(QPalette::Disabled, QPalette::Text);
         return {};
     case Qt::ToolTipRole:
-        if (index.column() == Roms && source->audited)
-            return QStringLiteral("What the emulator's check would say of its files in the ROM folders. "
-                                  "It may be started whatever this says.");
+        if (index.column() == Roms) {
+            if (const auto verdict = verdictOf(m_all[size_t(m_rows[size_t(index.row())])]))
+                return QStringLiteral("ROMs %1: what the emulator's check says of its files in the ROM folders. "
+                                      "It can be started whatever this says.")
+                    .arg(AuditReport::summaryWords(*verdict));
+        }
         if (unsupported)
             return QStringLiteral("The emulator does not support this software yet: it may not start or run.");
         if (software->supported == Software::Supported::Partial)

@@ -25,7 +25,8 @@ public:
         SoftwareList list;
         QString hashFile; // where the list was read; empty when the emulator gave it
         bool audited = false;
-        QHash<QString, SetVerdict::Summary> verdicts; // by software name
+        std::vector<qint8> verdicts; // by software, as SetVerdict::Summary; -1 unknown
+        QStringList auditProblems;   // places the check could not read
     };
     enum Column { Title, Year, Publisher, List, Roms, ColumnCount };
 

@@ -42,7 +42,10 @@ SoftwarePane::SoftwarePane(Session &session, QWidget *parent)
     m_list = new SoftwareListView(this);
     m_list->setModel(m_model);
     m_audits = new SoftwareAuditRunner(m_readers, m_reading, this);
-    connect(m_audits, &SoftwareAuditRunner::audited, m_model, &SoftwareListModel::setVerdicts);
+    connect(m_audits, &SoftwareAuditRunner::audited, this, [this](const QString &list, const SoftwareAudit::Verdicts &verdicts) {
+        m_model->setVerdicts(list, verdicts);
+        updateNotes();
+    });
 
     m_notes = new QLabel(this);
     m_notes->setObjectName(QStringLiteral("softwareNotes"));
@@ -205,7 +208,7 @@ void SoftwarePane::showLoaded(const SystemSoftware &system, std::vector<Software
             SoftwareCatalogue::ListLoad &load = loads[i];
             const SoftwareListUse &use = system.lists[qsizetype(i)];
             if (load.list)
-                sources.push_back({use, std::move(*load.list), load.hashFile, false, {}});
+                sources.push_back({use, std::move(*load.list), load.hashFile, false, {}, {}});
             else if (load.source == SoftwareCatalogue::ListLoad::Source::NoFolder)
                 askEmulatorFor << use.list;
             else
@@ -298,7 +301,7 @@ void SoftwarePane::askEmulator(const QStringList &lists)
                 bool found = false;
                 for (SoftwareList &list : job->lists()) {
                     if (list.name == use.list) {
-                        sources.push_back({use, list, {}, false, {}});
+                        sources.push_back({use, list, {}, false, {}, {}});
                         found = true;
                     }
                 }
@@ -322,6 +325,7 @@ void SoftwarePane::updateNotes()
             lines << QStringLiteral("%1 entries of %2 were left out: their names are not plain ones (%3).")
                          .arg(source.list.refused)
                          .arg(source.use.list, source.list.refusedNames.join(QStringLiteral(", ")));
+        lines << source.auditProblems;
     }
     m_notes->setText(lines.join(u'\n'));
     m_notes->setVisible(!lines.isEmpty());

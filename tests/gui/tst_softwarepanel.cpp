@@ -294,6 +294,7 @@ private slots:
         QByteArray wrong = cartridge("zelda");
         wrong[0] = 'Z';
         writeFile(sets + "/zelda/zelda.prg", wrong);
+        writeFile(sets + "/metroid.zip", "PK\x03\x04 no zip at all");
 
         SoftwarePane *panel = panelFor(box, "nes");
         QVERIFY(panel);
@@ -301,6 +302,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(verdicts(panel), (QStringList{"smb=good", "smbj=good", "zelda=bad", "metroid=not found",
                                                                 "excitebk=needs nothing"}), 10000);
         QVERIFY(!panel->list()->model()->index(0, 4).data(Qt::DecorationRole).value<QIcon>().isNull());
+        // What could not be read is said below the list.
+        QVERIFY2(panel->notes()->text().contains("metroid.zip"), qPrintable(panel->notes()->text()));
 
         // Sorted by the verdict, the highlighted software stays highlighted;
         // a third click goes back to the lists' order.
