@@ -4,6 +4,7 @@
 #include "core/software/SoftwareListReader.h"
 
 #include <QFileInfo>
+#include <QSet>
 
 #include <expat.h>
 
@@ -41,6 +42,11 @@ struct NeedsParser {
                 else if (is(a[0], "cloneof"))
                     cloneOf = a[1];
             }
+            // One the list leaves out (its name is not a plain one) has no verdict;
+            // its files are passed over, since the collector takes none outside a machine.
+            if (!SoftwareNames::isPlain(QString::fromUtf8(softwareName))
+                || (*cloneOf && !SoftwareNames::isPlain(QString::fromUtf8(cloneOf))))
+                return;
             const char *machine[] = {"name", softwareName, "cloneof", cloneOf, "romof", cloneOf, nullptr};
             collector.startMachine(machine);
             return;
@@ -129,6 +135,7 @@ Verdicts audit(const RomNeeds &needs, const QString &list, const QStringList &ro
     }
     SetShelf shelf(listFolders, cache);
     verdicts.problems = shelf.problems();
+    QSet<QString> told(verdicts.problems.cbegin(), verdicts.problems.cend());
     RomAudit rules(needs, shelf);
     verdicts.bySoftware.reserve(qsizetype(needs.machines().size()));
     for (const MachineNeeds &software : needs.machines()) {
@@ -142,8 +149,10 @@ Verdicts audit(const RomNeeds &needs, const QString &list, const QStringList &ro
         SetVerdict verdict = rules.audit(software);
         verdicts.bySoftware.insert(software.name, verdict.summary);
         for (const QString &problem : std::as_const(verdict.problems)) {
-            if (!verdicts.problems.contains(problem))
+            if (!told.contains(problem)) {
+                told.insert(problem);
                 verdicts.problems << problem;
+            }
         }
     }
     return verdicts;

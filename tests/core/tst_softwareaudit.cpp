@@ -68,6 +68,9 @@ QByteArray hashFile()
                        R"(<diskarea name="cdrom"><disk name="cdgame" sha1="%1"/></diskarea></part></software>)")
             .arg(QString::fromLatin1(DiskSha1.toHex())),
         QStringLiteral(R"(<software name="noroms"><description>Nothing</description><part name="cart" interface="test_cart"/></software>)"),
+        // Left out of the list, so of the check: without a name, with a name that is not plain.
+        QStringLiteral(R"(<software><description>Unnamed</description>%1</software>)").arg(cart.arg(rom("u1"))),
+        QStringLiteral(R"(<software name="../parent"><description>Climbing</description>%1</software>)").arg(cart.arg(rom("u2"))),
     };
     QString xml = QStringLiteral("<?xml version=\"1.0\"?>\n<softwarelist name=\"testlist\" description=\"Test\">\n");
     for (const QString &one : software)
@@ -118,7 +121,7 @@ private slots:
         const SoftwareAudit::Needs read = SoftwareAudit::readNeeds(hashFile());
         QVERIFY2(read.needs, qPrintable(read.problem));
         const RomNeeds &needs = *read.needs;
-        QCOMPARE(needs.machines().size(), size_t(7));
+        QCOMPARE(needs.machines().size(), size_t(7)); // the unnamed and the climbing one are left out
         // The piece that continues p1 is no file of its own.
         QCOMPARE(needs.find(QStringLiteral("parent"))->roms.size(), size_t(2));
         const MachineNeeds *clone = needs.find(QStringLiteral("clone"));
