@@ -11,11 +11,15 @@
 #include "gui/games/GamesWindow.h"
 #include "gui/games/RecentGamesDialog.h"
 #include "gui/games/MachinePane.h"
+#include "gui/games/SoftwareAuditRunner.h"
 #include "gui/games/SoftwarePane.h"
 
 #include <QAction>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QThreadPool>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -322,6 +326,36 @@ private slots:
         QVERIFY(panel);
         QTest::qWait(200);
         QCOMPARE(verdicts(panel), QStringList{"elite=needs nothing"});
+    }
+
+    // A check asked for by a system no longer shown stops and tells nothing;
+    // one for the system shown tells its verdicts.
+    void checksOfAnotherSystemAreDropped()
+    {
+        Sandbox box;
+        const QString emu = refreshed(box);
+        writeFile(emu + "/hash/nes.xml", "<softwarelist name=\"nes\">" + softwareWithFile("smb", "Super Mario Bros.")
+                                             + "</softwarelist>");
+        QDir().mkpath(emu + "/roms/nes");
+        makeZip(emu + "/roms/nes/smb.zip", {{"smb.prg", cartridge("smb")}});
+        QThreadPool workers;
+        workers.setMaxThreadCount(1);
+        std::atomic<quint64> reading{1};
+        SoftwareAuditRunner runner(workers, reading, nullptr);
+        QSignalSpy told(&runner, &SoftwareAuditRunner::audited);
+        QSemaphore held;
+        workers.start([&held] { held.acquire(); }); // the worker is busy reading a list
+        runner.start(1, {{"nes", emu + "/hash/nes.xml"}}, {emu + "/roms"});
+        ++reading; // another system is chosen meanwhile
+        held.release();
+        workers.waitForDone();
+        QTest::qWait(50);
+        QCOMPARE(told.count(), 0);
+
+        runner.start(2, {{"nes", emu + "/hash/nes.xml"}, {"famibox", {}}}, {emu + "/roms"});
+        QVERIFY(told.wait(5000));
+        QCOMPARE(told.count(), 1); // a list the emulator gave has no hash file to check by
+        QCOMPARE(told.at(0).at(0).toString(), QStringLiteral("nes"));
     }
 
     void favouritesHoldSoftware()
