@@ -1,7 +1,9 @@
 #include "gui/games/SoftwareListModel.h"
 
 #include "core/Session.h"
+#include "core/audit/AuditReport.h"
 #include "core/software/SoftwareHistory.h"
+#include "gui/games/VerdictMark.h"
 
 #include <QHash>
 #include <QPalette>
@@ -10,6 +12,8 @@
 
 SoftwareListModel::SoftwareListModel(Session &session, QObject *parent) : QAbstractTableModel(parent), m_session(session)
 {
+    for (size_t i = 0; i < m_marks.size(); ++i)
+        m_marks[i] = VerdictMark::icon(SetVerdict::Summary(i));
 }
 
 void SoftwareListModel::setSources(std::vector<Source> &&sources, const QString &system, const QString &search)
@@ -68,6 +72,43 @@ void SoftwareListModel::favouritesChanged()
         emit dataChanged(index(0, 0), index(int(m_rows.size()) - 1, 0), {Qt::DisplayRole});
 }
 
+void SoftwareListModel::setVerdicts(const QString &list, const SoftwareAudit::Verdicts &verdicts)
+{
+    bool changed = false;
+    for (Source &source : m_sources) {
+        if (source.use.list != list)
+            continue;
+        // One byte a software: a list may have tens of thousands.
+        source.verdicts.assign(source.list.software.size(), -1);
+        for (size_t i = 0; i < source.list.software.size(); ++i) {
+            const auto found = verdicts.bySoftware.constFind(source.list.software[i].name);
+            if (found != verdicts.bySoftware.constEnd())
+                source.verdicts[i] = qint8(*found);
+        }
+        // A folder of damaged archives is told of in a few lines, not one each.
+        source.auditProblems = verdicts.problems.mid(0, 3);
+        if (verdicts.problems.size() > 3)
+            source.auditProblems << QStringLiteral("%1 more places of %2 could not be read.")
+                                        .arg(verdicts.problems.size() - 3)
+                                        .arg(list);
+        source.audited = true;
+        changed = true;
+    }
+    if (!changed || m_rows.empty())
+        return;
+    if (m_sortColumn == Roms)
+        sort(m_sortColumn, m_sortOrder);
+    emit dataChanged(index(0, Roms), index(int(m_rows.size()) - 1, Roms));
+}
+
+std::optional<SetVerdict::Summary> SoftwareListModel::verdictOf(const Ref &ref) const
+{
+    const Source &source = m_sources[size_t(ref.source)];
+    if (size_t(ref.software) >= source.verdicts.size() || source.verdicts[size_t(ref.software)] < 0)
+        return std::nullopt;
+    return SetVerdict::Summary(source.verdicts[size_t(ref.software)]);
+}
+
 int SoftwareListModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(m_rows.size());
@@ -75,15 +116,15 @@ int SoftwareListModel::rowCount(const QModelIndex &parent) const
 
 int SoftwareListModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : 4;
+    return parent.isValid() ? 0 : ColumnCount;
 }
 
 QVariant SoftwareListModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
-    static const char *const captions[] = {"Title", "Year", "Publisher", "List"};
-    return section >= 0 && section < 4 ? QString::fromLatin1(captions[section]) : QVariant();
+    static const char *const captions[] = {"Title", "Year", "Publisher", "List", "ROMs"};
+    return section >= 0 && section < ColumnCount ? QString::fromLatin1(captions[section]) : QVariant();
 }
 
 QVariant SoftwareListModel::data(const QModelIndex &index, int role) const
@@ -106,6 +147,16 @@ QVariant SoftwareListModel::data(const QModelIndex &index, int role) const
         case 1: return software->year;
         case 2: return software->publisher;
         case 3: return source->use.compatible ? source->use.list + QStringLiteral(" (compatible)") : source->use.list;
+        case Roms: {
+            const std::optional<SetVerdict::Summary> verdict = verdictOf(m_all[size_t(m_rows[size_t(index.row())])]);
+            return verdict ? AuditReport::summaryWords(*verdict) : QString();
+        }
+        }
+        return {};
+    case Qt::DecorationRole:
+        if (index.column() == Roms) {
+            if (const auto verdict = verdictOf(m_all[size_t(m_rows[size_t(index.row())])]))
+                return m_marks[size_t(*verdict)];
         }
         return {};
     case Qt::ForegroundRole:
@@ -113,6 +164,12 @@ QVariant SoftwareListModel::data(const QModelIndex &index, int role) const
             return QPalette().brush(QPalette::Disabled, QPalette::Text);
         return {};
     case Qt::ToolTipRole:
+        if (index.column() == Roms) {
+            if (const auto verdict = verdictOf(m_all[size_t(m_rows[size_t(index.row())])]))
+                return QStringLiteral("ROMs %1: what the emulator's check says of its files in the ROM folders. "
+                                      "It can be started whatever this says.")
+                    .arg(AuditReport::summaryWords(*verdict));
+        }
         if (unsupported)
             return QStringLiteral("The emulator does not support this software yet: it may not start or run.");
         if (software->supported == Software::Supported::Partial)
@@ -129,12 +186,14 @@ QVariant SoftwareListModel::data(const QModelIndex &index, int role) const
 // first, its parent first), then the lists' own order.
 void SoftwareListModel::filter(const QString &text)
 {
+    m_searchText = text;
     m_rows.clear();
     const SearchRank::Query query = SearchRank::parse(text);
     m_rows.reserve(m_all.size());
     if (query.isEmpty()) {
         for (size_t i = 0; i < m_all.size(); ++i)
             m_rows.push_back(int(i));
+        sortRows();
         return;
     }
     const QString named = query.spaced.size() == 1 ? query.spaced.first() : QString();
@@ -162,4 +221,61 @@ void SoftwareListModel::filter(const QString &text)
         parent = hitOf(family, SearchRank::NoMatch);
         return true;
     });
+    sortRows();
+}
+
+void SoftwareListModel::sort(int column, Qt::SortOrder order)
+{
+    m_sortColumn = column >= 0 && column < ColumnCount ? column : -1;
+    m_sortOrder = order;
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const std::vector<int> before = m_rows;
+    if (m_sortColumn < 0)
+        filter(m_searchText);
+    else
+        sortRows();
+    // The highlighted software stays highlighted wherever it goes.
+    std::vector<int> rowOf(m_all.size(), -1);
+    for (size_t row = 0; row < m_rows.size(); ++row)
+        rowOf[size_t(m_rows[row])] = int(row);
+    const QModelIndexList old = persistentIndexList();
+    QModelIndexList now;
+    for (const QModelIndex &index : old) {
+        const int row = index.row() < int(before.size()) ? rowOf[size_t(before[size_t(index.row())])] : -1;
+        now << (row < 0 ? QModelIndex() : this->index(row, index.column()));
+    }
+    changePersistentIndexList(old, now);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+// The search's order within equal keys; a software not checked yet goes last.
+void SoftwareListModel::sortRows()
+{
+    if (m_sortColumn < 0)
+        return;
+    const auto key = [this](int all) -> QVariant {
+        const Ref &ref = m_all[size_t(all)];
+        const Software &one = m_sources[size_t(ref.source)].list.software[size_t(ref.software)];
+        switch (m_sortColumn) {
+        case Title: return one.description.toCaseFolded();
+        case Year: return one.year;
+        case Publisher: return one.publisher.toCaseFolded();
+        case List: return m_sources[size_t(ref.source)].use.list;
+        default: {
+            const std::optional<SetVerdict::Summary> verdict = verdictOf(ref);
+            return verdict ? VerdictMark::rank(*verdict) : 99;
+        }
+        }
+    };
+    std::vector<std::pair<QVariant, int>> keyed;
+    keyed.reserve(m_rows.size());
+    for (const int all : m_rows)
+        keyed.emplace_back(key(all), all);
+    const bool descending = m_sortOrder == Qt::DescendingOrder;
+    std::stable_sort(keyed.begin(), keyed.end(), [descending](const auto &a, const auto &b) {
+        const QPartialOrdering order = QVariant::compare(a.first, b.first);
+        return descending ? order == QPartialOrdering::Greater : order == QPartialOrdering::Less;
+    });
+    for (size_t i = 0; i < keyed.size(); ++i)
+        m_rows[i] = keyed[i].second;
 }

@@ -1,25 +1,34 @@
 #pragma once
 
+#include "core/audit/SoftwareAudit.h"
 #include "core/catalogue/SearchRank.h"
 #include "core/software/SoftwareCatalogue.h"
 #include "core/software/SoftwareList.h"
 
 #include <QAbstractTableModel>
+#include <QIcon>
 
+#include <array>
 #include <vector>
 
 class Session;
 
 // Every entry of the chosen system's software lists (title, year, publisher,
-// list), and the rows the search leaves, best match first as the game list
-// ranks its results.
+// list, the verdict on its ROMs once they are checked), and the rows the
+// search leaves, best match first as the game list ranks its results, or in
+// the order of a column.
 class SoftwareListModel final : public QAbstractTableModel
 {
 public:
     struct Source {
         SoftwareListUse use;
         SoftwareList list;
+        QString hashFile; // where the list was read; empty when the emulator gave it
+        bool audited = false;
+        std::vector<qint8> verdicts; // by software, as SetVerdict::Summary; -1 unknown
+        QStringList auditProblems;   // places the check could not read
     };
+    enum Column { Title, Year, Publisher, List, Roms, ColumnCount };
 
     SoftwareListModel(Session &session, QObject *parent);
 
@@ -32,11 +41,15 @@ public:
     const Software *softwareAt(int row, const Source **source = nullptr) const;
     // A favourite mark changed: redraws the rows.
     void favouritesChanged();
+    // The verdicts on a list's sets came.
+    void setVerdicts(const QString &list, const SoftwareAudit::Verdicts &verdicts);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     QVariant data(const QModelIndex &index, int role) const override;
+    // column -1: the search's own order.
+    void sort(int column, Qt::SortOrder order) override;
 
 private:
     struct Ref {
@@ -45,6 +58,9 @@ private:
         int family = 0; // the row of its parent in the same list; its own when none
     };
     void filter(const QString &text);
+    void sortRows();
+    // The verdict on a software, or nothing while it is unknown.
+    std::optional<SetVerdict::Summary> verdictOf(const Ref &ref) const;
 
     Session &m_session;
     QString m_system;
@@ -54,4 +70,8 @@ private:
     SearchRank::Titles m_titles;
     std::vector<int> m_rows;
     std::vector<int> m_familySizes; // by the row of a family's parent
+    QString m_searchText;
+    int m_sortColumn = -1;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    std::array<QIcon, 5> m_marks; // by verdict
 };

@@ -8,17 +8,17 @@
 #include "gui/Guard.h"
 #include "gui/MessageBox.h"
 #include "gui/games/SearchableList.h"
+#include "gui/games/SoftwareAuditRunner.h"
 #include "gui/games/SoftwareListModel.h"
+#include "gui/games/SoftwareListView.h"
 
 #include <QAction>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTextBrowser>
-#include <QTreeView>
 #include <QVBoxLayout>
 
 SoftwarePane::SoftwarePane(Session &session, QWidget *parent)
@@ -39,24 +39,13 @@ SoftwarePane::SoftwarePane(Session &session, QWidget *parent)
     m_count->setObjectName(QStringLiteral("softwareCount"));
     m_count->setAccessibleName(QStringLiteral("Software count"));
 
-    m_list = new QTreeView(this);
-    m_list->setObjectName(QStringLiteral("softwareList"));
-    m_list->setAccessibleName(QStringLiteral("Software list"));
+    m_list = new SoftwareListView(this);
     m_list->setModel(m_model);
-    m_list->setRootIsDecorated(false);
-    m_list->setItemsExpandable(false);
-    m_list->setUniformRowHeights(true);
-    m_list->setAllColumnsShowFocus(true);
-    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // The title takes what the other columns leave (see resizeEvent).
-    m_list->header()->setStretchLastSection(false);
-    m_list->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    QPalette palette = m_list->palette();
-    for (const QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
-        palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
-    m_list->setPalette(palette);
+    m_audits = new SoftwareAuditRunner(m_readers, m_reading, this);
+    connect(m_audits, &SoftwareAuditRunner::audited, this, [this](const QString &list, const SoftwareAudit::Verdicts &verdicts) {
+        m_model->setVerdicts(list, verdicts);
+        updateNotes();
+    });
 
     m_notes = new QLabel(this);
     m_notes->setObjectName(QStringLiteral("softwareNotes"));
@@ -146,19 +135,6 @@ SoftwarePane::~SoftwarePane()
     m_readers.waitForDone();
 }
 
-void SoftwarePane::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    // In the window's classic size the tab is narrow: the title keeps at
-    // least half of it, the year its four digits, publisher and list share the rest.
-    const int width = m_list->viewport()->width();
-    const int year = m_list->fontMetrics().horizontalAdvance(QStringLiteral("00000"));
-    const int rest = std::max(0, width / 2 - year);
-    m_list->setColumnWidth(1, year);
-    m_list->setColumnWidth(2, std::min(140, rest * 3 / 5));
-    m_list->setColumnWidth(3, std::min(110, rest * 2 / 5));
-}
-
 void SoftwarePane::selectionChanged()
 {
     // Whatever was highlighted belongs to the machine chosen before: nothing
@@ -232,7 +208,7 @@ void SoftwarePane::showLoaded(const SystemSoftware &system, std::vector<Software
             SoftwareCatalogue::ListLoad &load = loads[i];
             const SoftwareListUse &use = system.lists[qsizetype(i)];
             if (load.list)
-                sources.push_back({use, std::move(*load.list)});
+                sources.push_back({use, std::move(*load.list), load.hashFile, false, {}, {}});
             else if (load.source == SoftwareCatalogue::ListLoad::Source::NoFolder)
                 askEmulatorFor << use.list;
             else
@@ -250,6 +226,10 @@ void SoftwarePane::showLoaded(const SystemSoftware &system, std::vector<Software
         m_searchBox->clear();
     }
     m_model->setSources(std::move(sources), m_system.machine, m_searchBox->text());
+    std::vector<SoftwareAuditRunner::List> audits;
+    for (const SoftwareListModel::Source &source : m_model->sources())
+        audits.push_back({source.use.list, source.hashFile});
+    m_audits->start(m_reading, audits, m_session.romFolders());
     if (!askEmulatorFor.isEmpty())
         askEmulator(askEmulatorFor);
     updateNotes();
@@ -321,7 +301,7 @@ void SoftwarePane::askEmulator(const QStringList &lists)
                 bool found = false;
                 for (SoftwareList &list : job->lists()) {
                     if (list.name == use.list) {
-                        sources.push_back({use, list});
+                        sources.push_back({use, list, {}, false, {}, {}});
                         found = true;
                     }
                 }
@@ -345,6 +325,7 @@ void SoftwarePane::updateNotes()
             lines << QStringLiteral("%1 entries of %2 were left out: their names are not plain ones (%3).")
                          .arg(source.list.refused)
                          .arg(source.use.list, source.list.refusedNames.join(QStringLiteral(", ")));
+        lines << source.auditProblems;
     }
     m_notes->setText(lines.join(u'\n'));
     m_notes->setVisible(!lines.isEmpty());

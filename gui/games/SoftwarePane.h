@@ -19,6 +19,7 @@ class QTextBrowser;
 class QTreeView;
 class SearchableList;
 class Session;
+class SoftwareAuditRunner;
 class SoftwareListModel;
 
 // The Software tab: the chosen system's software, every entry of every
@@ -29,7 +30,9 @@ class SoftwareListModel;
 // without lists, it is empty and offers nothing to start. Lists come from the
 // cache beside the catalogue, the hash files, or the emulator when its hash
 // folder cannot be read. Below the list, the highlighted software's history
-// from the extras folder takes the height the list leaves.
+// from the extras folder takes the height the list leaves. Once a list is in,
+// each software's sets are checked by the same worker, and the verdict shows
+// in its own column; whatever it says, the software can be started.
 class SoftwarePane final : public QWidget
 {
     Q_OBJECT
@@ -65,9 +68,6 @@ public slots:
     void playCurrent();
     void toggleFavourite();
 
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
 private:
     void showLoaded(const SystemSoftware &system, std::vector<SoftwareCatalogue::ListLoad> &&loads,
                     const QString &note = {});
@@ -80,6 +80,7 @@ private:
 
     Session &m_session;
     SoftwareListModel *m_model;
+    SoftwareAuditRunner *m_audits;
     QLineEdit *m_searchBox;
     QTreeView *m_list;
     SearchableList *m_keys;

@@ -1,5 +1,6 @@
 // The Software tab: it follows the chosen system, searches, starts software
 // through the batch file as games start, and records plays and favourites.
+#include "Packs.h"
 #include "Sandbox.h"
 
 #include "core/Session.h"
@@ -10,17 +11,24 @@
 #include "gui/games/GamesWindow.h"
 #include "gui/games/RecentGamesDialog.h"
 #include "gui/games/MachinePane.h"
+#include "gui/games/SoftwareAuditRunner.h"
 #include "gui/games/SoftwarePane.h"
 
 #include <QAction>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QThreadPool>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTreeView>
 #include <QTreeWidget>
+
+#include <zlib.h>
 
 namespace {
 
@@ -74,6 +82,35 @@ QStringList titles(SoftwarePane *panel)
     for (int row = 0; row < panel->rowCount(); ++row)
         shown << panel->list()->model()->index(row, 0).data().toString() + " | "
                      + panel->list()->model()->index(row, 3).data().toString();
+    return shown;
+}
+
+// A software of one cartridge file of 64 bytes, its name repeated, and the
+// bytes of that file.
+QByteArray cartridge(const QByteArray &name)
+{
+    QByteArray bytes;
+    while (bytes.size() < 64)
+        bytes += name;
+    return bytes.left(64);
+}
+
+QByteArray softwareWithFile(const QByteArray &name, const QByteArray &title, const QByteArray &cloneOf = {})
+{
+    const QByteArray bytes = cartridge(name);
+    const uLong crc = ::crc32(0, reinterpret_cast<const Bytef *>(bytes.constData()), uInt(bytes.size()));
+    return "<software name=\"" + name + "\"" + (cloneOf.isEmpty() ? QByteArray() : " cloneof=\"" + cloneOf + "\"")
+           + "><description>" + title + "</description><year>1986</year><publisher>Nintendo</publisher>"
+           + "<part name=\"cart\" interface=\"nes_cart\"><dataarea name=\"prg\" size=\"64\"><rom name=\"" + name
+           + ".prg\" size=\"64\" crc=\"" + QByteArray::number(quint32(crc), 16).rightJustified(8, '0')
+           + "\"/></dataarea></part></software>\n";
+}
+
+QStringList verdicts(SoftwarePane *panel)
+{
+    QStringList shown;
+    for (int row = 0; row < panel->rowCount(); ++row)
+        shown << panel->softwareAt(row)->name + u'=' + panel->list()->model()->index(row, 4).data().toString();
     return shown;
 }
 
@@ -241,6 +278,84 @@ private slots:
         QVERIFY(panel);
         QTRY_COMPARE_WITH_TIMEOUT(panel->rowCount(), 3, 10000);
         QVERIFY(!panel->notes()->text().contains("asking"));
+    }
+
+    // Each software's sets are checked in <rompath>/<list>, a clone's also in
+    // its parent's set; the verdict shows in its own column, sorts, and never
+    // keeps software from starting.
+    void showsEachSoftwaresRomVerdict()
+    {
+        Sandbox box;
+        const QString emu = refreshed(box);
+        writeFile(emu + "/hash/nes.xml",
+                  "<softwarelist name=\"nes\">\n" + softwareWithFile("smb", "Super Mario Bros.")
+                      + softwareWithFile("smbj", "Super Mario Bros. (Japan)", "smb")
+                      + softwareWithFile("zelda", "The Legend of Zelda") + softwareWithFile("metroid", "Metroid")
+                      + "</softwarelist>\n");
+        const QString sets = emu + "/roms/nes";
+        QDir().mkpath(sets + "/zelda");
+        makeZip(sets + "/smb.zip", {{"smb.prg", cartridge("smb")}, {"smbj.prg", cartridge("smbj")}});
+        QByteArray wrong = cartridge("zelda");
+        wrong[0] = 'Z';
+        writeFile(sets + "/zelda/zelda.prg", wrong);
+        writeFile(sets + "/metroid.zip", "PK\x03\x04 no zip at all");
+
+        SoftwarePane *panel = panelFor(box, "nes");
+        QVERIFY(panel);
+        QCOMPARE(panel->list()->model()->headerData(4, Qt::Horizontal).toString(), QStringLiteral("ROMs"));
+        QTRY_COMPARE_WITH_TIMEOUT(verdicts(panel), (QStringList{"smb=good", "smbj=good", "zelda=bad", "metroid=not found",
+                                                                "excitebk=needs nothing"}), 10000);
+        QVERIFY(!panel->list()->model()->index(0, 4).data(Qt::DecorationRole).value<QIcon>().isNull());
+        // What could not be read is said below the list.
+        QVERIFY2(panel->notes()->text().contains("metroid.zip"), qPrintable(panel->notes()->text()));
+
+        // Sorted by the verdict, the highlighted software stays highlighted;
+        // a third click goes back to the lists' order.
+        panel->list()->setCurrentIndex(panel->list()->model()->index(3, 0));
+        QHeaderView *header = panel->list()->header();
+        header->setSortIndicator(4, Qt::DescendingOrder);
+        QCOMPARE(verdicts(panel), (QStringList{"metroid=not found", "zelda=bad", "excitebk=needs nothing", "smb=good",
+                                               "smbj=good"}));
+        QCOMPARE(panel->softwareAt(panel->list()->currentIndex().row())->name, QStringLiteral("metroid"));
+        QVERIFY(panel->playButton()->isEnabled()); // the emulator decides
+        header->setSortIndicator(-1, Qt::AscendingOrder);
+        QCOMPARE(verdicts(panel).constFirst(), QStringLiteral("smb=good"));
+
+        // Another system drops the verdicts with its lists.
+        panel = panelFor(box, "c64");
+        QVERIFY(panel);
+        QTest::qWait(200);
+        QCOMPARE(verdicts(panel), QStringList{"elite=needs nothing"});
+    }
+
+    // A check asked for by a system no longer shown stops and tells nothing;
+    // one for the system shown tells its verdicts.
+    void checksOfAnotherSystemAreDropped()
+    {
+        Sandbox box;
+        const QString emu = refreshed(box);
+        writeFile(emu + "/hash/nes.xml", "<softwarelist name=\"nes\">" + softwareWithFile("smb", "Super Mario Bros.")
+                                             + "</softwarelist>");
+        QDir().mkpath(emu + "/roms/nes");
+        makeZip(emu + "/roms/nes/smb.zip", {{"smb.prg", cartridge("smb")}});
+        QThreadPool workers;
+        workers.setMaxThreadCount(1);
+        std::atomic<quint64> reading{1};
+        SoftwareAuditRunner runner(workers, reading, nullptr);
+        QSignalSpy told(&runner, &SoftwareAuditRunner::audited);
+        QSemaphore held;
+        workers.start([&held] { held.acquire(); }); // the worker is busy reading a list
+        runner.start(1, {{"nes", emu + "/hash/nes.xml"}}, {emu + "/roms"});
+        ++reading; // another system is chosen meanwhile
+        held.release();
+        workers.waitForDone();
+        QTest::qWait(50);
+        QCOMPARE(told.count(), 0);
+
+        runner.start(2, {{"nes", emu + "/hash/nes.xml"}, {"famibox", {}}}, {emu + "/roms"});
+        QVERIFY(told.wait(5000));
+        QCOMPARE(told.count(), 1); // a list the emulator gave has no hash file to check by
+        QCOMPARE(told.at(0).at(0).toString(), QStringLiteral("nes"));
     }
 
     void favouritesHoldSoftware()

@@ -1,0 +1,36 @@
+#include "gui/games/SoftwareAuditRunner.h"
+
+#include <QThreadPool>
+
+SoftwareAuditRunner::SoftwareAuditRunner(QThreadPool &workers, const std::atomic<quint64> &reading, QObject *parent)
+    : QObject(parent), m_workers(workers), m_reading(reading)
+{
+}
+
+void SoftwareAuditRunner::start(quint64 reading, const std::vector<List> &lists, const QStringList &romFolders)
+{
+    if (romFolders.isEmpty())
+        return;
+    // The workers are the tab's, one thread: the cache is only ever used by one.
+    for (const List &list : lists) {
+        if (list.hashFile.isEmpty())
+            continue;
+        m_workers.start([this, reading, list, romFolders, cache = m_cache] {
+            const auto stale = [this, reading] { return reading != m_reading; };
+            if (stale())
+                return;
+            SoftwareAudit::Needs needs = SoftwareAudit::readNeedsFile(list.hashFile);
+            auto verdicts = std::make_shared<SoftwareAudit::Verdicts>();
+            if (needs.needs)
+                *verdicts = SoftwareAudit::audit(*needs.needs, list.name, romFolders, *cache, stale);
+            else
+                verdicts->problems << QStringLiteral("The sets of %1 could not be checked: %2.").arg(list.name, needs.problem);
+            if (verdicts->cancelled)
+                return;
+            QMetaObject::invokeMethod(this, [this, reading, name = list.name, verdicts] {
+                if (reading == m_reading)
+                    emit audited(name, *verdicts);
+            }, Qt::QueuedConnection);
+        });
+    }
+}

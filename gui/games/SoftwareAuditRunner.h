@@ -1,0 +1,43 @@
+#pragma once
+
+#include "core/audit/ArchiveCache.h"
+#include "core/audit/SoftwareAudit.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+class QThreadPool;
+
+// Audits the software lists the Software tab shows, each after its list is
+// in, on the tab's own worker and never on the window's thread. Each
+// audit belongs to one reading of the tab: once another system is asked for,
+// an audit under way stops and its verdicts are dropped. What the audit learns
+// of archives is kept for the session, so a list shown again reads none anew.
+class SoftwareAuditRunner final : public QObject
+{
+    Q_OBJECT
+public:
+    struct List {
+        QString name;
+        QString hashFile; // the list's own hash file; none for a list the emulator gave
+    };
+
+    // reading: the tab's count of readings, shared with its list reading.
+    SoftwareAuditRunner(QThreadPool &workers, const std::atomic<quint64> &reading, QObject *parent);
+
+    void start(quint64 reading, const std::vector<List> &lists, const QStringList &romFolders);
+
+signals:
+    // On the window's thread, only while the reading is the tab's latest.
+    void audited(const QString &list, const SoftwareAudit::Verdicts &verdicts);
+
+private:
+    QThreadPool &m_workers;
+    const std::atomic<quint64> &m_reading;
+    std::shared_ptr<ArchiveCache> m_cache = std::make_shared<ArchiveCache>();
+};
