@@ -3,9 +3,8 @@
 #include "core/Session.h"
 #include "core/audit/AuditReport.h"
 #include "core/catalogue/RomCheck.h"
+#include "gui/games/VerdictMark.h"
 
-#include <QPainter>
-#include <QPixmap>
 
 #include <algorithm>
 
@@ -101,20 +100,10 @@ void GameListModel::marksChanged()
 
 QVariant GameListModel::verdictMark(std::optional<SetVerdict::Summary> verdict) const
 {
-    if (!verdict || *verdict == SetVerdict::Summary::NeedsNothing)
+    if (!verdict)
         return {};
-    // Green for good, olive for best available, orange for bad, grey for not found.
-    static constexpr QRgb Colours[] = {0xff2e7d32, 0xff9e9d24, 0xffe65100, 0xff9e9e9e};
-    const size_t which = static_cast<size_t>(*verdict);
-    QPixmap &mark = m_marks[which];
-    if (mark.isNull()) {
-        mark = QPixmap(10, 10);
-        mark.fill(Qt::transparent);
-        QPainter painter(&mark);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor::fromRgb(Colours[which]));
-        painter.drawEllipse(QRectF(1, 1, 8, 8));
-    }
+    QIcon &mark = m_marks[static_cast<size_t>(*verdict)];
+    if (mark.isNull())
+        mark = VerdictMark::icon(*verdict);
     return mark;
 }

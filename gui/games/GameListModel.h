@@ -3,7 +3,7 @@
 #include "core/audit/RomAudit.h"
 
 #include <QAbstractTableModel>
-#include <QPixmap>
+#include <QIcon>
 
 #include <optional>
 
@@ -39,5 +39,5 @@ private:
 
     const Session &m_session;
     int m_rows = 0;
-    mutable QPixmap m_marks[4]; // one per verdict with a mark, made at its first showing
+    mutable QIcon m_marks[5]; // one per verdict, made at its first showing
 };

@@ -5,6 +5,7 @@
 #include "core/software/SoftwareCatalogue.h"
 #include "core/settings/PlayHistory.h"
 #include "gui/games/GameListModel.h"
+#include "gui/games/VerdictMark.h"
 #include "gui/games/IconCache.h"
 
 #include <algorithm>
@@ -363,7 +364,7 @@ bool GameListProxy::lessThan(int leftRow, int rightRow) const
         const auto verdictA = m_session.romAudit().summaryOf(gameIndex().name(a));
         const auto verdictB = m_session.romAudit().summaryOf(gameIndex().name(b));
         if (verdictA && verdictB)
-            return *verdictA != *verdictB ? *verdictA < *verdictB : a < b;
+            return *verdictA != *verdictB ? VerdictMark::rank(*verdictA) < VerdictMark::rank(*verdictB) : a < b;
         const auto markA = m_session.games().romCheck(a);
         const auto markB = m_session.games().romCheck(b);
         return markA != markB ? markA < markB : a < b;

@@ -337,7 +337,7 @@ private slots:
         const GameListModel *model = box.existingGames()->model();
         const int roms_ = int(GameListModel::Column::Roms);
         QVERIFY(!model->index(box.entryOf("galaga") - 1, roms_).data(Qt::DecorationRole).isNull());
-        QVERIFY(model->index(box.entryOf("pong") - 1, roms_).data(Qt::DecorationRole).isNull());
+        QVERIFY(model->index(box.entryOf("puckman") - 1, roms_).data(Qt::DecorationRole).isValid());
         // The emulator's marks stay in the store.
         QCOMPARE(storedMarks(box.session().emulatorProgram()).value("galaga"), Result::Unchecked);
 
