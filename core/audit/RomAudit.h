@@ -63,9 +63,12 @@ public:
     SetVerdict audit(const MachineNeeds &machine);
 
 private:
+    // The places of each set of a search path, looked up once for all its files.
+    using Shelves = std::vector<const std::vector<SetShelf::Place> *>;
     QStringList searchPath(const MachineNeeds &machine) const;
-    FileVerdict auditRom(const QStringList &sets, const RomNeed &rom, QStringList &problems);
-    FileVerdict auditDisk(const QStringList &sets, const DiskNeed &disk, QStringList &problems);
+    Shelves shelvesOf(const QStringList &sets);
+    FileVerdict auditRom(const Shelves &shelves, const RomNeed &rom, QStringList &problems);
+    FileVerdict auditDisk(const Shelves &shelves, const DiskNeed &disk, QStringList &problems);
     QStringList missingSamples(const MachineNeeds &machine);
 
     const RomNeeds &m_needs;
