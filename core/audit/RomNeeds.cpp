@@ -222,8 +222,9 @@ std::optional<RomNeeds> RomNeeds::decode(QByteArrayView body, QString *problem)
     // The emulator's list takes some 700 bytes a machine: growing is then rare.
     needs.m_machines.reserve(size_t(body.size() / 700 + 16));
     needs.m_index.reserve(qsizetype(needs.m_machines.capacity()));
-    QHash<QByteArrayView, int> byName; // the same, by the name's bytes in the body
-    byName.reserve(needs.m_index.capacity());
+    // The same by the name's bytes in the body: a cheaper key for the many device references.
+    std::unordered_map<std::string_view, int> byName;
+    byName.reserve(needs.m_machines.capacity());
     Cursor in{body};
     auto fail = [&](const char *why) {
         *problem = QStringLiteral("the stored ROM needs are damaged (%1 at byte %2)").arg(QLatin1String(why)).arg(in.at);
@@ -286,7 +287,7 @@ std::optional<RomNeeds> RomNeeds::decode(QByteArrayView body, QString *problem)
         // The first of a name is the emulator's; a later one is no machine.
         if (!needs.m_index.contains(m.name)) {
             needs.m_index.insert(m.name, int(needs.m_machines.size()));
-            byName.insert(name, int(needs.m_machines.size()));
+            byName.emplace(std::string_view(name.data(), size_t(name.size())), int(needs.m_machines.size()));
         }
         needs.m_machines.push_back(std::move(m));
     }
@@ -294,14 +295,15 @@ std::optional<RomNeeds> RomNeeds::decode(QByteArrayView body, QString *problem)
     return needs;
 }
 
-void RomNeeds::resolveDevices(QByteArrayView body, const QHash<QByteArrayView, int> &byName)
+void RomNeeds::resolveDevices(QByteArrayView body, const std::unordered_map<std::string_view, int> &byName)
 {
     for (MachineNeeds &machine : m_machines) {
         machine.deviceRefs.reserve(qsizetype(machine.deviceIndices.size()));
         for (int &index : machine.deviceIndices) {
             Cursor in{body, index};
             const QByteArrayView name = in.view(); // read once already: whole
-            index = byName.value(name, -1);
+            const auto known = byName.find(std::string_view(name.data(), size_t(name.size())));
+            index = known == byName.end() ? -1 : known->second;
             if (index < 0) {
                 // Bytes that are no valid UTF-8 can still name a machine as text.
                 const QString text = QString::fromUtf8(name);

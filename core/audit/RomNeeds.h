@@ -10,6 +10,8 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // What each machine of the emulator's list needs to run: its ROM files,
@@ -66,7 +68,7 @@ public:
     }
 
 private:
-    void resolveDevices(QByteArrayView body, const QHash<QByteArrayView, int> &byName);
+    void resolveDevices(QByteArrayView body, const std::unordered_map<std::string_view, int> &byName);
 
     std::vector<MachineNeeds> m_machines;
     QHash<QString, int> m_index;
