@@ -86,6 +86,16 @@ RomAudit::Shelves RomAudit::shelvesOf(const QStringList &sets)
     return shelves;
 }
 
+const RomAudit::Shelves &RomAudit::deviceShelves(int index, const MachineNeeds &device)
+{
+    if (m_deviceShelves.empty())
+        m_deviceShelves.resize(m_needs.machines().size());
+    std::optional<Shelves> &kept = m_deviceShelves[size_t(index)];
+    if (!kept)
+        kept = shelvesOf(searchPath(device));
+    return *kept;
+}
+
 FileVerdict RomAudit::auditRom(const Shelves &shelves, const RomNeed &rom, QStringList &problems)
 {
     FileVerdict file;
@@ -264,7 +274,7 @@ SetVerdict RomAudit::audit(const MachineNeeds &machine)
             continue;
         if (!verdict.neededSets.contains(name))
             verdict.neededSets.append(name);
-        Shelves sets = shelvesOf(searchPath(*device));
+        Shelves sets = deviceShelves(machine.deviceIndices[i], *device);
         sets.insert(sets.end(), shelves.begin(), shelves.end());
         for (const RomNeed &rom : device->roms) {
             verdict.files.push_back(auditRom(sets, rom, verdict.problems));

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 // The verdict on one file a machine needs, as the emulator's check would give it.
@@ -67,6 +68,8 @@ private:
     using Shelves = std::vector<const std::vector<SetShelf::Place> *>;
     QStringList searchPath(const MachineNeeds &machine) const;
     Shelves shelvesOf(const QStringList &sets);
+    // A device's own search path, the same for every machine that has it.
+    const Shelves &deviceShelves(int index, const MachineNeeds &device);
     FileVerdict auditRom(const Shelves &shelves, const RomNeed &rom, QStringList &problems);
     FileVerdict auditDisk(const Shelves &shelves, const DiskNeed &disk, QStringList &problems);
     QStringList missingSamples(const MachineNeeds &machine);
@@ -74,4 +77,5 @@ private:
     const RomNeeds &m_needs;
     SetShelf &m_roms;
     SetShelf *m_samples;
+    std::vector<std::optional<Shelves>> m_deviceShelves; // by place in the needs' machines()
 };
