@@ -19,7 +19,8 @@ printf '"%s","","",""\r\n""\r\n' "$emudir" > "$XDG_CONFIG_HOME/quarnel/qnini.txt
 bench_refresh=$(dirname "$quarnel")/bench_refresh
 "$bench_refresh" refresh "$emulator" > /dev/null
 "$emulator" -listxml > "$work/list.xml" 2>/dev/null
-ms() { date +%s%N | awk '{ printf "%d", $1 / 1000000 }'; }
+# In bash's own arithmetic: awk's printf %d stops at 2^31 in some awks.
+ms() { local ns; ns=$(date +%s%N); echo $((ns / 1000000)); }
 for layout in split merged nonmerged; do
     roms=$work/roms-$layout
     python3 "$(dirname "$0")/forge_sets.py" "$work/list.xml" "$roms" "$layout" "$most"

@@ -63,8 +63,11 @@ Result run(const Setup &setup, const QStringList &patterns, const std::atomic<bo
             result.unmatched.append(patterns[qsizetype(i)]);
     }
     const auto byName = [](const MachineNeeds *a, const MachineNeeds *b) { return a->name < b->name; };
-    std::sort(machines.begin(), machines.end(), byName);
-    std::sort(devices.begin(), devices.end(), byName);
+    // The emulator lists them by name already; sorting is then no more than a look.
+    for (auto *group : {&machines, &devices}) {
+        if (!std::is_sorted(group->begin(), group->end(), byName))
+            std::sort(group->begin(), group->end(), byName);
+    }
 
     const QString cacheFile = setup.cacheFile.isEmpty() ? ArchiveCache::defaultPath() : setup.cacheFile;
     ArchiveCache cache = ArchiveCache::load(cacheFile);

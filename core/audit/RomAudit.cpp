@@ -2,6 +2,8 @@
 
 #include <QSet>
 
+#include <optional>
+
 namespace {
 
 using Status = FileVerdict::Status;
@@ -75,7 +77,26 @@ QStringList RomAudit::searchPath(const MachineNeeds &machine) const
     return sets;
 }
 
-FileVerdict RomAudit::auditRom(const QStringList &sets, const RomNeed &rom, QStringList &problems)
+RomAudit::Shelves RomAudit::shelvesOf(const QStringList &sets)
+{
+    Shelves shelves;
+    shelves.reserve(size_t(sets.size()));
+    for (const QString &set : sets)
+        shelves.push_back(&m_roms.placesOf(set));
+    return shelves;
+}
+
+const RomAudit::Shelves &RomAudit::deviceShelves(int index, const MachineNeeds &device)
+{
+    if (m_deviceShelves.empty())
+        m_deviceShelves.resize(m_needs.machines().size());
+    std::optional<Shelves> &kept = m_deviceShelves[size_t(index)];
+    if (!kept)
+        kept = shelvesOf(searchPath(device));
+    return *kept;
+}
+
+FileVerdict RomAudit::auditRom(const Shelves &shelves, const RomNeed &rom, QStringList &problems)
 {
     FileVerdict file;
     file.name = rom.name;
@@ -84,10 +105,10 @@ FileVerdict RomAudit::auditRom(const QStringList &sets, const RomNeed &rom, QStr
     file.hasCrc = rom.flags & RomNeed::HasCrc;
     file.expectedSha1 = rom.sha1;
     file.badDump = rom.flags & RomNeed::BadDump;
-    const QString folded = rom.name.toCaseFolded();
+    QString folded; // only an archive's names are folded
     bool found = false;
-    for (const QString &set : sets) {
-        for (const SetShelf::Place &place : m_roms.placesOf(set)) {
+    for (const std::vector<SetShelf::Place> *places : shelves) {
+        for (const SetShelf::Place &place : *places) {
             if (!place.problem.isEmpty() && !problems.contains(place.problem))
                 problems.append(place.problem);
             if (place.kind == Kind::Folder) {
@@ -107,7 +128,8 @@ FileVerdict RomAudit::auditRom(const QStringList &sets, const RomNeed &rom, QStr
                     found = true;
                     break;
                 }
-            } else if (const SetFile *member = findInArchive(place, folded, rom)) {
+            } else if (const SetFile *member = findInArchive(
+                           place, folded.isNull() ? (folded = rom.name.toCaseFolded()) : folded, rom)) {
                 file.foundSize = member->size;
                 // A 7z's headers hold no CRC that can be read without unpacking:
                 // a member of the right name and size counts as the right one.
@@ -125,7 +147,7 @@ FileVerdict RomAudit::auditRom(const QStringList &sets, const RomNeed &rom, QStr
     return file;
 }
 
-FileVerdict RomAudit::auditDisk(const QStringList &sets, const DiskNeed &disk, QStringList &problems)
+FileVerdict RomAudit::auditDisk(const Shelves &shelves, const DiskNeed &disk, QStringList &problems)
 {
     FileVerdict file;
     file.name = disk.name;
@@ -134,8 +156,8 @@ FileVerdict RomAudit::auditDisk(const QStringList &sets, const DiskNeed &disk, Q
     file.badDump = disk.flags & RomNeed::BadDump;
     const QString wanted = disk.name + QStringLiteral(".chd");
     bool found = false;
-    for (const QString &set : sets) {
-        for (const SetShelf::Place &place : m_roms.placesOf(set)) {
+    for (const std::vector<SetShelf::Place> *places : shelves) {
+        for (const SetShelf::Place &place : *places) {
             if (place.kind != Kind::Folder)
                 continue;
             for (const SetFile &loose : place.files) {
@@ -197,13 +219,20 @@ SetVerdict RomAudit::audit(const MachineNeeds &machine)
     // its own that is found, right or wrong, makes the set there, unless what
     // was found is one of its parent's or BIOS's files (a file of the same
     // name in their set); a shared file counts only when right.
-    QSet<std::pair<quint32, qint64>> parentFiles;
-    for (const QString &set : verdict.searched.mid(1)) {
-        if (const MachineNeeds *parent = m_needs.find(set)) {
-            for (const RomNeed &rom : parent->roms)
-                parentFiles.insert({rom.crc, rom.size});
+    // Gathered only once a file of its own is found.
+    std::optional<QSet<std::pair<quint32, qint64>>> parentFiles;
+    const auto isParentFile = [&](const FileVerdict &file) {
+        if (!parentFiles) {
+            parentFiles.emplace();
+            for (const QString &set : verdict.searched.mid(1)) {
+                if (const MachineNeeds *parent = m_needs.find(set)) {
+                    for (const RomNeed &rom : parent->roms)
+                        parentFiles->insert({rom.crc, rom.size});
+                }
+            }
         }
-    }
+        return parentFiles->contains({file.foundCrc, file.foundSize});
+    };
     enum class Shared { No, Parent, Device };
     int required = 0, ownRequired = 0, parentRequired = 0;
     int ownFound = 0, parentFound = 0, deviceFound = 0;
@@ -214,34 +243,39 @@ SetVerdict RomAudit::audit(const MachineNeeds &machine)
         parentRequired += needed && shared == Shared::Parent;
         const bool right = file.status == Status::Good || file.status == Status::NeedsRedump
                            || file.status == Status::NoGoodDump;
-        if (shared == Shared::No && isFound(file.status) && !parentFiles.contains({file.foundCrc, file.foundSize}))
+        if (shared == Shared::No && isFound(file.status) && !isParentFile(file))
             ++ownFound;
         else if (shared == Shared::Parent && right)
             ++parentFound;
         else if (shared == Shared::Device && right)
             ++deviceFound;
     };
+    const Shelves shelves = shelvesOf(verdict.searched);
+    verdict.files.reserve(machine.roms.size() + machine.disks.size());
     for (const RomNeed &rom : machine.roms) {
-        verdict.files.push_back(auditRom(verdict.searched, rom, verdict.problems));
+        verdict.files.push_back(auditRom(shelves, rom, verdict.problems));
         // A shared file is named with the set it comes from.
         if (!rom.merge.isEmpty() && verdict.searched.size() > 1)
             verdict.files.back().device = verdict.searched[1];
         count(verdict.files.back(), rom.merge.isEmpty() ? Shared::No : Shared::Parent, rom.flags);
     }
     for (const DiskNeed &disk : machine.disks) {
-        verdict.files.push_back(auditDisk(verdict.searched, disk, verdict.problems));
+        verdict.files.push_back(auditDisk(shelves, disk, verdict.problems));
         count(verdict.files.back(), disk.merge.isEmpty() ? Shared::No : Shared::Parent, disk.flags);
     }
     // Each device is looked for in its own set (and its parent device's)
     // first, then where the machine's files are. A device set on its own is
     // checked for its own files only.
-    for (const QString &name : machine.isDevice ? QStringList() : machine.deviceRefs) {
-        const MachineNeeds *device = m_needs.find(name);
+    const size_t deviceCount = machine.isDevice ? 0 : machine.deviceIndices.size();
+    for (size_t i = 0; i < deviceCount; ++i) {
+        const QString &name = machine.deviceRefs[qsizetype(i)];
+        const MachineNeeds *device = m_needs.at(machine.deviceIndices[i]);
         if (!device || device == &machine || (device->roms.empty() && device->disks.empty()))
             continue;
         if (!verdict.neededSets.contains(name))
             verdict.neededSets.append(name);
-        const QStringList sets = searchPath(*device) + verdict.searched;
+        Shelves sets = deviceShelves(machine.deviceIndices[i], *device);
+        sets.insert(sets.end(), shelves.begin(), shelves.end());
         for (const RomNeed &rom : device->roms) {
             verdict.files.push_back(auditRom(sets, rom, verdict.problems));
             verdict.files.back().device = name;

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 // The verdict on one file a machine needs, as the emulator's check would give it.
@@ -63,12 +64,18 @@ public:
     SetVerdict audit(const MachineNeeds &machine);
 
 private:
+    // The places of each set of a search path, looked up once for all its files.
+    using Shelves = std::vector<const std::vector<SetShelf::Place> *>;
     QStringList searchPath(const MachineNeeds &machine) const;
-    FileVerdict auditRom(const QStringList &sets, const RomNeed &rom, QStringList &problems);
-    FileVerdict auditDisk(const QStringList &sets, const DiskNeed &disk, QStringList &problems);
+    Shelves shelvesOf(const QStringList &sets);
+    // A device's own search path, the same for every machine that has it.
+    const Shelves &deviceShelves(int index, const MachineNeeds &device);
+    FileVerdict auditRom(const Shelves &shelves, const RomNeed &rom, QStringList &problems);
+    FileVerdict auditDisk(const Shelves &shelves, const DiskNeed &disk, QStringList &problems);
     QStringList missingSamples(const MachineNeeds &machine);
 
     const RomNeeds &m_needs;
     SetShelf &m_roms;
     SetShelf *m_samples;
+    std::vector<std::optional<Shelves>> m_deviceShelves; // by place in the needs' machines()
 };

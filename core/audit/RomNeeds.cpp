@@ -82,6 +82,19 @@ struct Cursor {
         at += n;
         return value;
     }
+    // A text's UTF-8 bytes, left as they are in the body.
+    QByteArrayView view()
+    {
+        if (!has(2))
+            return {};
+        const quint16 n = qFromLittleEndian<quint16>(bytes.data() + at);
+        at += 2;
+        if (n > MaxText || !has(n))
+            return (ok = false, QByteArrayView());
+        const QByteArrayView value = bytes.sliced(at, n);
+        at += n;
+        return value;
+    }
     QByteArray raw(qsizetype n)
     {
         if (!has(n))
@@ -206,6 +219,12 @@ QByteArray RomNeedsCollector::take()
 std::optional<RomNeeds> RomNeeds::decode(QByteArrayView body, QString *problem)
 {
     RomNeeds needs;
+    // The emulator's list takes some 700 bytes a machine: growing is then rare.
+    needs.m_machines.reserve(size_t(body.size() / 700 + 16));
+    needs.m_index.reserve(qsizetype(needs.m_machines.capacity()));
+    // The same by the name's bytes in the body: a cheaper key for the many device references.
+    std::unordered_map<std::string_view, int> byName;
+    byName.reserve(needs.m_machines.capacity());
     Cursor in{body};
     auto fail = [&](const char *why) {
         *problem = QStringLiteral("the stored ROM needs are damaged (%1 at byte %2)").arg(QLatin1String(why)).arg(in.at);
@@ -218,7 +237,8 @@ std::optional<RomNeeds> RomNeeds::decode(QByteArrayView body, QString *problem)
         const quint8 flags = in.byte();
         m.isDevice = flags & DeviceFlag;
         m.isBios = flags & BiosFlag;
-        m.name = in.text();
+        const QByteArrayView name = in.view();
+        m.name = QString::fromUtf8(name);
         m.cloneOf = in.text();
         m.romOf = in.text();
         m.sampleOf = in.text();
@@ -231,7 +251,8 @@ std::optional<RomNeeds> RomNeeds::decode(QByteArrayView body, QString *problem)
                 rom.merge = in.text();
                 rom.bios = in.text();
                 rom.size = in.i64();
-                rom.crc = qFromBigEndian<quint32>(in.raw(4).leftJustified(4, '\0').constData());
+                rom.crc = in.has(4) ? qFromBigEndian<quint32>(body.data() + in.at) : 0;
+                in.at += in.ok ? 4 : 0;
                 if (rom.flags & RomNeed::HasSha1)
                     rom.sha1 = in.raw(20);
                 if (rom.size < 0 || rom.size > (qint64(1) << 40))
@@ -250,7 +271,11 @@ std::optional<RomNeeds> RomNeeds::decode(QByteArrayView body, QString *problem)
                 break;
             }
             case 'S': m.samples.append(in.text()); break;
-            case 'V': m.deviceRefs.append(in.text()); break;
+            case 'V':
+                // Where its name is, until every machine's name is known.
+                m.deviceIndices.push_back(int(in.at));
+                in.view();
+                break;
             case 'E': open = false; break;
             default: return fail("an unknown entry");
             }
@@ -260,11 +285,35 @@ std::optional<RomNeeds> RomNeeds::decode(QByteArrayView body, QString *problem)
         if (m.name.isEmpty())
             return fail("a machine without a name");
         // The first of a name is the emulator's; a later one is no machine.
-        if (!needs.m_index.contains(m.name))
+        if (!needs.m_index.contains(m.name)) {
             needs.m_index.insert(m.name, int(needs.m_machines.size()));
+            byName.emplace(std::string_view(name.data(), size_t(name.size())), int(needs.m_machines.size()));
+        }
         needs.m_machines.push_back(std::move(m));
     }
+    needs.resolveDevices(body, byName);
     return needs;
+}
+
+void RomNeeds::resolveDevices(QByteArrayView body, const std::unordered_map<std::string_view, int> &byName)
+{
+    for (MachineNeeds &machine : m_machines) {
+        machine.deviceRefs.reserve(qsizetype(machine.deviceIndices.size()));
+        for (int &index : machine.deviceIndices) {
+            Cursor in{body, index};
+            const QByteArrayView name = in.view(); // read once already: whole
+            const auto known = byName.find(std::string_view(name.data(), size_t(name.size())));
+            index = known == byName.end() ? -1 : known->second;
+            if (index < 0) {
+                // Bytes that are no valid UTF-8 can still name a machine as text.
+                const QString text = QString::fromUtf8(name);
+                index = m_index.value(text, -1);
+                machine.deviceRefs.append(index < 0 ? text : m_machines[size_t(index)].name);
+            } else {
+                machine.deviceRefs.append(m_machines[size_t(index)].name); // shared, not copied
+            }
+        }
+    }
 }
 
 const MachineNeeds *RomNeeds::find(const QString &name) const

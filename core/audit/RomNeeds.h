@@ -10,6 +10,8 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // What each machine of the emulator's list needs to run: its ROM files,
@@ -45,6 +47,9 @@ struct MachineNeeds {
     std::vector<DiskNeed> disks;
     QStringList samples;
     QStringList deviceRefs; // once for every instance, in the machine's order
+    // Each of deviceRefs as its place in RomNeeds::machines(), -1 for none:
+    // resolved once at decode, as every device is asked for by many machines.
+    std::vector<int> deviceIndices;
 };
 
 class RomNeeds
@@ -56,8 +61,15 @@ public:
     const std::vector<MachineNeeds> &machines() const { return m_machines; }
     // The machine or device of this name, or null.
     const MachineNeeds *find(const QString &name) const;
+    // The machine at this place in machines(), or null.
+    const MachineNeeds *at(int index) const
+    {
+        return index >= 0 && size_t(index) < m_machines.size() ? &m_machines[size_t(index)] : nullptr;
+    }
 
 private:
+    void resolveDevices(QByteArrayView body, const std::unordered_map<std::string_view, int> &byName);
+
     std::vector<MachineNeeds> m_machines;
     QHash<QString, int> m_index;
 };

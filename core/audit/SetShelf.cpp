@@ -5,6 +5,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 #include <zlib.h>
 
 #include <cerrno>
@@ -85,9 +87,13 @@ SetShelf::SetShelf(const QStringList &romFolders, ArchiveCache &cache) : m_cache
 
 const std::vector<SetShelf::Place> &SetShelf::placesOf(const QString &set)
 {
-    auto found = m_places.constFind(set);
-    if (found != m_places.constEnd())
-        return *found;
+    if (const auto found = m_places.find(set); found != m_places.end())
+        return found->second;
+    // Most sets of the list are not there: they are not kept one by one.
+    const bool anywhere = std::any_of(m_listings.cbegin(), m_listings.cend(),
+                                      [&](const Listing &listing) { return listing.sets.contains(set); });
+    if (!anywhere)
+        return m_nowhere;
     std::vector<Place> places;
     for (const Listing &listing : m_listings) {
         const quint8 kinds = listing.sets.value(set);
@@ -111,7 +117,7 @@ const std::vector<SetShelf::Place> &SetShelf::placesOf(const QString &set)
                                               : readArchive(kind == IsZip ? Place::Kind::Zip : Place::Kind::SevenZip, path));
         }
     }
-    return *m_places.insert(set, std::move(places));
+    return m_places.emplace(set, std::move(places)).first->second;
 }
 
 SetShelf::Place SetShelf::readFolder(const QString &path)

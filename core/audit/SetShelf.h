@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 // The ROM folders as the emulator looks into them: for a set, in each folder
@@ -28,6 +29,7 @@ public:
     SetShelf(const QStringList &romFolders, ArchiveCache &cache);
 
     // The places of a set, in the emulator's order; empty when none exists.
+    // The reference holds as long as the shelf.
     const std::vector<Place> &placesOf(const QString &set);
     // A loose file's CRC-32, read once and then kept in the cache; nothing,
     // with why, when it cannot be read.
@@ -50,6 +52,8 @@ private:
 
     std::vector<Listing> m_listings;
     ArchiveCache &m_cache;
-    QHash<QString, std::vector<Place>> m_places;
+    // Node-based, so what placesOf() gave stays where it is while more sets are read.
+    std::unordered_map<QString, std::vector<Place>> m_places;
+    const std::vector<Place> m_nowhere;
     QStringList m_problems;
 };

@@ -189,6 +189,11 @@ private slots:
         QCOMPARE(needs.find(QStringLiteral("chdgame"))->disks.at(0).sha1, DiskSha1);
         QCOMPARE(needs.find(QStringLiteral("samplegame"))->samples, QStringList({"boom", "bang"}));
         QCOMPARE(needs.find(QStringLiteral("devgame"))->deviceRefs, QStringList({"mydev", "cpu"}));
+        // Resolved at the read, devices listed after the machine included.
+        const std::vector<int> &devices = needs.find(QStringLiteral("devgame"))->deviceIndices;
+        QCOMPARE(devices.size(), size_t(2));
+        QCOMPARE(needs.at(devices[0]), needs.find(QStringLiteral("mydev")));
+        QCOMPARE(needs.at(devices[1]), needs.find(QStringLiteral("cpu")));
         QVERIFY(needs.find(QStringLiteral("mydev"))->isDevice);
         QVERIFY(needs.find(QStringLiteral("mybios"))->isBios);
     }
