@@ -1,6 +1,7 @@
 #include "gui/games/DetailsPane.h"
 
 #include "core/Session.h"
+#include "core/audit/AuditReport.h"
 #include "core/catalogue/GameFilter.h"
 #include "core/catalogue/RomCheck.h"
 #include "core/extras/DisplayText.h"
@@ -8,7 +9,52 @@
 #include <QLocale>
 #include <QUrl>
 
+#include <functional>
+
 namespace {
+
+// A set's files shown in full up to this many; the rest are counted.
+constexpr int FilesShown = 24;
+
+// The last audit's verdict; for a set not simply good, each file that is not,
+// with what was expected, and where it was looked for; the BIOS and device
+// sets it needs (a link for one that is in the list).
+QString romsSection(const SetVerdict &verdict, const QStringList &romFolders,
+                    const std::function<QString(const QString &)> &linkTo)
+{
+    QString html = QStringLiteral("<p>ROMs: %1").arg(AuditReport::summaryWords(verdict.summary));
+    if (!verdict.neededSets.isEmpty()) {
+        QStringList sets;
+        for (const QString &set : verdict.neededSets)
+            sets << linkTo(set);
+        html += QStringLiteral("<br>Needs the sets of: %1").arg(sets.join(QStringLiteral(", ")));
+    }
+    int shown = 0, more = 0;
+    for (const FileVerdict &file : verdict.files) {
+        if (file.status == FileVerdict::Status::Good)
+            continue;
+        if (shown++ >= FilesShown) {
+            ++more;
+            continue;
+        }
+        html += QStringLiteral("<br>%1%2: %3")
+                    .arg(file.name.toHtmlEscaped(),
+                         file.device.isEmpty() ? QString() : QStringLiteral(" (of %1)").arg(file.device.toHtmlEscaped()),
+                         AuditReport::fileState(file).toHtmlEscaped());
+    }
+    if (more > 0)
+        html += QStringLiteral("<br>and %1 more files").arg(more);
+    const bool notThere = verdict.summary == SetVerdict::Summary::NotFound;
+    if (notThere && shown == 0)
+        html += QStringLiteral("<br>None of its own files is there");
+    if (shown > 0 || notThere)
+        html += QStringLiteral("<br>Looked for in the sets %1, in %2")
+                    .arg(verdict.searched.join(QStringLiteral(", ")).toHtmlEscaped(),
+                         romFolders.join(QStringLiteral(", ")).toHtmlEscaped());
+    for (const QString &problem : verdict.problems)
+        html += QStringLiteral("<br>%1").arg(problem.toHtmlEscaped());
+    return html + QStringLiteral("</p>");
+}
 
 QString statusWord(MachineInfo::Status status)
 {
@@ -79,6 +125,7 @@ DetailsPane::DetailsPane(Session &session, QWidget *parent) : QTextBrowser(paren
             emit machineRequested(entry);
     });
     for (auto signal : {&Session::selectionChanged, &Session::extrasFolderChanged, &Session::romChecksChanged,
+                        &Session::romAuditEnded,
                         &Session::extrasTextsRead})
         connect(&m_session, signal, this, &DetailsPane::changed);
 }
@@ -179,9 +226,18 @@ void DetailsPane::write()
             html += QStringLiteral("<p>%1: %2</p>")
                         .arg(parent.isEmpty() ? QStringLiteral("Clones") : QStringLiteral("Other clones"),
                              clones.join(QStringLiteral(", ")));
+        // Quarnel's own audit once one has ended, else the emulator's check.
+        const BackgroundAudit::Verdicts *audit = m_session.romAudit().latest();
+        const SetVerdict *verdict = audit ? audit->find(name) : nullptr;
         const QString mark = RomCheck::displayText(games.romCheck(entry));
-        if (!mark.isEmpty())
+        if (verdict) {
+            html += romsSection(*verdict, m_session.romFolders(), [&](const QString &set) {
+                const int other = index.entryOf(set);
+                return other > 0 ? link(other) : set.toHtmlEscaped();
+            });
+        } else if (!mark.isEmpty()) {
             html += QStringLiteral("<p>ROMs: %1</p>").arg(mark.toHtmlEscaped());
+        }
         const QString options = m_session.machineOptions().describe(name, entry);
         if (!options.isEmpty())
             html += QStringLiteral("<p>%1</p>").arg(options.toHtmlEscaped());

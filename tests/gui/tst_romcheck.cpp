@@ -12,7 +12,9 @@
 #include "gui/MainWindow.h"
 #include "gui/games/GameListModel.h"
 #include "gui/games/GameListProxy.h"
+#include "gui/games/DetailsPane.h"
 #include "gui/games/GamesWindow.h"
+#include "gui/games/MachinePane.h"
 #include "gui/games/RomCheckRunner.h"
 
 #include <QAccessible>
@@ -25,6 +27,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTreeView>
 
 #include <signal.h>
@@ -338,6 +341,20 @@ private slots:
         const int roms_ = int(GameListModel::Column::Roms);
         QVERIFY(!model->index(box.entryOf("galaga") - 1, roms_).data(Qt::DecorationRole).isNull());
         QVERIFY(model->index(box.entryOf("puckman") - 1, roms_).data(Qt::DecorationRole).isValid());
+        // Details tell the verdict, each file that is not right and where it
+        // was looked for, and the sets a clone needs.
+        box.existingGames()->selectEntry(box.entryOf("galaga"));
+        box.existingGames()->machinePane()->setCurrentIndex(1);
+        QTextBrowser *details = box.existingGames()->machinePane()->details();
+        QTRY_VERIFY2(details->toPlainText().contains("ROMs: bad\ngalaga.1: wrong size: expected 4096 bytes, found 4000, in "
+                                                     + roms + "/galaga.zip\nLooked for in the sets galaga, in " + roms),
+                     qPrintable(details->toPlainText()));
+        box.existingGames()->selectEntry(box.entryOf("pacman"));
+        QTRY_VERIFY2(details->toPlainText().contains("ROMs: not found\nNeeds the sets of: Puck Man (Japan set 1)\n"
+                                                     "None of its own files is there\nLooked for in the sets pacman, puckman, in "
+                                                     + roms),
+                     qPrintable(details->toPlainText()));
+        QVERIFY(details->toHtml().contains("machine:puckman"));
         // The emulator's marks stay in the store.
         QCOMPARE(storedMarks(box.session().emulatorProgram()).value("galaga"), Result::Unchecked);
 
