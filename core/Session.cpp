@@ -123,12 +123,6 @@ QString Session::applyRomCheck(const QString &program, const QHash<QString, RomC
     return RomCheck::keepInStore(program, reported);
 }
 
-void Session::auditRoms()
-{
-    if (hasCurrentCatalogue())
-        m_audit.start({emulatorProgram(), m_folders.emulator, m_folders.roms, m_folders.samples, {}});
-}
-
 const GameFilter::Index &Session::gameIndex() const
 {
     if (!m_index) {

@@ -99,7 +99,11 @@ public:
     // (today's emulator's list only); romAuditEnded() tells when its verdicts
     // are in romAudit().latest(). They stand until the list changes or the
     // emulator's own check marks the games.
-    void auditRoms();
+    void auditRoms()
+    {
+        if (hasCurrentCatalogue())
+            m_audit.start({emulatorProgram(), m_folders.emulator, m_folders.roms, m_folders.samples, {}});
+    }
     const BackgroundAudit &romAudit() const { return m_audit; }
 
     // Chooses a game and works out the command line that starts it. Throws
