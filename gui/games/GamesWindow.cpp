@@ -122,7 +122,8 @@ void GamesWindow::buildControls()
 
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("extrasStatus"));
-    m_status->setAccessibleName(QStringLiteral("Extras status"));
+    // What could not be read and what a check found; the line itself is its description.
+    m_status->setAccessibleName(QStringLiteral("Status"));
     Layout::place(m_status, 5160, 7440, 5415, 300);
 
     m_changedNote = new QLabel(QStringLiteral("The emulator has changed since this list was made. "
@@ -233,6 +234,7 @@ void GamesWindow::setStatus(const QString &line)
 {
     m_status->setText(m_status->fontMetrics().elidedText(line, Qt::ElideMiddle, m_status->width()));
     m_status->setToolTip(line);
+    m_status->setAccessibleDescription(line);
 }
 
 void GamesWindow::focusInEvent(QFocusEvent *event)

@@ -12,12 +12,12 @@ tests/CMakeLists.txt.
 """
 import argparse
 import os
+import re
 import shutil
 import signal
 import subprocess
 import sys
 import tempfile
-import re
 import time
 import zipfile
 import zlib
@@ -419,6 +419,24 @@ def verify_roms(s, today_config):
     assert ours.returncode == 1
     assert sorted(os.listdir(roms)) == sorted(set(before) - {"namco54.zip"}), "the audit writes nothing beside the sets"
     shutil.move(os.path.join(s.work, "namco54.zip"), os.path.join(roms, "namco54.zip"))
+
+    # The same folder in the window: Check ROMs audits it and sums it up, the
+    # ROMs column says good, and Available only lists both.
+    app = s.start(config, HOME=s.home)
+    press(app, "push button", "Check ROMs")
+    status = wait_for("the status line", lambda: find(app, "label", "Status"))
+    wait_for("the audit's summary", lambda: re.match(
+        r"^[\d,]+ good, [\d,]+ best available, [\d,]+ bad, [\d,]+ not found, [\d.]+ s$", status.description), timeout=120)
+    press(app, "push button", "Filters")
+    time.sleep(0.5)
+    subprocess.run(["xdotool", "key", "Down", "Return"], check=True)  # Available only, the first entry
+    time.sleep(0.3)
+    subprocess.run(["xdotool", "key", "Escape"], check=True)
+    for title in ("Galaga (Namco rev. B)", "Pac-Man (Midway)"):
+        search_for(app, title)
+        wait_for(f"{title} available and good", lambda: rom_cells(app, 1) == [(title, "good")])
+    screenshot(s.out, "audited.png")
+    s.quit_from_menu(app)
     help_text = subprocess.run([s.quarnel, "--help"], env=env, capture_output=True, text=True, timeout=30)
     assert help_text.returncode == 0 and "--verify-roms" in help_text.stdout, help_text.stdout
 
@@ -540,6 +558,14 @@ def first_titles(app, count):
     lists = [node for role in LISTS for node in find_all(app, role, None, lambda n, v: True)]
     table = lists[0].queryTable()
     return [table.getAccessibleAt(row, 0).name for row in range(min(count, table.nRows))]
+
+
+def rom_cells(app, count):
+    """The first rows' titles with their ROMs column."""
+    lists = [node for role in LISTS for node in find_all(app, role, None, lambda n, v: True)]
+    table = lists[0].queryTable()
+    return [(table.getAccessibleAt(row, 0).name, table.getAccessibleAt(row, 3).name)
+            for row in range(min(count, table.nRows))]
 
 
 def selected_titles(app):
@@ -777,8 +803,8 @@ def find_and_play(s):
 
 
 def check_roms(s):
-    """Today's dialect through the stand-in: Check ROMs marks each game good,
-    incomplete or missing, readable in the list's ROMs column."""
+    """Today's dialect through the stand-in: Check ROMs with the Emulator marks
+    each game good, incomplete or missing, readable in the list's ROMs column."""
     emu = os.path.join(s.work, "checked emu")
     os.makedirs(emu)
     shutil.copy2(os.path.join(s.emu, "mame"), emu)
@@ -798,7 +824,8 @@ def check_roms(s):
     wait_for("the counter", lambda: find(app, "label", " 3"))
     wait_for("the ROMs column", lambda: find_role(app, ["column header", "table column header"], "ROMs"))
 
-    press(app, "push button", "Check ROMs")
+    press(app, "menu item", "Games")
+    press(app, "menu item", "Check ROMs with the Emulator")
     for mark in ("good", "incomplete", "missing"):
         wait_for(f"a game marked {mark}", lambda: find(app, "table cell", mark))
     screenshot(s.out, "check-roms.png")
