@@ -35,7 +35,7 @@ QVariant GameListModel::data(const QModelIndex &index, int role) const
     const GameTable &table = m_session.games();
     const auto column = static_cast<Column>(index.column());
     if (role == Qt::DecorationRole && column == Column::Roms && table.isCurrent())
-        return verdictMark(m_session.romAudit().summaryOf(m_session.gameIndex().name(entry)));
+        return verdictMark(verdictOf(entry));
     if (role != Qt::DisplayRole && role != FieldRole && role != Qt::ToolTipRole)
         return {};
 
@@ -57,7 +57,7 @@ QVariant GameListModel::data(const QModelIndex &index, int role) const
     case Column::Manufacturer: return table.maker(entry);
     case Column::Roms: {
         // Quarnel's own audit once one has ended, else the emulator's check.
-        const auto verdict = m_session.romAudit().summaryOf(m_session.gameIndex().name(entry));
+        const auto verdict = verdictOf(entry);
         return verdict ? AuditReport::summaryWords(*verdict) : RomCheck::displayText(table.romCheck(entry));
     }
     case Column::Category:
@@ -96,6 +96,15 @@ void GameListModel::marksChanged()
         return;
     const int column = static_cast<int>(Column::Roms);
     emit dataChanged(index(0, column), index(m_rows - 1, column), {Qt::DisplayRole, Qt::DecorationRole});
+}
+
+std::optional<SetVerdict::Summary> GameListModel::verdictOf(int entry) const
+{
+    // Asked of every row as the list is laid out: no name is made before
+    // there are verdicts to look it up in.
+    if (!m_session.romAudit().latest())
+        return std::nullopt;
+    return m_session.romAudit().summaryOf(m_session.games().gameName(entry));
 }
 
 QVariant GameListModel::verdictMark(std::optional<SetVerdict::Summary> verdict) const

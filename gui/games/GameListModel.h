@@ -35,6 +35,7 @@ private:
     void replaceRows(int count);
     // The ROM check marks of the rows shown have changed.
     void marksChanged();
+    std::optional<SetVerdict::Summary> verdictOf(int entry) const;
     QVariant verdictMark(std::optional<SetVerdict::Summary> verdict) const;
 
     const Session &m_session;

@@ -10,7 +10,8 @@ void ShownRows::clear()
     m_starts.clear();
     m_clones.clear();
     m_dimmed.clear();
-    m_places.clear();
+    m_placeRows.clear();
+    m_placeFamilies.clear();
     m_shown = 0;
     m_first = -1;
 }
@@ -21,17 +22,18 @@ void ShownRows::arrange(std::vector<int> &rows, const GameFilter::Index *familie
     clear();
     m_shown = int(rows.size());
     m_first = rows.empty() ? -1 : rows.front();
-    m_places.assign(size_t(tableRows), Place{});
+    m_placeRows.assign(size_t(tableRows), -1);
     if (!families) {
         m_top.swap(rows);
         for (size_t row = 0; row < m_top.size(); ++row)
-            m_places[size_t(m_top[row])].row = int(row);
+            m_placeRows[size_t(m_top[row])] = int(row);
         return;
     }
     // First the families in the order of their first member, counting their
     // clones; then the clones in place, each family's together.
     const int count = std::max(tableRows, families->count());
-    m_places.resize(size_t(count));
+    m_placeRows.resize(size_t(count), -1);
+    m_placeFamilies.assign(size_t(count), -1);
     m_familyRows.assign(size_t(count) + 1, -1);
     auto familyOf = [families](int row) {
         const int family = families->familyOf(row + 1);
@@ -64,7 +66,7 @@ void ShownRows::arrange(std::vector<int> &rows, const GameFilter::Index *familie
     for (size_t family = 0; family < m_top.size(); ++family) {
         m_starts[family + 1] = m_starts[family] + counts[family];
         counts[family] = 0;
-        m_places[size_t(m_top[family])].row = int(family);
+        m_placeRows[size_t(m_top[family])] = int(family);
     }
     m_clones.resize(size_t(m_starts.back()));
     for (const int row : rows) {
@@ -73,7 +75,8 @@ void ShownRows::arrange(std::vector<int> &rows, const GameFilter::Index *familie
             continue;
         const int child = counts[size_t(family)]++;
         m_clones[size_t(m_starts[size_t(family)] + child)] = row;
-        m_places[size_t(row)] = {child, family};
+        m_placeRows[size_t(row)] = child;
+        m_placeFamilies[size_t(row)] = family;
     }
 }
 
@@ -95,7 +98,10 @@ int ShownRows::tableRow(int row, int family) const
 
 ShownRows::Place ShownRows::placeOf(int tableRow) const
 {
-    return tableRow >= 0 && size_t(tableRow) < m_places.size() ? m_places[size_t(tableRow)] : Place{};
+    if (tableRow < 0 || size_t(tableRow) >= m_placeRows.size())
+        return {};
+    return {m_placeRows[size_t(tableRow)],
+            size_t(tableRow) < m_placeFamilies.size() ? m_placeFamilies[size_t(tableRow)] : -1};
 }
 
 bool ShownRows::isDimmed(int family) const

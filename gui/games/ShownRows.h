@@ -47,7 +47,10 @@ private:
     std::vector<int> m_starts;
     std::vector<int> m_clones;
     std::vector<bool> m_dimmed;
-    std::vector<Place> m_places; // by table row
+    // By table row: its row, and (grouped only) its family's row; two arrays,
+    // so that the flat list keeps one int per game.
+    std::vector<int> m_placeRows;
+    std::vector<int> m_placeFamilies;
     std::vector<int> m_familyRows; // by family entry, while grouping
     int m_shown = 0;
     int m_first = -1;

@@ -97,15 +97,7 @@ void layOut(const QString &folder, const QStringList &layout)
                 name = member.section(u'>', 1);
             members.append({name, bytes});
         }
-        if (target.endsWith(u'/')) {
-            QDir().mkpath(path);
-            for (const auto &[name, bytes] : members)
-                writeFile(path + name, bytes);
-        } else if (target.endsWith(QLatin1String(".7z"))) {
-            makeSevenZip(path, members);
-        } else {
-            makeZip(path, members);
-        }
+        writeSet(path, members);
     }
 }
 

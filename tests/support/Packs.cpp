@@ -1,5 +1,6 @@
 #include "Packs.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <archive.h>
@@ -98,3 +99,15 @@ QByteArray forged(qsizetype size, quint32 crc)
     return data;
 }
 
+void writeSet(const QString &path, const Members &members)
+{
+    if (path.endsWith(u'/')) {
+        QDir().mkpath(path);
+        for (const auto &[name, bytes] : members)
+            writeFile(path + name, bytes);
+    } else if (path.endsWith(QLatin1String(".7z"))) {
+        makeSevenZip(path, members);
+    } else {
+        makeZip(path, members);
+    }
+}

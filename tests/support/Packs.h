@@ -14,6 +14,9 @@ QByteArray makeZip(const QString &path, const Members &members);
 // A 7z of these members, written by libarchive in one solid block, after
 // zeroBytes of zeros as its first member "zeros.bin" when zeroBytes is set.
 void makeSevenZip(const QString &path, const Members &members, qint64 zeroBytes = 0);
+// A ROM set of these members as its path says: a folder of loose files for a
+// path ending in "/", else a .7z or a zip.
+void writeSet(const QString &path, const Members &members);
 // A file of zeros whose last four bytes give it this CRC-32: the emulator's
 // check and the audit read only sizes and CRCs, so they call it good.
 QByteArray forged(qsizetype size, quint32 crc);
