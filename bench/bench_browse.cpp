@@ -24,6 +24,8 @@
 #include <QMenu>
 #include <QTreeView>
 
+#include "BenchInputs.h"
+
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -292,19 +294,7 @@ QString foldersFolder(Fixture &f)
     const QString folder = f.box.path(QStringLiteral("folders-extras"));
     if (!QDir(folder).exists()) {
         QDir().mkpath(folder);
-        QByteArray catver = "[FOLDER_SETTINGS]\nRootFolderIcon mame\n\n[Category]\n";
-        for (int i = 0; i < 50000; ++i) {
-            catver += QStringLiteral("m%1=Genre %2 / Kind %3%4\n")
-                          .arg(i, 6, 10, QLatin1Char('0'))
-                          .arg(i % 70)
-                          .arg(i % 700 / 70)
-                          .arg(i % 20 ? "" : " * Mature *")
-                          .toUtf8();
-        }
-        catver += "\n[VerAdded]\n";
-        for (int i = 0; i < 50000; ++i)
-            catver += QStringLiteral("m%1=0.%2\n").arg(i, 6, 10, QLatin1Char('0')).arg(i % 289).toUtf8();
-        writeFile(folder + QStringLiteral("/catver.ini"), catver);
+        writeFile(folder + QStringLiteral("/catver.ini"), BenchInputs::generatedCatver());
     }
     return folder;
 }

@@ -19,23 +19,13 @@
 #include <QLineEdit>
 #include <QTreeView>
 
+#include "BenchInputs.h"
+
 #include <benchmark/benchmark.h>
 
 namespace {
 
 QString hashFolder = QStringLiteral("/usr/share/games/mame/hash");
-
-QString largestList()
-{
-    const QFileInfoList files = QDir(hashFolder).entryInfoList({"*.xml"}, QDir::Files, QDir::Size);
-    return files.isEmpty() ? QString() : files.first().completeBaseName();
-}
-
-QString mostEntries()
-{
-    // Known from the lists of 0.251; any list works.
-    return QFile::exists(hashFolder + "/cpc_flop.xml") ? QStringLiteral("cpc_flop") : largestList();
-}
 
 SystemSoftware systemFor(const QString &list)
 {
@@ -72,19 +62,19 @@ void readIntoPanel(benchmark::State &state, const QString &list, bool fromCache)
 
 void BM_FirstRead(benchmark::State &state)
 {
-    readIntoPanel(state, largestList(), false);
+    readIntoPanel(state, BenchInputs::largestList(hashFolder), false);
 }
 BENCHMARK(BM_FirstRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_FromCache(benchmark::State &state)
 {
-    readIntoPanel(state, largestList(), true);
+    readIntoPanel(state, BenchInputs::largestList(hashFolder), true);
 }
 BENCHMARK(BM_FromCache)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_FromCacheMostEntries(benchmark::State &state)
 {
-    readIntoPanel(state, mostEntries(), true);
+    readIntoPanel(state, BenchInputs::mostEntries(hashFolder), true);
 }
 BENCHMARK(BM_FromCacheMostEntries)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -112,13 +102,13 @@ void searchKeystrokes(benchmark::State &state, const QString &list)
 
 void BM_SearchKeystroke(benchmark::State &state)
 {
-    searchKeystrokes(state, largestList());
+    searchKeystrokes(state, BenchInputs::largestList(hashFolder));
 }
 BENCHMARK(BM_SearchKeystroke)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SearchKeystrokeMostEntries(benchmark::State &state)
 {
-    searchKeystrokes(state, mostEntries());
+    searchKeystrokes(state, BenchInputs::mostEntries(hashFolder));
 }
 BENCHMARK(BM_SearchKeystrokeMostEntries)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include "BenchInputs.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -20,21 +22,9 @@ namespace {
 
 QString hashFolder = QStringLiteral("/usr/share/games/mame/hash");
 
-QString largestList()
-{
-    const QFileInfoList files = QDir(hashFolder).entryInfoList({"*.xml"}, QDir::Files, QDir::Size);
-    return files.isEmpty() ? QString() : files.first().completeBaseName();
-}
-
-QString mostEntries()
-{
-    // Known from the lists of 0.251; any list works.
-    return QFile::exists(hashFolder + "/cpc_flop.xml") ? QStringLiteral("cpc_flop") : largestList();
-}
-
 void BM_ReadNeeds(benchmark::State &state)
 {
-    const QString list = largestList();
+    const QString list = BenchInputs::largestList(hashFolder);
     size_t software = 0, roms = 0;
     for (auto _ : state) {
         const SoftwareAudit::Needs read = SoftwareAudit::readNeedsFile(hashFolder + u'/' + list + ".xml");
@@ -55,7 +45,7 @@ BENCHMARK(BM_ReadNeeds)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 struct Shelf {
     QTemporaryDir roms;
-    QString list = mostEntries();
+    QString list = BenchInputs::mostEntries(hashFolder);
     RomNeeds needs;
 };
 

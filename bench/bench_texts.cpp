@@ -16,6 +16,8 @@
 #include <QFile>
 #include <QTextBrowser>
 
+#include "BenchInputs.h"
+
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -165,17 +167,7 @@ BENCHMARK(BM_LongestTextShown)->Unit(benchmark::kMillisecond)->UseRealTime();
 // mature, and the version each was added in, read into folders.
 void BM_CatverFolders(benchmark::State &state)
 {
-    QByteArray catver = "[FOLDER_SETTINGS]\nRootFolderIcon mame\n\n[Category]\n";
-    for (int i = 0; i < 50000; ++i)
-        catver += QStringLiteral("m%1=Genre %2 / Kind %3%4\n")
-                      .arg(i, 6, 10, QLatin1Char('0'))
-                      .arg(i % 70)
-                      .arg(i % 700 / 70)
-                      .arg(i % 20 ? "" : " * Mature *")
-                      .toUtf8();
-    catver += "\n[VerAdded]\n";
-    for (int i = 0; i < 50000; ++i)
-        catver += QStringLiteral("m%1=0.%2\n").arg(i, 6, 10, QLatin1Char('0')).arg(i % 289).toUtf8();
+    const QByteArray catver = BenchInputs::generatedCatver();
     for (auto _ : state) {
         MachineFolders folders;
         benchmark::DoNotOptimize(folders.add(QStringLiteral("catver.ini"), catver));

@@ -14,28 +14,12 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 namespace {
 
-// Each file's contents: its name repeated, so every file has its own CRC.
-QByteArray contents(const QString &name, int size = 64)
-{
-    QByteArray bytes;
-    while (bytes.size() < size)
-        bytes += name.toUtf8();
-    return bytes.left(size);
-}
-
-QString crcOf(const QByteArray &bytes)
-{
-    return QStringLiteral("%1").arg(::crc32(0, reinterpret_cast<const Bytef *>(bytes.constData()), uInt(bytes.size())), 8, 16,
-                                    QLatin1Char('0'));
-}
-
 QString rom(const QString &name, const QString &extra = {})
 {
-    const QByteArray bytes = contents(name);
+    const QByteArray bytes = romBytes(name);
     return QStringLiteral(R"(<rom name="%1" size="%2" crc="%3" sha1="%4"%5/>)")
         .arg(name)
         .arg(bytes.size())
@@ -88,16 +72,6 @@ RomNeeds readNeeds()
 }
 
 // A CHD header of version 5 with this SHA-1 of its contents.
-QByteArray chd(const QByteArray &sha1)
-{
-    QByteArray header(124, '\0');
-    header.replace(0, 8, "MComprHD");
-    header[11] = 124;
-    header[15] = 5;
-    header.replace(84, 20, sha1);
-    return header;
-}
-
 // Lays out one case: "parent.zip:p1,p2~crc", "parent/:p1", "parent.7z:p1",
 // "chdgame/:cgdisk.chd", "parent.zip=damaged", "parent.zip=fifo",
 // "parent.zip=loop". A member "x~crc" has one byte changed, "x~size" is cut
@@ -122,7 +96,7 @@ void layOut(const QString &folder, const QStringList &layout)
         Members members;
         for (const QString &member : item.section(u':', 1).split(u',', Qt::SkipEmptyParts)) {
             QString name = member.section(u'~', 0, 0).section(u'>', 0, 0);
-            QByteArray bytes = name == QLatin1String("cgdisk.chd") ? chd(DiskSha1) : contents(name);
+            QByteArray bytes = name == QLatin1String("cgdisk.chd") ? chd(DiskSha1) : romBytes(name);
             if (member.endsWith(QLatin1String("~crc")))
                 bytes[0] = char(bytes[0] ^ 1);
             else if (member.endsWith(QLatin1String("~size")))
@@ -170,7 +144,7 @@ private slots:
         QCOMPARE(clone->romOf, QStringLiteral("parent"));
         QCOMPARE(clone->roms.size(), size_t(2));
         QCOMPARE(clone->roms[1].merge, QStringLiteral("p2"));
-        QCOMPARE(QStringLiteral("%1").arg(clone->roms[0].crc, 8, 16, QLatin1Char('0')), crcOf(contents("c1")));
+        QCOMPARE(QStringLiteral("%1").arg(clone->roms[0].crc, 8, 16, QLatin1Char('0')), crcOf(romBytes("c1")));
         QCOMPARE(clone->roms[0].sha1, QByteArray(20, '\xaa'));
         const MachineNeeds *nodumper = needs.find(QStringLiteral("nodumper"));
         QVERIFY(nodumper->roms[1].flags & RomNeed::NoDump);

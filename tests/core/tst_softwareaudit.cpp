@@ -10,41 +10,19 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <zlib.h>
 
 namespace {
 
-// Each file's contents: its name repeated, so every file has its own CRC.
-QByteArray contents(const QString &name, int size = 64)
-{
-    QByteArray bytes;
-    while (bytes.size() < size)
-        bytes += name.toUtf8();
-    return bytes.left(size);
-}
-
 QString rom(const QString &name, const QString &extra = {})
 {
-    const QByteArray bytes = contents(name);
-    const uLong crc = ::crc32(0, reinterpret_cast<const Bytef *>(bytes.constData()), uInt(bytes.size()));
+    const QByteArray bytes = romBytes(name);
     return QStringLiteral(R"(<rom name="%1" size="%2" crc="%3" sha1="%4" offset="0"%5/>)")
         .arg(name)
         .arg(bytes.size())
-        .arg(crc, 8, 16, QLatin1Char('0'))
-        .arg(QString(40, u'a'), extra);
+        .arg(crcOf(bytes), QString(40, u'a'), extra);
 }
 
 const QByteArray DiskSha1 = QByteArray::fromHex("0123456789abcdef0123456789abcdef01234567");
-
-QByteArray chd(const QByteArray &sha1)
-{
-    QByteArray header(124, '\0');
-    header.replace(0, 8, "MComprHD");
-    header[11] = 124;
-    header[15] = 5;
-    header.replace(84, 20, sha1);
-    return header;
-}
 
 // A hash file as the emulator ships them: each software's parts, with data
 // areas of named files and the unnamed pieces that continue them.
@@ -90,7 +68,7 @@ void layOut(const QString &folder, const QStringList &layout)
         Members members;
         for (const QString &member : item.section(u':', 1).split(u',', Qt::SkipEmptyParts)) {
             QString name = member.section(u'~', 0, 0).section(u'>', 0, 0);
-            QByteArray bytes = name == QLatin1String("cdgame.chd") ? chd(DiskSha1) : contents(name);
+            QByteArray bytes = name == QLatin1String("cdgame.chd") ? chd(DiskSha1) : romBytes(name);
             if (member.endsWith(QLatin1String("~crc")))
                 bytes[0] = char(bytes[0] ^ 1);
             if (member.contains(u'>'))

@@ -6,6 +6,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include "Fixtures.h"
 
@@ -111,3 +112,28 @@ void writeSet(const QString &path, const Members &members)
         makeZip(path, members);
     }
 }
+
+QByteArray romBytes(const QString &name, int size)
+{
+    QByteArray bytes;
+    while (bytes.size() < size)
+        bytes += name.toUtf8();
+    return bytes.left(size);
+}
+
+QString crcOf(const QByteArray &bytes)
+{
+    return QStringLiteral("%1").arg(::crc32(0, reinterpret_cast<const Bytef *>(bytes.constData()), uInt(bytes.size())),
+                                    8, 16, QLatin1Char('0'));
+}
+
+QByteArray chd(const QByteArray &sha1)
+{
+    QByteArray header(124, '\0');
+    header.replace(0, 8, "MComprHD");
+    header[11] = 124;
+    header[15] = 5;
+    header.replace(84, 20, sha1);
+    return header;
+}
+

@@ -14,6 +14,12 @@ QByteArray makeZip(const QString &path, const Members &members);
 // A 7z of these members, written by libarchive in one solid block, after
 // zeroBytes of zeros as its first member "zeros.bin" when zeroBytes is set.
 void makeSevenZip(const QString &path, const Members &members, qint64 zeroBytes = 0);
+// A ROM file's contents: its name repeated to size, so every file has its own CRC.
+QByteArray romBytes(const QString &name, int size = 64);
+// The CRC-32 of these bytes, as a list writes it (8 hex digits).
+QString crcOf(const QByteArray &bytes);
+// The header of a CHD (version 5) whose contents have this SHA-1.
+QByteArray chd(const QByteArray &sha1);
 // A ROM set of these members as its path says: a folder of loose files for a
 // path ending in "/", else a .7z or a zip.
 void writeSet(const QString &path, const Members &members);

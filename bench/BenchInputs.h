@@ -1,0 +1,44 @@
+#pragma once
+
+// Inputs several benchmarks share: Debian's hash lists, and a catver.ini the
+// size of a real one.
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+
+namespace BenchInputs {
+
+// The largest list of a hash folder.
+inline QString largestList(const QString &hashFolder)
+{
+    const QFileInfoList files = QDir(hashFolder).entryInfoList({"*.xml"}, QDir::Files, QDir::Size);
+    return files.isEmpty() ? QString() : files.first().completeBaseName();
+}
+
+// The list of the most entries (known from the lists of 0.251; any list works).
+inline QString mostEntries(const QString &hashFolder)
+{
+    return QFile::exists(hashFolder + "/cpc_flop.xml") ? QStringLiteral("cpc_flop") : largestList(hashFolder);
+}
+
+// A catver.ini of 50,000 machines in 700 categories, one in twenty marked
+// mature, with the version each was added in.
+inline QByteArray generatedCatver()
+{
+    QByteArray catver = "[FOLDER_SETTINGS]\nRootFolderIcon mame\n\n[Category]\n";
+    for (int i = 0; i < 50000; ++i)
+        catver += QStringLiteral("m%1=Genre %2 / Kind %3%4\n")
+                      .arg(i, 6, 10, QLatin1Char('0'))
+                      .arg(i % 70)
+                      .arg(i % 700 / 70)
+                      .arg(i % 20 ? "" : " * Mature *")
+                      .toUtf8();
+    catver += "\n[VerAdded]\n";
+    for (int i = 0; i < 50000; ++i)
+        catver += QStringLiteral("m%1=0.%2\n").arg(i, 6, 10, QLatin1Char('0')).arg(i % 289).toUtf8();
+    return catver;
+}
+
+} // namespace BenchInputs
