@@ -4,6 +4,7 @@
 #include "core/extras/TextLines.h"
 #include "core/files/Platform.h"
 
+#include <QStringDecoder>
 #include <QStringList>
 #include <QtEndian>
 
@@ -192,6 +193,14 @@ namespace {
 constexpr char IndexMagic[4] = {'Q', 'N', 'T', 'X'};
 constexpr quint32 IndexVersion = 1;
 
+// Text as serialize() wrote it, a leading byte-order mark included: fromUtf8
+// would drop one, and the index read back would differ from the one kept.
+QString keptText(QByteArrayView utf8)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return decoder(utf8);
+}
+
 // Reads what serialize() wrote, never past the end, and never trusting a
 // count further than the bytes left can hold.
 struct IndexReader {
@@ -271,7 +280,7 @@ std::optional<MachineTexts> MachineTexts::deserialize(QByteArrayView bytes)
         || !in.raw(&text) || !in.count(&sections, 4) || sections > quint32(MaxSections))
         return std::nullopt;
     texts.m_format = Format(format);
-    texts.m_version = QString::fromUtf8(text);
+    texts.m_version = keptText(text);
     for (quint32 i = 0; i < sections; ++i) {
         if (!in.raw(&text))
             return std::nullopt;
@@ -292,7 +301,7 @@ std::optional<MachineTexts> MachineTexts::deserialize(QByteArrayView bytes)
         quint32 ids = 0;
         if (!in.raw(&text) || !in.count(&ids, 4))
             return std::nullopt;
-        QList<qint32> &list = texts.m_byName[QString::fromUtf8(text)];
+        QList<qint32> &list = texts.m_byName[keptText(text)];
         for (quint32 j = 0; j < ids; ++j) {
             qint32 id = 0;
             if (!in.number(&id) || id < 0 || quint32(id) >= spots)

@@ -4,6 +4,7 @@
 #include "Fixtures.h"
 
 #include "core/extras/ExtrasLibrary.h"
+#include "core/extras/MachineTexts.h"
 #include "core/extras/TextPack.h"
 
 #include <QDir>
@@ -148,6 +149,18 @@ private slots:
     }
 
     // The footer names each file read, where it was found, and its version line.
+    // A version that starts with a byte-order mark comes back from the kept
+    // index as it was, or the index would never match its file.
+    void keptIndexKeepsALeadingByteOrderMark()
+    {
+        const QByteArray dat = "#\xEF\xBB\xBF" "0.262\n$info=pacman\n$bio\nText.\n$end\n";
+        const MachineTexts texts = MachineTexts::fromDat(dat);
+        QVERIFY(texts.version().startsWith(QChar(0xFEFF)));
+        const std::optional<MachineTexts> again = MachineTexts::deserialize(texts.serialize());
+        QVERIFY(again);
+        QCOMPARE(again->version(), texts.version());
+    }
+
     void filesReadAreNamedWithTheirVersions()
     {
         ScratchHome box;
