@@ -263,15 +263,13 @@ Loaded parse(std::shared_ptr<const void> owner, QByteArrayView bytes)
             return damaged(QStringLiteral("its title order is cut short"));
         // Each machine exactly once.
         std::vector<bool> seen(size_t(count) + 1);
-        std::vector<int> &titleOrder = loaded.catalogue->titleOrder;
-        titleOrder.reserve(count);
         for (quint32 i = 0; i < count; ++i) {
             const quint32 entry = qFromLittleEndian<quint32>(order + qsizetype(i) * 4);
             if (entry == 0 || entry > count || seen[entry])
                 return damaged(QStringLiteral("its title order is damaged"));
             seen[entry] = true;
-            titleOrder.push_back(int(entry));
         }
+        loaded.catalogue->titleOrder = StoredOrder(owner, order, count);
     }
     if (!in.atEnd())
         return damaged(QStringLiteral("its game records are cut short or followed by stray bytes"));

@@ -44,7 +44,7 @@ struct Stored {
     QStringList options;
     EmulatorConfig::Paths paths;
     MachineTable machines;
-    std::vector<int> titleOrder; // machine numbers + 1 in title order; empty before format 5
+    StoredOrder titleOrder; // machine numbers + 1 in title order; empty before format 5
 
     // Everything, with texts of their own (to change and store again).
     Catalogue toCatalogue() const;

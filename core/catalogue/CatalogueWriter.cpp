@@ -66,6 +66,14 @@ QByteArray serialize(const Catalogue &catalogue)
                                 &catalogue.paths.snapshotDirectory, &catalogue.paths.snapName})
         out.text(path->size() <= MaxPath ? *path : QString());
 
+    // The title order is served in place when it starts on a 4-byte boundary:
+    // a spare empty text at the end (4 + 2 bytes) moves it there when not.
+    const qsizetype orderAt = out.bytes().size() + 12 + 4 * texts.size() + qsizetype(count) * RecordBytes
+                              + 2 * charCount + 4;
+    if (orderAt % 4 != 0) {
+        texts.append(QString());
+        charCount += 1;
+    }
     out.u32(static_cast<quint32>(texts.size()));
     out.u32(static_cast<quint32>(charCount));
     out.u32(static_cast<quint32>(count));

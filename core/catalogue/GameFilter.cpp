@@ -227,18 +227,18 @@ const std::vector<int> &Index::ranks(int column) const
     const int n = m_count;
     std::vector<int> order;
     if (column == 0) {
-        order = titleOrder();
+        order.assign(titleOrder().begin(), titleOrder().end());
     } else if (column == 1) {
         // Sorted from title order, so that the games of one year (or one
         // maker) keep their titles' order, not the emulator's short names'.
-        order = titleOrder();
+        order.assign(titleOrder().begin(), titleOrder().end());
         std::vector<int> years(size_t(n) + 1);
         for (int entry = 1; entry <= n; ++entry)
             years[size_t(entry)] = yearKey(m_table->year(entry));
         std::stable_sort(order.begin(), order.end(),
                          [&](int a, int b) { return years[size_t(a)] < years[size_t(b)]; });
     } else {
-        order = titleOrder();
+        order.assign(titleOrder().begin(), titleOrder().end());
         std::vector<QString> keys(size_t(n) + 1);
         for (int entry = 1; entry <= n; ++entry)
             keys[size_t(entry)] = folded(m_table->maker(entry));
@@ -251,10 +251,10 @@ const std::vector<int> &Index::ranks(int column) const
     return ranks;
 }
 
-const std::vector<int> &Index::titleOrder() const
+std::span<const int> Index::titleOrder() const
 {
     // Today's emulator's catalogue comes with its order, worked out when it was stored.
-    const std::vector<int> &stored = m_table->storedTitleOrder();
+    const std::span<const int> stored = m_table->storedTitleOrder().entries();
     if (stored.size() == size_t(m_count))
         return stored;
     if (m_titleOrder.empty() && m_count > 0)

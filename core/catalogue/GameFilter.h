@@ -88,7 +88,7 @@ public:
     // to case or to punctuation before their first letter or digit.
     const std::vector<int> &ranks(int column) const;
     // The entries in title order.
-    const std::vector<int> &titleOrder() const;
+    std::span<const int> titleOrder() const;
 
     // How well the entry answers the search (SearchRank::NoMatch: not at all).
     SearchRank::Level matchLevel(int entry, const SearchRank::Query &query) const;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/catalogue/MachineTable.h"
+#include "core/catalogue/StoredOrder.h"
 
 #include <QString>
 
@@ -121,8 +122,8 @@ public:
 
     // Today's emulator's entries in title order, as the store kept them
     // (empty when not known): a load need not sort 40,000 titles again.
-    const std::vector<int> &storedTitleOrder() const { return m_titleOrder; }
-    void setStoredTitleOrder(std::vector<int> order) { m_titleOrder = std::move(order); }
+    const StoredOrder &storedTitleOrder() const { return m_titleOrder; }
+    void setStoredTitleOrder(StoredOrder order) { m_titleOrder = std::move(order); }
 
 private:
     // The machine behind an entry, or -1 for an old list's record.
@@ -130,6 +131,6 @@ private:
 
     std::vector<GameRecord> m_records;
     MachineTable m_machines;
-    std::vector<int> m_titleOrder;
+    StoredOrder m_titleOrder;
     bool m_current = false;
 };

@@ -99,14 +99,13 @@ void GameListProxy::sort(int column, Qt::SortOrder order)
 
 void GameListProxy::build()
 {
-    m_rows.clear();
+    m_rows = {}; // nothing kept for a list served from its stored order
     m_cameAlong.clear();
     m_shown.clear();
     m_passThrough = !isFiltering() && m_sortColumn < 0 && !m_session.hasCurrentCatalogue();
     if (m_passThrough)
         return;
     const int count = std::min(m_source->rowCount(), m_session.games().count());
-    m_rows.reserve(size_t(count));
     // Whether anything but the search hides rows.
     const bool filtered = m_options.availableOnly || m_options.favouritesOnly || m_options.foldersOn()
                           || machineFiltersOn();
@@ -121,18 +120,20 @@ void GameListProxy::build()
         }
         for (const int entry : gameIndex().ranked(m_query, entries, &m_cameAlong))
             m_rows.push_back(entry - 1);
-    } else if (m_sortColumn < 0 && m_session.hasCurrentCatalogue()) {
-        for (const int entry : gameIndex().titleOrder()) {
+    } else {
+        const bool byTitle = m_sortColumn < 0 && m_session.hasCurrentCatalogue();
+        const StoredOrder &stored = m_session.games().storedTitleOrder();
+        if (byTitle && !filtered && !m_grouped && stored.size() == size_t(count) && count == m_source->rowCount())
+            return m_shown.arrangeInOrder(stored, count);
+        const std::span<const int> order = byTitle ? gameIndex().titleOrder() : std::span<const int>();
+        m_rows.reserve(size_t(count));
+        for (int i = 0; i < (byTitle ? int(order.size()) : count); ++i) {
+            const int entry = byTitle ? order[size_t(i)] : i + 1;
             if (entry <= count && (!filtered || passesFilters(entry)))
                 m_rows.push_back(entry - 1);
         }
-    } else {
-        for (int entry = 1; entry <= count; ++entry) {
-            if (!filtered || passesFilters(entry))
-                m_rows.push_back(entry - 1);
-        }
     }
-    // Without a column: ranked, in title order, or the old lists in the emulator's own order.
+    // Without a column: ranked, in title order (today's emulator's), or the old lists in the emulator's own.
     if (m_sortColumn >= 0 && m_sortOrder == Qt::AscendingOrder)
         std::stable_sort(m_rows.begin(), m_rows.end(), [this](int a, int b) { return lessThan(a, b); });
     else if (m_sortColumn >= 0)

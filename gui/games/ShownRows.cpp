@@ -6,11 +6,14 @@
 
 void ShownRows::clear()
 {
-    m_top.clear();
+    m_top = {};
+    m_order = {};
+    m_inOrder = false;
+    m_tableRows = 0;
     m_starts.clear();
     m_clones.clear();
     m_dimmed.clear();
-    m_placeRows.clear();
+    m_placeRows = {};
     m_placeFamilies.clear();
     m_shown = 0;
     m_first = -1;
@@ -80,6 +83,16 @@ void ShownRows::arrange(std::vector<int> &rows, const GameFilter::Index *familie
     }
 }
 
+void ShownRows::arrangeInOrder(StoredOrder order, int tableRows)
+{
+    clear();
+    m_order = std::move(order);
+    m_inOrder = true;
+    m_tableRows = tableRows;
+    m_shown = int(m_order.size());
+    m_first = m_order.size() > 0 ? m_order.entries().front() - 1 : -1;
+}
+
 int ShownRows::childCount(int family) const
 {
     if (family < 0 || size_t(family) + 1 >= m_starts.size())
@@ -89,6 +102,8 @@ int ShownRows::childCount(int family) const
 
 int ShownRows::tableRow(int row, int family) const
 {
+    if (family < 0 && m_inOrder)
+        return row >= 0 && size_t(row) < m_order.size() ? m_order.entries()[size_t(row)] - 1 : -1;
     if (family < 0)
         return row >= 0 && size_t(row) < m_top.size() ? m_top[size_t(row)] : -1;
     if (row < 0 || row >= childCount(family))
@@ -98,6 +113,14 @@ int ShownRows::tableRow(int row, int family) const
 
 ShownRows::Place ShownRows::placeOf(int tableRow) const
 {
+    if (m_inOrder && m_placeRows.empty()) {
+        m_placeRows.assign(size_t(m_tableRows), -1);
+        const std::span<const int> entries = m_order.entries();
+        for (size_t row = 0; row < entries.size(); ++row) {
+            if (entries[row] >= 1 && entries[row] <= m_tableRows)
+                m_placeRows[size_t(entries[row] - 1)] = int(row);
+        }
+    }
     if (tableRow < 0 || size_t(tableRow) >= m_placeRows.size())
         return {};
     return {m_placeRows[size_t(tableRow)],

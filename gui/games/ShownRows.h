@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/catalogue/StoredOrder.h"
+
 #include <vector>
 
 namespace GameFilter {
@@ -27,9 +29,13 @@ public:
     // brings them), still heads its family, dimmed, for its clones' sake.
     void arrange(std::vector<int> &rows, const GameFilter::Index *families, const std::vector<int> &cameAlong,
                  int tableRows);
+    // Every table row, flat, in this stored order of entries (table row + 1):
+    // served from the order itself, and where a row is shown is only worked
+    // out when first asked. A whole list in title order costs nothing more.
+    void arrangeInOrder(StoredOrder order, int tableRows);
 
     // The rows at the top, and how many games are shown in all.
-    int count() const { return int(m_top.size()); }
+    int count() const { return m_inOrder ? int(m_order.size()) : int(m_top.size()); }
     int shownCount() const { return m_shown; }
     // The first table row of the flat list, the best match of a search; -1 for none.
     int firstRow() const { return m_first; }
@@ -42,6 +48,9 @@ public:
 
 private:
     std::vector<int> m_top;
+    StoredOrder m_order; // the rows at the top instead, while m_inOrder
+    bool m_inOrder = false;
+    int m_tableRows = 0;
     // Each family's clones, from m_starts[family] up to m_starts[family + 1];
     // empty while the list is flat.
     std::vector<int> m_starts;
@@ -49,7 +58,7 @@ private:
     std::vector<bool> m_dimmed;
     // By table row: its row, and (grouped only) its family's row; two arrays,
     // so that the flat list keeps one int per game.
-    std::vector<int> m_placeRows;
+    mutable std::vector<int> m_placeRows;
     std::vector<int> m_placeFamilies;
     std::vector<int> m_familyRows; // by family entry, while grouping
     int m_shown = 0;

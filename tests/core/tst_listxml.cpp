@@ -267,10 +267,20 @@ private slots:
         QCOMPARE(back.paths, catalogue.paths);
         // The title order comes stored, as the list would sort it: Neo-Geo,
         // Pac-Man, Pong, Puck Man.
-        QCOMPARE(loaded.catalogue->titleOrder, (std::vector<int>{1, 3, 4, 2}));
+        const std::span<const int> order = loaded.catalogue->titleOrder.entries();
+        QCOMPARE(std::vector<int>(order.begin(), order.end()), (std::vector<int>{1, 3, 4, 2}));
+        QVERIFY(loaded.catalogue->titleOrder.isInPlace());
+        // Off a 4-byte boundary it is copied, to the same entries.
+        QByteArray shifted(2, '\0');
+        for (const int entry : order)
+            shifted.append(reinterpret_cast<const char *>(&entry), 4);
+        const StoredOrder copied(nullptr, shifted.constData() + 2, order.size());
+        QVERIFY(!copied.isInPlace());
+        QVERIFY(std::ranges::equal(copied.entries(), order));
         GameTable table(loaded.catalogue->machines);
         table.setStoredTitleOrder(loaded.catalogue->titleOrder);
-        QCOMPARE(GameFilter::Index(table).titleOrder(), loaded.catalogue->titleOrder);
+        const std::span<const int> served = GameFilter::Index(table).titleOrder();
+        QVERIFY(std::equal(served.begin(), served.end(), order.begin(), order.end()));
         // A machine twice in it is a damaged store, not a list with a row missing.
         QByteArray bytes = CatalogueStore::serialize(catalogue);
         qToLittleEndian<quint32>(1, bytes.data() + bytes.size() - 4);

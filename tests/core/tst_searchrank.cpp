@@ -88,7 +88,7 @@ GameTable oldTable(const QList<Machine> &machines)
     return table;
 }
 
-QStringList names(const GameTable &table, const std::vector<int> &entries)
+QStringList names(const GameTable &table, std::span<const int> entries)
 {
     QStringList shown;
     for (const int entry : entries)
