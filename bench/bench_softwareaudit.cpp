@@ -32,10 +32,10 @@ void BM_ReadNeeds(benchmark::State &state)
             state.SkipWithError(qPrintable(read.problem));
             return;
         }
-        software = read.needs->machines().size();
+        software = size_t(read.needs->count());
         roms = 0;
-        for (const MachineNeeds &one : read.needs->machines())
-            roms += one.roms.size() + one.disks.size();
+        for (int index = 0; index < read.needs->count(); ++index)
+            roms += size_t(read.needs->outline(index).fileCount);
     }
     state.counters["software"] = double(software);
     state.counters["files"] = double(roms);
@@ -54,9 +54,8 @@ void fill(Shelf &one, bool filled)
 {
     QDir().mkpath(one.roms.path() + u'/' + one.list);
     one.needs = *SoftwareAudit::readNeedsFile(hashFolder + u'/' + one.list + ".xml").needs;
-    for (const MachineNeeds &software : one.needs.machines()) {
-        if (!filled)
-            break;
+    for (int index = 0; filled && index < one.needs.count(); ++index) {
+        const MachineNeeds &software = *one.needs.at(index);
         Members members;
         for (const RomNeed &rom : software.roms)
             members.append({rom.name, QByteArray(16, '\0')});
@@ -78,7 +77,7 @@ void audit(benchmark::State &state, bool filled, bool keepCache)
             SoftwareAudit::audit(one.needs, one.list, {one.roms.path()}, keepCache ? kept : fresh);
         notFound = int(std::count(verdicts.bySoftware.cbegin(), verdicts.bySoftware.cend(), SetVerdict::Summary::NotFound));
     }
-    state.counters["software"] = double(one.needs.machines().size());
+    state.counters["software"] = double(one.needs.count());
     state.counters["not_found"] = notFound;
     state.SetLabel(one.list.toStdString());
 }

@@ -24,8 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     const RomNeedsStore::Read read = RomNeedsStore::parse(file, std::nullopt);
     if (read.needs) {
-        for (const MachineNeeds &machine : read.needs->machines()) {
-            if (!read.needs->find(machine.name))
+        for (int index = 0; index < read.needs->count(); ++index) {
+            // Reading its files later cannot fail, nor read past the end.
+            const MachineNeeds *machine = read.needs->find(read.needs->outline(index).name);
+            if (!machine || int(machine->roms.size() + machine->disks.size()) != machine->fileCount)
                 __builtin_trap();
         }
     } else if (read.problem.isEmpty()) {

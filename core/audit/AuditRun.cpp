@@ -47,7 +47,8 @@ Result run(const Setup &setup, const QStringList &patterns, const std::atomic<bo
                             QRegularExpression::CaseInsensitiveOption);
     std::vector<bool> used(wanted.size(), false);
     std::vector<const MachineNeeds *> machines, devices;
-    for (const MachineNeeds &machine : needs.needs->machines()) {
+    for (int index = 0; index < needs.needs->count(); ++index) {
+        const MachineNeeds &machine = needs.needs->outline(index);
         bool take = wanted.empty();
         for (size_t i = 0; i < wanted.size(); ++i) {
             if (wanted[i].match(machine.name).hasMatch()) {
@@ -55,7 +56,7 @@ Result run(const Setup &setup, const QStringList &patterns, const std::atomic<bo
                 used[i] = true;
             }
         }
-        if (take && needs.needs->find(machine.name) == &machine)
+        if (take && needs.needs->indexOf(machine.name) == index)
             (machine.isDevice ? devices : machines).push_back(&machine);
     }
     for (size_t i = 0; i < wanted.size(); ++i) {

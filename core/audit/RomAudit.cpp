@@ -2,6 +2,7 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -70,9 +71,10 @@ QStringList RomAudit::searchPath(const MachineNeeds &machine) const
         if (sets.contains(at->romOf))
             break;
         sets.append(at->romOf);
-        at = m_needs.find(at->romOf);
-        if (!at)
+        const int next = m_needs.indexOf(at->romOf);
+        if (next < 0)
             break;
+        at = &m_needs.outline(next);
     }
     return sets;
 }
@@ -89,7 +91,7 @@ RomAudit::Shelves RomAudit::shelvesOf(const QStringList &sets)
 const RomAudit::Shelves &RomAudit::deviceShelves(int index, const MachineNeeds &device)
 {
     if (m_deviceShelves.empty())
-        m_deviceShelves.resize(m_needs.machines().size());
+        m_deviceShelves.resize(size_t(m_needs.count()));
     std::optional<Shelves> &kept = m_deviceShelves[size_t(index)];
     if (!kept)
         kept = shelvesOf(searchPath(device));
@@ -206,15 +208,69 @@ QStringList RomAudit::missingSamples(const MachineNeeds &machine)
     return missing;
 }
 
-SetVerdict RomAudit::audit(const MachineNeeds &machine)
+bool RomAudit::settledUnread(const MachineNeeds &outline, const Shelves &shelves, SetVerdict &verdict)
+{
+    const auto bare = [](const Shelves &sets) {
+        return std::all_of(sets.begin(), sets.end(), [](const auto *places) { return places->empty(); });
+    };
+    // Samples are told of file by file.
+    if (outline.hasSamples || !bare(shelves))
+        return false;
+    int files = outline.fileCount, required = outline.requiredCount;
+    QStringList devices;
+    for (size_t i = 0; !outline.isDevice && i < outline.deviceIndices.size(); ++i) {
+        const int index = outline.deviceIndices[i];
+        const MachineNeeds *device = index >= 0 ? &m_needs.outline(index) : nullptr;
+        if (!device || device == &outline || device->fileCount == 0)
+            continue;
+        if (!bare(deviceShelves(index, *device)))
+            return false;
+        files += device->fileCount;
+        required += device->requiredCount;
+        if (!devices.contains(device->name))
+            devices.append(device->name);
+    }
+    // Only files without a good dump, or optional ones: best available, told file by file.
+    if (files > 0 && required == 0)
+        return false;
+    for (const QString &device : std::as_const(devices)) {
+        if (!verdict.neededSets.contains(device))
+            verdict.neededSets.append(device);
+    }
+    verdict.summary = files == 0 ? SetVerdict::Summary::NeedsNothing : SetVerdict::Summary::NotFound;
+    return true;
+}
+
+SetVerdict RomAudit::audit(const MachineNeeds &outline)
 {
     SetVerdict verdict;
-    verdict.name = machine.name;
+    verdict.name = outline.name;
     // The emulator names the parent, or for a machine on a BIOS, the BIOS.
-    verdict.parent = machine.cloneOf.isEmpty() && !machine.isDevice ? machine.romOf : machine.cloneOf;
-    verdict.isDevice = machine.isDevice;
-    verdict.searched = searchPath(machine);
+    verdict.parent = outline.cloneOf.isEmpty() && !outline.isDevice ? outline.romOf : outline.cloneOf;
+    verdict.isDevice = outline.isDevice;
+    verdict.searched = searchPath(outline);
     verdict.neededSets = verdict.searched.mid(1);
+    const Shelves shelves = shelvesOf(verdict.searched);
+    // Most sets of the list are in no collection: nothing of them is read.
+    if (settledUnread(outline, shelves, verdict))
+        return verdict;
+    const MachineNeeds &machine = m_needs.full(outline);
+    judgeFiles(machine, shelves, verdict);
+    // Only the files that are not good are ever told of.
+    std::vector<FileVerdict> told;
+    for (FileVerdict &file : verdict.files) {
+        if (file.status != Status::Good)
+            told.push_back(std::move(file));
+    }
+    verdict.files = std::move(told);
+    // A device's files serve many machines; another machine's are read again when asked for.
+    if (!machine.isDevice)
+        m_needs.release(machine);
+    return verdict;
+}
+
+void RomAudit::judgeFiles(const MachineNeeds &machine, const Shelves &shelves, SetVerdict &verdict)
+{
     // Files shared with the parent or BIOS (merged), or of a device. A file of
     // its own that is found, right or wrong, makes the set there, unless what
     // was found is one of its parent's or BIOS's files (a file of the same
@@ -228,6 +284,8 @@ SetVerdict RomAudit::audit(const MachineNeeds &machine)
                 if (const MachineNeeds *parent = m_needs.find(set)) {
                     for (const RomNeed &rom : parent->roms)
                         parentFiles->insert({rom.crc, rom.size});
+                    if (!parent->isDevice)
+                        m_needs.release(*parent);
                 }
             }
         }
@@ -250,7 +308,6 @@ SetVerdict RomAudit::audit(const MachineNeeds &machine)
         else if (shared == Shared::Device && right)
             ++deviceFound;
     };
-    const Shelves shelves = shelvesOf(verdict.searched);
     verdict.files.reserve(machine.roms.size() + machine.disks.size());
     for (const RomNeed &rom : machine.roms) {
         verdict.files.push_back(auditRom(shelves, rom, verdict.problems));
@@ -269,9 +326,11 @@ SetVerdict RomAudit::audit(const MachineNeeds &machine)
     const size_t deviceCount = machine.isDevice ? 0 : machine.deviceIndices.size();
     for (size_t i = 0; i < deviceCount; ++i) {
         const QString &name = machine.deviceRefs[qsizetype(i)];
-        const MachineNeeds *device = m_needs.at(machine.deviceIndices[i]);
-        if (!device || device == &machine || (device->roms.empty() && device->disks.empty()))
+        const int index = machine.deviceIndices[i];
+        const MachineNeeds *device = index >= 0 ? &m_needs.outline(index) : nullptr;
+        if (!device || device == &machine || device->fileCount == 0)
             continue;
+        device = &m_needs.full(*device);
         if (!verdict.neededSets.contains(name))
             verdict.neededSets.append(name);
         Shelves sets = deviceShelves(machine.deviceIndices[i], *device);
@@ -285,7 +344,7 @@ SetVerdict RomAudit::audit(const MachineNeeds &machine)
     verdict.missingSamples = missingSamples(machine);
     if (verdict.files.empty()) {
         verdict.summary = SetVerdict::Summary::NeedsNothing;
-        return verdict;
+        return;
     }
     // Nothing of its own found, when it has files of its own, or needs its
     // parent's and none is there, or nothing at all is there: the set is not
@@ -293,7 +352,7 @@ SetVerdict RomAudit::audit(const MachineNeeds &machine)
     if (ownFound == 0 && required > 0
         && (ownRequired > 0 || (parentRequired > 0 && parentFound == 0) || parentFound + deviceFound == 0)) {
         verdict.summary = SetVerdict::Summary::NotFound;
-        return verdict;
+        return;
     }
     verdict.summary = SetVerdict::Summary::Good;
     for (const FileVerdict &file : verdict.files) {
@@ -309,5 +368,4 @@ SetVerdict RomAudit::audit(const MachineNeeds &machine)
         default: verdict.summary = SetVerdict::Summary::Bad; break;
         }
     }
-    return verdict;
 }

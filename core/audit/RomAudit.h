@@ -42,7 +42,7 @@ struct SetVerdict {
     QString parent; // its cloneof, shown in brackets
     bool isDevice = false;
     Summary summary = Summary::NeedsNothing;
-    std::vector<FileVerdict> files; // every file, in the emulator's order
+    std::vector<FileVerdict> files; // every file that is not good, in the emulator's order
     QStringList searched;       // the sets looked in for its own files, in order
     QStringList neededSets;     // the BIOS and device sets it needs files of
     QStringList problems;       // places that could not be read, a sentence each
@@ -61,12 +61,19 @@ class RomAudit
 public:
     RomAudit(const RomNeeds &needs, SetShelf &roms, SetShelf *samples = nullptr);
 
-    SetVerdict audit(const MachineNeeds &machine);
+    // The machine's outline, as RomNeeds gives it: its files are read only
+    // when some place of its sets is on the shelf.
+    SetVerdict audit(const MachineNeeds &outline);
 
 private:
     // The places of each set of a search path, looked up once for all its files.
     using Shelves = std::vector<const std::vector<SetShelf::Place> *>;
     QStringList searchPath(const MachineNeeds &machine) const;
+    // The verdict of a set none of whose places (nor its devices') is on the
+    // shelf, from its outline alone; false when its files must be looked at.
+    bool settledUnread(const MachineNeeds &outline, const Shelves &shelves, SetVerdict &verdict);
+    // Each file's verdict and the set's, its files read.
+    void judgeFiles(const MachineNeeds &machine, const Shelves &shelves, SetVerdict &verdict);
     Shelves shelvesOf(const QStringList &sets);
     // A device's own search path, the same for every machine that has it.
     const Shelves &deviceShelves(int index, const MachineNeeds &device);
@@ -77,5 +84,5 @@ private:
     const RomNeeds &m_needs;
     SetShelf &m_roms;
     SetShelf *m_samples;
-    std::vector<std::optional<Shelves>> m_deviceShelves; // by place in the needs' machines()
+    std::vector<std::optional<Shelves>> m_deviceShelves; // by place in the needs
 };

@@ -5,6 +5,7 @@
 
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -216,21 +217,24 @@ QByteArray RomNeedsCollector::take()
     return bytes;
 }
 
-std::optional<RomNeeds> RomNeeds::decode(QByteArrayView body, QString *problem)
+std::optional<RomNeeds> RomNeeds::decode(QByteArray body, qsizetype from, QString *problem)
 {
     RomNeeds needs;
+    needs.m_body = std::move(body);
+    const QByteArrayView bytes(needs.m_body);
     // The emulator's list takes some 700 bytes a machine: growing is then rare.
-    needs.m_machines.reserve(size_t(body.size() / 700 + 16));
+    needs.m_machines.reserve(size_t(bytes.size() / 700 + 16));
     needs.m_index.reserve(qsizetype(needs.m_machines.capacity()));
     // The same by the name's bytes in the body: a cheaper key for the many device references.
     std::unordered_map<std::string_view, int> byName;
     byName.reserve(needs.m_machines.capacity());
-    Cursor in{body};
+    Cursor in{bytes, std::clamp<qsizetype>(from, 0, bytes.size())};
     auto fail = [&](const char *why) {
-        *problem = QStringLiteral("the stored ROM needs are damaged (%1 at byte %2)").arg(QLatin1String(why)).arg(in.at);
+        *problem = QStringLiteral("the stored ROM needs are damaged (%1 at byte %2)").arg(QLatin1String(why)).arg(in.at - from);
         return std::nullopt;
     };
-    while (in.at < body.size()) {
+    // Every entry is walked here, so that reading a machine's files later cannot fail.
+    while (in.at < bytes.size()) {
         if (in.byte() != 'M')
             return fail("no machine");
         MachineNeeds m;
@@ -242,35 +246,19 @@ std::optional<RomNeeds> RomNeeds::decode(QByteArrayView body, QString *problem)
         m.cloneOf = in.text();
         m.romOf = in.text();
         m.sampleOf = in.text();
+        m.filesAt = in.at;
         for (bool open = true; open && in.ok;) {
-            switch (in.byte()) {
-            case 'R': {
-                RomNeed rom;
-                rom.flags = in.byte();
-                rom.name = in.text();
-                rom.merge = in.text();
-                rom.bios = in.text();
-                rom.size = in.i64();
-                rom.crc = in.has(4) ? qFromBigEndian<quint32>(body.data() + in.at) : 0;
-                in.at += in.ok ? 4 : 0;
-                if (rom.flags & RomNeed::HasSha1)
-                    rom.sha1 = in.raw(20);
-                if (rom.size < 0 || rom.size > (qint64(1) << 40))
+            const char kind = char(in.byte());
+            const quint8 fileFlags = kind == 'R' || kind == 'D' ? in.byte() : 0;
+            switch (kind) {
+            case 'R':
+                in.view(), in.view(), in.view();
+                if (const qint64 size = in.i64(); size < 0 || size > (qint64(1) << 40))
                     return fail("a ROM's size");
-                m.roms.push_back(std::move(rom));
+                in.at += in.has(4) ? 4 : 0;
                 break;
-            }
-            case 'D': {
-                DiskNeed disk;
-                disk.flags = in.byte() & quint8(~RomNeed::HasCrc);
-                disk.name = in.text();
-                disk.merge = in.text();
-                if (disk.flags & RomNeed::HasSha1)
-                    disk.sha1 = in.raw(20);
-                m.disks.push_back(std::move(disk));
-                break;
-            }
-            case 'S': m.samples.append(in.text()); break;
+            case 'D': in.view(), in.view(); break;
+            case 'S': in.view(), m.hasSamples = true; break;
             case 'V':
                 // Where its name is, until every machine's name is known.
                 m.deviceIndices.push_back(int(in.at));
@@ -278,6 +266,12 @@ std::optional<RomNeeds> RomNeeds::decode(QByteArrayView body, QString *problem)
                 break;
             case 'E': open = false; break;
             default: return fail("an unknown entry");
+            }
+            if (kind == 'R' || kind == 'D') {
+                if (fileFlags & RomNeed::HasSha1)
+                    in.at += in.has(20) ? 20 : 0;
+                ++m.fileCount;
+                m.requiredCount += !(fileFlags & (RomNeed::NoDump | RomNeed::Optional));
             }
         }
         if (!in.ok)
@@ -291,33 +285,82 @@ std::optional<RomNeeds> RomNeeds::decode(QByteArrayView body, QString *problem)
         }
         needs.m_machines.push_back(std::move(m));
     }
-    needs.resolveDevices(body, byName);
+    needs.resolveDevices(byName);
     return needs;
 }
 
-void RomNeeds::resolveDevices(QByteArrayView body, const std::unordered_map<std::string_view, int> &byName)
+void RomNeeds::resolveDevices(const std::unordered_map<std::string_view, int> &byName)
 {
     for (MachineNeeds &machine : m_machines) {
-        machine.deviceRefs.reserve(qsizetype(machine.deviceIndices.size()));
         for (int &index : machine.deviceIndices) {
-            Cursor in{body, index};
+            Cursor in{QByteArrayView(m_body), index};
             const QByteArrayView name = in.view(); // read once already: whole
             const auto known = byName.find(std::string_view(name.data(), size_t(name.size())));
-            index = known == byName.end() ? -1 : known->second;
-            if (index < 0) {
-                // Bytes that are no valid UTF-8 can still name a machine as text.
-                const QString text = QString::fromUtf8(name);
-                index = m_index.value(text, -1);
-                machine.deviceRefs.append(index < 0 ? text : m_machines[size_t(index)].name);
-            } else {
-                machine.deviceRefs.append(m_machines[size_t(index)].name); // shared, not copied
-            }
+            // Bytes that are no valid UTF-8 can still name a machine as text.
+            index = known != byName.end() ? known->second : m_index.value(QString::fromUtf8(name), -1);
         }
     }
 }
 
-const MachineNeeds *RomNeeds::find(const QString &name) const
+void RomNeeds::release(const MachineNeeds &machine) const
 {
-    const auto found = m_index.constFind(name);
-    return found == m_index.constEnd() ? nullptr : &m_machines[size_t(*found)];
+    if (&machine < m_machines.data() || &machine >= m_machines.data() + m_machines.size())
+        return;
+    MachineNeeds &m = m_machines[size_t(&machine - m_machines.data())];
+    m.filesRead = false;
+    m.roms = {};
+    m.disks = {};
+    m.samples = {};
+    m.deviceRefs = {};
+}
+
+const MachineNeeds &RomNeeds::full(const MachineNeeds &outline) const
+{
+    // Only this object's own outlines have files to read here.
+    if (&outline < m_machines.data() || &outline >= m_machines.data() + m_machines.size() || outline.filesRead)
+        return outline;
+    MachineNeeds &m = m_machines[size_t(&outline - m_machines.data())];
+    m.filesRead = true;
+    m.roms.reserve(size_t(m.fileCount));
+    m.deviceRefs.reserve(qsizetype(m.deviceIndices.size()));
+    Cursor in{QByteArrayView(m_body), m.filesAt};
+    size_t device = 0;
+    // decode() walked these very entries: they are whole.
+    for (bool open = true; open && in.ok;) {
+        switch (in.byte()) {
+        case 'R': {
+            RomNeed rom;
+            rom.flags = in.byte();
+            rom.name = in.text();
+            rom.merge = in.text();
+            rom.bios = in.text();
+            rom.size = in.i64();
+            rom.crc = in.has(4) ? qFromBigEndian<quint32>(m_body.constData() + in.at) : 0;
+            in.at += in.ok ? 4 : 0;
+            if (rom.flags & RomNeed::HasSha1)
+                rom.sha1 = in.raw(20);
+            m.roms.push_back(std::move(rom));
+            break;
+        }
+        case 'D': {
+            DiskNeed disk;
+            disk.flags = in.byte() & quint8(~RomNeed::HasCrc);
+            disk.name = in.text();
+            disk.merge = in.text();
+            if (disk.flags & RomNeed::HasSha1)
+                disk.sha1 = in.raw(20);
+            m.disks.push_back(std::move(disk));
+            break;
+        }
+        case 'S': m.samples.append(in.text()); break;
+        case 'V': {
+            const QString name = in.text();
+            const int index = device < m.deviceIndices.size() ? m.deviceIndices[device++] : -1;
+            m.deviceRefs.append(index < 0 ? name : m_machines[size_t(index)].name); // shared, not copied
+            break;
+        }
+        default: open = false; break;
+        }
+    }
+    return m;
 }

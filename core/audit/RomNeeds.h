@@ -43,34 +43,58 @@ struct MachineNeeds {
     QString sampleOf;
     bool isDevice = false;
     bool isBios = false;
+    // What is known of its files before they are read.
+    int fileCount = 0;     // ROMs and disks
+    int requiredCount = 0; // of them, those with a good dump that are not optional
+    bool hasSamples = false;
+    // Each device_ref, once for every instance in the machine's order, as
+    // its place in the needs (-1 for none): resolved once at decode, as
+    // every device is asked for by many machines.
+    std::vector<int> deviceIndices;
+
+    // Its files, read from the body when first asked for (RomNeeds::find,
+    // at, full); empty until then.
+    bool filesRead = false;
     std::vector<RomNeed> roms;
     std::vector<DiskNeed> disks;
     QStringList samples;
-    QStringList deviceRefs; // once for every instance, in the machine's order
-    // Each of deviceRefs as its place in RomNeeds::machines(), -1 for none:
-    // resolved once at decode, as every device is asked for by many machines.
-    std::vector<int> deviceIndices;
+    QStringList deviceRefs; // the names of deviceIndices
+    qsizetype filesAt = 0;  // where its entries begin in the body
 };
 
+// The needs of every machine. Decoding only outlines each machine (its names,
+// devices and how many files it has), checking the whole body; a machine's
+// files are read when first asked for, so an audit of a shelf that holds few
+// of the sets reads few of them. Not to be shared between threads.
 class RomNeeds
 {
 public:
-    // The body as RomNeedsCollector wrote it; nothing on any fault, with why.
-    static std::optional<RomNeeds> decode(QByteArrayView body, QString *problem);
+    // The body as RomNeedsCollector wrote it, from this byte on; nothing on
+    // any fault, with why.
+    static std::optional<RomNeeds> decode(QByteArray body, qsizetype from, QString *problem);
 
-    const std::vector<MachineNeeds> &machines() const { return m_machines; }
-    // The machine or device of this name, or null.
-    const MachineNeeds *find(const QString &name) const;
-    // The machine at this place in machines(), or null.
+    int count() const { return int(m_machines.size()); }
+    // A machine's outline: its files may not have been read.
+    const MachineNeeds &outline(int index) const { return m_machines[size_t(index)]; }
+    // The place of the first machine or device of this name, or -1.
+    int indexOf(const QString &name) const { return m_index.value(name, -1); }
+    // The machine or device of this name (or at this place), files read; or null.
+    const MachineNeeds *find(const QString &name) const { return at(indexOf(name)); }
     const MachineNeeds *at(int index) const
     {
-        return index >= 0 && size_t(index) < m_machines.size() ? &m_machines[size_t(index)] : nullptr;
+        return index >= 0 && size_t(index) < m_machines.size() ? &full(m_machines[size_t(index)]) : nullptr;
     }
+    // This machine's outline (one of this object's own) with its files read.
+    const MachineNeeds &full(const MachineNeeds &outline) const;
+    // Its files are no longer needed (they are read again when asked for).
+    void release(const MachineNeeds &machine) const;
 
 private:
-    void resolveDevices(QByteArrayView body, const std::unordered_map<std::string_view, int> &byName);
+    void resolveDevices(const std::unordered_map<std::string_view, int> &byName);
 
-    std::vector<MachineNeeds> m_machines;
+    QByteArray m_body;
+    // Filled in place as machines' files are read.
+    mutable std::vector<MachineNeeds> m_machines;
     QHash<QString, int> m_index;
 };
 
@@ -118,6 +142,6 @@ struct Read {
 // another emulator.
 Read load(const QString &program, CatalogueStore::ProgramStamp stamp);
 // The same for a file's bytes (tests and fuzzing).
-Read parse(QByteArrayView file, std::optional<CatalogueStore::ProgramStamp> stamp);
+Read parse(const QByteArray &file, std::optional<CatalogueStore::ProgramStamp> stamp);
 
 } // namespace RomNeedsStore

@@ -47,7 +47,7 @@ QString save(const QString &program, CatalogueStore::ProgramStamp stamp, int mac
     return SafeFile::replace(pathFor(program), file, 0600);
 }
 
-Read parse(QByteArrayView file, std::optional<CatalogueStore::ProgramStamp> stamp)
+Read parse(const QByteArray &file, std::optional<CatalogueStore::ProgramStamp> stamp)
 {
     Read result;
     if (file.size() < HeaderBytes || std::memcmp(file.data(), Magic, sizeof Magic) != 0
@@ -64,8 +64,8 @@ Read parse(QByteArrayView file, std::optional<CatalogueStore::ProgramStamp> stam
         return result;
     }
     const quint32 count = qFromLittleEndian<quint32>(file.data() + 28);
-    result.needs = RomNeeds::decode(file.sliced(HeaderBytes), &result.problem);
-    if (result.needs && result.needs->machines().size() != count) {
+    result.needs = RomNeeds::decode(file, HeaderBytes, &result.problem);
+    if (result.needs && quint32(result.needs->count()) != count) {
         result.needs.reset();
         result.problem = QStringLiteral("the stored ROM needs are cut short; Update Game List writes them again");
     }

@@ -110,8 +110,7 @@ Needs readNeeds(QByteArrayView xml)
     XML_ParserFree(expat);
     if (!ok)
         return result;
-    const QByteArray body = parser.collector.take();
-    result.needs = RomNeeds::decode(QByteArrayView(body).sliced(RomNeedsCollector::HeaderRoom), &result.problem);
+    result.needs = RomNeeds::decode(parser.collector.take(), RomNeedsCollector::HeaderRoom, &result.problem);
     return result;
 }
 
@@ -137,14 +136,15 @@ Verdicts audit(const RomNeeds &needs, const QString &list, const QStringList &ro
     verdicts.problems = shelf.problems();
     QSet<QString> told(verdicts.problems.cbegin(), verdicts.problems.cend());
     RomAudit rules(needs, shelf);
-    verdicts.bySoftware.reserve(qsizetype(needs.machines().size()));
-    for (const MachineNeeds &software : needs.machines()) {
+    verdicts.bySoftware.reserve(needs.count());
+    for (int index = 0; index < needs.count(); ++index) {
+        const MachineNeeds &software = needs.outline(index);
         if (cancelled && cancelled()) {
             verdicts.cancelled = true;
             return verdicts;
         }
         // A name given twice is the first one's, as in the emulator.
-        if (needs.find(software.name) != &software)
+        if (needs.indexOf(software.name) != index)
             continue;
         SetVerdict verdict = rules.audit(software);
         verdicts.bySoftware.insert(software.name, verdict.summary);

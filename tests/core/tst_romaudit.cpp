@@ -65,7 +65,7 @@ RomNeeds readNeeds()
     if (!reader.finish())
         qFatal("%s", qPrintable(reader.error()));
     QString problem;
-    std::optional<RomNeeds> needs = RomNeeds::decode(reader.romNeeds().take().sliced(RomNeedsCollector::HeaderRoom), &problem);
+    std::optional<RomNeeds> needs = RomNeeds::decode(reader.romNeeds().take(), RomNeedsCollector::HeaderRoom, &problem);
     if (!needs)
         qFatal("%s", qPrintable(problem));
     return std::move(*needs);
@@ -137,7 +137,7 @@ private slots:
     {
         const RomNeeds needs = readNeeds();
         // Devices are kept too: their files are looked for with the machines that use them.
-        QCOMPARE(needs.machines().size(), size_t(14));
+        QCOMPARE(needs.count(), 14);
         const MachineNeeds *clone = needs.find(QStringLiteral("clone"));
         QVERIFY(clone);
         QCOMPARE(clone->cloneOf, QStringLiteral("parent"));
@@ -211,7 +211,10 @@ private slots:
         QTest::newRow("device inside the machine's set") << "devgame" << QStringList{"devgame.zip:d1,dev1"} << "good" << "" << "";
         QTest::newRow("only the device") << "devgame" << QStringList{"mydev.zip:dev1"} << "not found" << "d1=NOT FOUND" << "";
         QTest::newRow("only a device's files, there") << "devonly" << QStringList{"mydev.zip:dev1"} << "good" << "" << "";
-        QTest::newRow("only a device's files, missing") << "devonly" << QStringList{} << "not found" << "dev1=NOT FOUND (mydev)" << "";
+        // Nothing of it on the shelf: told without reading its files, so none is listed.
+        QTest::newRow("only a device's files, missing") << "devonly" << QStringList{} << "not found" << "" << "";
+        QTest::newRow("nothing there") << "devgame" << QStringList{"other.zip:p1"} << "not found" << "" << "";
+        QTest::newRow("nothing there, samples") << "samplegame" << QStringList{} << "not found" << "s1=NOT FOUND" << "";
         QTest::newRow("clone's own file wrong in the parent's set") << "clone" << QStringList{"parent.zip:p1,p2,c1~crc"} << "bad" << "c1=INCORRECT CHECKSUM:" << "";
         QTest::newRow("clone's own file is the parent's") << "clone" << QStringList{"parent.zip:p1,p2,p1>c1"} << "not found" << "c1=INCORRECT CHECKSUM:" << "";
         QTest::newRow("clone's own file wrong in its own set") << "clone" << QStringList{"parent.zip:p1,p2", "clone.zip:c1~crc"} << "bad" << "c1=INCORRECT CHECKSUM:" << "";
@@ -254,9 +257,11 @@ private slots:
         ArchiveCache cache;
         SetShelf shelf({roms.path()}, cache);
         RomAudit audit(needs, shelf);
-        const SetVerdict verdict = audit.audit(*needs.find(machine));
+        const SetVerdict verdict = audit.audit(needs.outline(needs.indexOf(machine)));
         QCOMPARE(AuditReport::summaryWords(verdict.summary), summary);
         QCOMPARE(notGood(verdict), files);
+        if (summary == "not found" && files.isEmpty())
+            QVERIFY(!needs.outline(needs.indexOf(machine)).filesRead);
         if (problem.isEmpty())
             QVERIFY2(verdict.problems.isEmpty(), qPrintable(verdict.problems.join(u'\n')));
         else

@@ -91,7 +91,7 @@ private slots:
         const SoftwareAudit::Needs read = SoftwareAudit::readNeeds(hashFile());
         QVERIFY2(read.needs, qPrintable(read.problem));
         const RomNeeds &needs = *read.needs;
-        QCOMPARE(needs.machines().size(), size_t(7)); // the unnamed and the climbing one are left out
+        QCOMPARE(needs.count(), 7); // the unnamed and the climbing one are left out
         // The piece that continues p1 is no file of its own.
         QCOMPARE(needs.find(QStringLiteral("parent"))->roms.size(), size_t(2));
         const MachineNeeds *clone = needs.find(QStringLiteral("clone"));
