@@ -292,12 +292,13 @@ void RomAudit::judgeFiles(const MachineNeeds &machine, const Shelves &shelves, S
         return parentFiles->contains({file.foundCrc, file.foundSize});
     };
     enum class Shared { No, Parent, Device };
-    int required = 0, ownRequired = 0, parentRequired = 0;
+    int required = 0, ownRequired = 0, parentRequired = 0, ownFiles = 0;
     int ownFound = 0, parentFound = 0, deviceFound = 0;
     auto count = [&](const FileVerdict &file, Shared shared, quint8 flags) {
         const bool needed = !(flags & (RomNeed::NoDump | RomNeed::Optional));
         required += needed;
         ownRequired += needed && shared == Shared::No;
+        ownFiles += shared == Shared::No;
         parentRequired += needed && shared == Shared::Parent;
         const bool right = file.status == Status::Good || file.status == Status::NeedsRedump
                            || file.status == Status::NoGoodDump;
@@ -346,11 +347,13 @@ void RomAudit::judgeFiles(const MachineNeeds &machine, const Shelves &shelves, S
         verdict.summary = SetVerdict::Summary::NeedsNothing;
         return;
     }
-    // Nothing of its own found, when it has files of its own, or needs its
-    // parent's and none is there, or nothing at all is there: the set is not
-    // there at all.
+    // Nothing of its own found, when it has files of its own (even only ones
+    // without a good dump) and none of its parent's is there, or it needs
+    // its parent's and none is there, or nothing at all is there: the set is
+    // not there at all, whatever of its devices' sets is.
     if (ownFound == 0 && required > 0
-        && (ownRequired > 0 || (parentRequired > 0 && parentFound == 0) || parentFound + deviceFound == 0)) {
+        && (ownRequired > 0 || (ownFiles > 0 && parentFound == 0) || (parentRequired > 0 && parentFound == 0)
+            || parentFound + deviceFound == 0)) {
         verdict.summary = SetVerdict::Summary::NotFound;
         return;
     }

@@ -40,6 +40,7 @@ QByteArray listXml()
         QStringLiteral(R"(<machine name="devgame">%1<device_ref name="mydev"/><device_ref name="cpu"/></machine>)").arg(rom("d1")),
         QStringLiteral(R"(<machine name="mydev" isdevice="yes" runnable="no">%1</machine>)").arg(rom("dev1")),
         QStringLiteral(R"(<machine name="devonly"><device_ref name="mydev"/></machine>)"),
+        QStringLiteral(R"(<machine name="nodumpdev"><rom name="nd" size="64" status="nodump"/><device_ref name="mydev"/></machine>)"),
         QStringLiteral(R"(<machine name="cpu" isdevice="yes" runnable="no"/>)"),
         QStringLiteral(R"(<machine name="nodumper">%1<rom name="n2" size="64" status="nodump"/></machine>)").arg(rom("n1")),
         QStringLiteral(R"(<machine name="optgame">%1%2</machine>)").arg(rom("o1"), rom("o2", R"( optional="yes")")),
@@ -137,7 +138,7 @@ private slots:
     {
         const RomNeeds needs = readNeeds();
         // Devices are kept too: their files are looked for with the machines that use them.
-        QCOMPARE(needs.count(), 14);
+        QCOMPARE(needs.count(), 15);
         const MachineNeeds *clone = needs.find(QStringLiteral("clone"));
         QVERIFY(clone);
         QCOMPARE(clone->cloneOf, QStringLiteral("parent"));
@@ -211,6 +212,8 @@ private slots:
         QTest::newRow("device inside the machine's set") << "devgame" << QStringList{"devgame.zip:d1,dev1"} << "good" << "" << "";
         QTest::newRow("only the device") << "devgame" << QStringList{"mydev.zip:dev1"} << "not found" << "d1=NOT FOUND" << "";
         QTest::newRow("only a device's files, there") << "devonly" << QStringList{"mydev.zip:dev1"} << "good" << "" << "";
+        // Its own files have no good dump: a device's set alone is not the machine's.
+        QTest::newRow("own files without a dump, only the device") << "nodumpdev" << QStringList{"mydev.zip:dev1"} << "not found" << "nd=NOT FOUND - NO GOOD DUMP KNOWN" << "";
         // Nothing of it on the shelf: told without reading its files, so none is listed.
         QTest::newRow("only a device's files, missing") << "devonly" << QStringList{} << "not found" << "" << "";
         QTest::newRow("nothing there") << "devgame" << QStringList{"other.zip:p1"} << "not found" << "" << "";
