@@ -3,7 +3,8 @@
 # sets forged by bench/forge_sets.py in the split, merged and non-merged
 # layouts (every machine whose files, with its parent's, BIOS's and devices',
 # take at most MAX bytes). For each layout: the verdict lines of both, which
-# must be the same; a full audit by each; an audit with nothing changed.
+# must be the same; a full audit by each; an audit with nothing changed (the
+# kept verdicts); one after a single zip was touched (every set judged again).
 #   bash bench/run-audit.sh [build/bin/quarnel] [/usr/games/mame] [MAX]
 set -euo pipefail
 quarnel=${1:-build/bin/quarnel}
@@ -25,12 +26,17 @@ for layout in split merged nonmerged; do
     roms=$work/roms-$layout
     python3 "$(dirname "$0")/forge_sets.py" "$work/list.xml" "$roms" "$layout" "$most"
     printf '"%s","%s","",""\r\n""\r\n' "$emudir" "$roms" > "$XDG_CONFIG_HOME/quarnel/qnini.txt"
-    rm -f "$XDG_CACHE_HOME/quarnel/rom-archives.bin"
+    rm -f "$XDG_CACHE_HOME/quarnel/rom-archives.bin" "$XDG_CACHE_HOME/quarnel/rom-archives-verdicts.bin"
     t0=$(ms); "$quarnel" --verify-roms > "$work/ours.txt" 2> /dev/null || true; t1=$(ms)
-    "$quarnel" --verify-roms > /dev/null 2>&1 || true; t2=$(ms)
+    "$quarnel" --verify-roms > "$work/again.txt" 2>&1 || true; t2=$(ms)
     "$emulator" -rompath "$roms" -verifyroms > "$work/theirs.txt" 2> /dev/null || true; t3=$(ms)
+    # One set changed (a zip touched): every set is judged again, the archives from the cache.
+    touch "$(find "$roms" -name '*.zip' | head -n 1)"
+    t4=$(ms); "$quarnel" --verify-roms > "$work/changed.txt" 2>&1 || true; t5=$(ms)
+    cmp -s <(grep '^romset' "$work/ours.txt") <(grep '^romset' "$work/again.txt") || echo "$layout: the audit with nothing changed said otherwise"
+    cmp -s <(grep '^romset' "$work/ours.txt") <(grep '^romset' "$work/changed.txt") || echo "$layout: the audit after a touch said otherwise"
     ours=$(grep -c '^romset' "$work/ours.txt" || true)
     differ=$(diff <(grep '^romset' "$work/ours.txt" | sort) <(grep '^romset' "$work/theirs.txt" | sort) | grep -c '^[<>]' || true)
-    printf '%-9s sets reported: %s, differing verdict lines: %s | quarnel full %d ms, unchanged %d ms | mame %d ms (%.1fx)\n' \
-        "$layout" "$ours" "$differ" $((t1 - t0)) $((t2 - t1)) $((t3 - t2)) "$(echo "($t3 - $t2) / ($t1 - $t0)" | bc -l)"
+    printf '%-9s sets reported: %s, differing verdict lines: %s | quarnel full %d ms, unchanged %d ms, one set touched %d ms | mame %d ms (%.1fx)\n' \
+        "$layout" "$ours" "$differ" $((t1 - t0)) $((t2 - t1)) $((t5 - t4)) $((t3 - t2)) "$(echo "($t3 - $t2) / ($t1 - $t0)" | bc -l)"
 done

@@ -1,5 +1,7 @@
 #include "core/audit/AuditRun.h"
 
+#include "core/audit/KeptVerdicts.h"
+
 #include "core/catalogue/CatalogueStore.h"
 #include "core/emulator/EmulatorConfig.h"
 
@@ -24,11 +26,6 @@ Result run(const Setup &setup, const QStringList &patterns, const std::atomic<bo
         result.problem = QStringLiteral("the stored game list of %1 cannot be read: %2").arg(setup.program, catalogue.problem);
         return result;
     }
-    const RomNeedsStore::Read needs = RomNeedsStore::load(setup.program, catalogue.catalogue->stamp);
-    if (!needs.needs) {
-        result.problem = needs.problem;
-        return result;
-    }
     const EmulatorConfig::Paths &paths = catalogue.catalogue->paths;
     const QStringList romFolders = !setup.romsBox.isEmpty() ? QStringList{setup.romsBox}
                                                             : EmulatorConfig::folders(paths.romPath, setup.emulatorFolder);
@@ -37,6 +34,26 @@ Result run(const Setup &setup, const QStringList &patterns, const std::atomic<bo
                                           : EmulatorConfig::folders(paths.samplePath, setup.emulatorFolder);
     if (romFolders.isEmpty()) {
         result.problem = QStringLiteral("no ROM folder is set, and the emulator names none of its own");
+        return result;
+    }
+    const QString cacheFile = setup.cacheFile.isEmpty() ? ArchiveCache::defaultPath() : setup.cacheFile;
+    // An audit of every set from the same list and the same folders gives the same verdicts.
+    const QString keptFile = KeptVerdicts::pathBeside(cacheFile);
+    std::optional<QByteArray> fingerprint;
+    if (patterns.isEmpty()) {
+        fingerprint = KeptVerdicts::fingerprint({CatalogueStore::pathFor(setup.program),
+                                                 RomNeedsStore::pathFor(setup.program), romFolders, sampleFolders});
+        if (fingerprint) {
+            if (std::optional<std::vector<SetVerdict>> kept = KeptVerdicts::load(keptFile, *fingerprint)) {
+                result.verdicts = std::move(*kept);
+                result.seconds = clock.nsecsElapsed() / 1e9;
+                return result;
+            }
+        }
+    }
+    const RomNeedsStore::Read needs = RomNeedsStore::load(setup.program, catalogue.catalogue->stamp);
+    if (!needs.needs) {
+        result.problem = needs.problem;
         return result;
     }
 
@@ -70,7 +87,6 @@ Result run(const Setup &setup, const QStringList &patterns, const std::atomic<bo
             std::sort(group->begin(), group->end(), byName);
     }
 
-    const QString cacheFile = setup.cacheFile.isEmpty() ? ArchiveCache::defaultPath() : setup.cacheFile;
     ArchiveCache cache = ArchiveCache::load(cacheFile);
     ArchiveCache sampleCache;
     SetShelf roms(romFolders, cache);
@@ -89,6 +105,9 @@ Result run(const Setup &setup, const QStringList &patterns, const std::atomic<bo
     }
     // A cache that cannot be kept only makes the next audit slower.
     cache.saveIfChanged(cacheFile, patterns.isEmpty());
+    // Only an audit of folders that could all be listed is kept.
+    if (fingerprint && result.folderProblems.isEmpty())
+        KeptVerdicts::save(keptFile, *fingerprint, result.verdicts);
     result.seconds = clock.nsecsElapsed() / 1e9;
     return result;
 }

@@ -347,13 +347,15 @@ void RomAudit::judgeFiles(const MachineNeeds &machine, const Shelves &shelves, S
         verdict.summary = SetVerdict::Summary::NeedsNothing;
         return;
     }
-    // Nothing of its own found, when it has files of its own (even only ones
-    // without a good dump) and none of its parent's is there, or it needs
-    // its parent's and none is there, or nothing at all is there: the set is
-    // not there at all, whatever of its devices' sets is.
+    // Nothing of its own found, when it has files of its own, or it has a
+    // parent and only files without a good dump of its own and nothing of the
+    // parent's is there, or it needs its parent's and none is there, or
+    // nothing at all is there: the set is not there at all, whatever of its
+    // devices' sets is.
+    const bool hasParent = verdict.searched.size() > 1;
     if (ownFound == 0 && required > 0
-        && (ownRequired > 0 || (ownFiles > 0 && parentFound == 0) || (parentRequired > 0 && parentFound == 0)
-            || parentFound + deviceFound == 0)) {
+        && (ownRequired > 0 || (hasParent && ownFiles > 0 && parentFound == 0)
+            || (parentRequired > 0 && parentFound == 0) || parentFound + deviceFound == 0)) {
         verdict.summary = SetVerdict::Summary::NotFound;
         return;
     }

@@ -4,11 +4,14 @@
 #include "Fixtures.h"
 #include "Packs.h"
 #include "core/audit/AuditReport.h"
+#include "core/audit/AuditRun.h"
+#include "core/audit/KeptVerdicts.h"
 #include "core/audit/RomAudit.h"
 #include "core/catalogue/ListXmlReader.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -41,6 +44,7 @@ QByteArray listXml()
         QStringLiteral(R"(<machine name="mydev" isdevice="yes" runnable="no">%1</machine>)").arg(rom("dev1")),
         QStringLiteral(R"(<machine name="devonly"><device_ref name="mydev"/></machine>)"),
         QStringLiteral(R"(<machine name="nodumpdev"><rom name="nd" size="64" status="nodump"/><device_ref name="mydev"/></machine>)"),
+        QStringLiteral(R"(<machine name="nodumpclone" cloneof="parent" romof="parent"><rom name="nd" size="64" status="nodump"/><device_ref name="mydev"/></machine>)"),
         QStringLiteral(R"(<machine name="cpu" isdevice="yes" runnable="no"/>)"),
         QStringLiteral(R"(<machine name="nodumper">%1<rom name="n2" size="64" status="nodump"/></machine>)").arg(rom("n1")),
         QStringLiteral(R"(<machine name="optgame">%1%2</machine>)").arg(rom("o1"), rom("o2", R"( optional="yes")")),
@@ -138,7 +142,7 @@ private slots:
     {
         const RomNeeds needs = readNeeds();
         // Devices are kept too: their files are looked for with the machines that use them.
-        QCOMPARE(needs.count(), 15);
+        QCOMPARE(needs.count(), 16);
         const MachineNeeds *clone = needs.find(QStringLiteral("clone"));
         QVERIFY(clone);
         QCOMPARE(clone->cloneOf, QStringLiteral("parent"));
@@ -191,6 +195,67 @@ private slots:
         }
     }
 
+    // An audit of every set from the same list and folders takes the kept
+    // verdicts instead of auditing again; a change in a folder, or a set's
+    // own folder, audits again.
+    void keptVerdictsServeAnAuditWithNothingChanged()
+    {
+        ScratchHome home;
+        ListXmlReader reader;
+        const QByteArray xml = listXml();
+        QVERIFY(reader.feed(xml.constData(), xml.size()) && reader.finish());
+        CatalogueStore::Catalogue catalogue;
+        catalogue.program = home.path(QStringLiteral("mame"));
+        catalogue.stamp = {1234, 5678};
+        catalogue.machines = reader.takeMachines();
+        QCOMPARE(CatalogueStore::save(catalogue), QString());
+        QByteArray gathered = reader.romNeeds().take();
+        QString problem;
+        const int count = RomNeeds::decode(gathered, RomNeedsCollector::HeaderRoom, &problem)->count();
+        QCOMPARE(RomNeedsStore::save(catalogue.program, catalogue.stamp, count, gathered), QString());
+        const QString roms = home.path(QStringLiteral("roms"));
+        QDir().mkpath(roms);
+        layOut(roms, {"parent.zip:p1,p2", "clone/:c1"});
+        AuditRun::Setup setup;
+        setup.program = catalogue.program;
+        setup.romsBox = roms;
+        setup.cacheFile = home.path(QStringLiteral("archives.bin"));
+        auto summaryOf = [&](const QString &name) {
+            const AuditRun::Result result = AuditRun::run(setup, {});
+            for (const SetVerdict &verdict : result.verdicts) {
+                if (verdict.name == name)
+                    return AuditReport::summaryWords(verdict.summary);
+            }
+            return result.problem.isEmpty() ? QStringLiteral("none") : result.problem;
+        };
+        QCOMPARE(summaryOf(QStringLiteral("parent")), QStringLiteral("good"));
+        const QString keptFile = KeptVerdicts::pathBeside(setup.cacheFile);
+        QVERIFY(QFileInfo::exists(keptFile));
+        QCOMPARE(permissions(keptFile), 0600);
+
+        // The kept verdicts are taken as they are: one written over with the
+        // same fingerprint is what the next audit gives.
+        const QByteArray fingerprint = readFile(keptFile).sliced(12, 20);
+        std::optional<std::vector<SetVerdict>> kept = KeptVerdicts::load(keptFile, fingerprint);
+        QVERIFY(kept);
+        for (SetVerdict &verdict : *kept) {
+            if (verdict.name == QLatin1String("parent"))
+                verdict.summary = SetVerdict::Summary::BestAvailable;
+        }
+        QCOMPARE(KeptVerdicts::save(keptFile, fingerprint, *kept), QString());
+        QCOMPARE(summaryOf(QStringLiteral("parent")), QStringLiteral("best available"));
+        // Nor are they taken for another fingerprint, or damaged.
+        QVERIFY(!KeptVerdicts::load(keptFile, QByteArray(20, 'x')));
+        QVERIFY(!KeptVerdicts::parse(readFile(keptFile).chopped(1), fingerprint));
+
+        // A file put into a set's own folder is a change.
+        layOut(roms, {"clone/:c2"});
+        QCOMPARE(summaryOf(QStringLiteral("parent")), QStringLiteral("good"));
+        // So is a set taken away.
+        QVERIFY(QFile::remove(roms + QStringLiteral("/parent.zip")));
+        QCOMPARE(summaryOf(QStringLiteral("parent")), QStringLiteral("not found"));
+    }
+
     void verdicts_data()
     {
         QTest::addColumn<QString>("machine");
@@ -212,8 +277,10 @@ private slots:
         QTest::newRow("device inside the machine's set") << "devgame" << QStringList{"devgame.zip:d1,dev1"} << "good" << "" << "";
         QTest::newRow("only the device") << "devgame" << QStringList{"mydev.zip:dev1"} << "not found" << "d1=NOT FOUND" << "";
         QTest::newRow("only a device's files, there") << "devonly" << QStringList{"mydev.zip:dev1"} << "good" << "" << "";
-        // Its own files have no good dump: a device's set alone is not the machine's.
-        QTest::newRow("own files without a dump, only the device") << "nodumpdev" << QStringList{"mydev.zip:dev1"} << "not found" << "nd=NOT FOUND - NO GOOD DUMP KNOWN" << "";
+        // Its own files have no good dump: a device's set alone makes it
+        // best available, but not a clone's without its parent's files.
+        QTest::newRow("own files without a dump, only the device") << "nodumpdev" << QStringList{"mydev.zip:dev1"} << "best available" << "nd=NOT FOUND - NO GOOD DUMP KNOWN" << "";
+        QTest::newRow("clone's own files without a dump, only the device") << "nodumpclone" << QStringList{"mydev.zip:dev1"} << "not found" << "nd=NOT FOUND - NO GOOD DUMP KNOWN" << "";
         // Nothing of it on the shelf: told without reading its files, so none is listed.
         QTest::newRow("only a device's files, missing") << "devonly" << QStringList{} << "not found" << "" << "";
         QTest::newRow("nothing there") << "devgame" << QStringList{"other.zip:p1"} << "not found" << "" << "";

@@ -1,0 +1,287 @@
+// The kept verdicts file: magic, format, the fingerprint (20 bytes), the
+// verdict count, then each verdict with the files that are not good.
+#include "core/audit/KeptVerdicts.h"
+
+#include "core/catalogue/CatalogueStore.h"
+#include "core/files/BinaryWriter.h"
+#include "core/files/SafeFile.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace KeptVerdicts {
+
+namespace {
+
+constexpr char Magic[8] = {'Q', 'N', 'V', 'E', 'R', '\x01', '\r', '\n'};
+// Raised whenever the audit would judge the same files otherwise: verdicts
+// kept by an earlier Quarnel are then made again.
+constexpr quint32 FormatVersion = 2;
+constexpr qsizetype FingerprintBytes = 20;
+constexpr qint64 MaxFileBytes = qint64(256) << 20;
+constexpr quint32 MaxText = 4096;
+constexpr quint32 MaxList = 1 << 16;
+
+void addStat(QCryptographicHash &hash, const char *name, const struct stat *st, int error)
+{
+    hash.addData(QByteArrayView(name, qsizetype(std::strlen(name)) + 1));
+    const qint64 numbers[] = {error,
+                              st ? qint64(st->st_mode) : 0,
+                              st ? qint64(st->st_size) : 0,
+                              st ? qint64(st->st_ino) : 0,
+                              st ? qint64(st->st_mtim.tv_sec) * 1000000000 + st->st_mtim.tv_nsec : 0,
+                              st ? qint64(st->st_ctim.tv_sec) * 1000000000 + st->st_ctim.tv_nsec : 0};
+    hash.addData(QByteArrayView(reinterpret_cast<const char *>(numbers), sizeof numbers));
+}
+
+// Each entry of the folder, in name order, and (depth 0) the same of every
+// folder in it. False when the folder cannot be listed.
+bool addFolder(QCryptographicHash &hash, int folder, int depth)
+{
+    DIR *listing = fdopendir(folder);
+    if (!listing) {
+        ::close(folder);
+        return false;
+    }
+    std::vector<std::string> names;
+    while (const dirent *entry = readdir(listing)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names.emplace_back(entry->d_name);
+    }
+    std::sort(names.begin(), names.end());
+    for (const std::string &name : names) {
+        struct stat st {};
+        // Followed, as the audit follows links; a broken one or a loop is told by its error.
+        const int error = fstatat(dirfd(listing), name.c_str(), &st, 0) == 0 ? 0 : errno;
+        addStat(hash, name.c_str(), error ? nullptr : &st, error);
+        if (error || depth > 0 || !S_ISDIR(st.st_mode))
+            continue;
+        const int inner = openat(dirfd(listing), name.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+        // One that cannot be opened is told as such.
+        if (inner < 0 || !addFolder(hash, inner, depth + 1))
+            hash.addData(QByteArrayView("\0unlisted", 9));
+    }
+    closedir(listing);
+    return true;
+}
+
+struct Cursor {
+    QByteArrayView bytes;
+    qsizetype at = 0;
+    bool ok = true;
+
+    bool has(qint64 n)
+    {
+        ok = ok && n >= 0 && bytes.size() - at >= n;
+        return ok;
+    }
+    quint8 byte() { return has(1) ? quint8(bytes[at++]) : 0; }
+    quint32 u32()
+    {
+        if (!has(4))
+            return 0;
+        at += 4;
+        return qFromLittleEndian<quint32>(bytes.data() + at - 4);
+    }
+    qint64 i64()
+    {
+        if (!has(8))
+            return 0;
+        at += 8;
+        return qFromLittleEndian<qint64>(bytes.data() + at - 8);
+    }
+    QString text()
+    {
+        const quint32 n = u32();
+        if (n > MaxText || !has(qint64(n) * 2))
+            return (ok = false, QString());
+        QString value(qsizetype(n), Qt::Uninitialized);
+        for (quint32 i = 0; i < n; ++i)
+            value[i] = QChar(qFromLittleEndian<quint16>(bytes.data() + at + 2 * i));
+        at += qsizetype(n) * 2;
+        return value;
+    }
+    QByteArray hash()
+    {
+        const quint8 n = byte();
+        if (n > 64 || !has(n))
+            return (ok = false, QByteArray());
+        at += n;
+        return bytes.sliced(at - n, n).toByteArray();
+    }
+    QStringList texts()
+    {
+        const quint32 n = u32();
+        // Each text takes at least its length.
+        if (n > MaxList || !has(qint64(n) * 4))
+            return (ok = false, QStringList());
+        QStringList values;
+        values.reserve(n);
+        for (quint32 i = 0; i < n && ok; ++i)
+            values.append(text());
+        return values;
+    }
+};
+
+void writeHash(BinaryWriter &out, const QByteArray &hash)
+{
+    const QByteArray kept = hash.left(64);
+    out.byte(quint8(kept.size()));
+    out.raw(kept.constData(), kept.size());
+}
+
+void writeTexts(BinaryWriter &out, const QStringList &texts)
+{
+    const qsizetype n = std::min<qsizetype>(texts.size(), MaxList);
+    out.u32(quint32(n));
+    for (qsizetype i = 0; i < n; ++i)
+        out.text(texts[i].left(MaxText));
+}
+
+} // namespace
+
+std::optional<QByteArray> fingerprint(const Sources &sources)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    for (const QString &file : {sources.catalogueFile, sources.needsFile}) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(file).constData(), &st) != 0)
+            return std::nullopt;
+        addStat(hash, "", &st, 0);
+    }
+    for (const QStringList *folders : {&sources.romFolders, &sources.sampleFolders}) {
+        hash.addData(QByteArrayView("\0folders", 8));
+        for (const QString &path : *folders) {
+            const QByteArray name = QFile::encodeName(path);
+            hash.addData(QByteArrayView(name.constData(), name.size() + 1));
+            // One that is missing or cannot be listed is told by its error: it
+            // is a change when it comes.
+            const int folder = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+            const int error = folder < 0 ? errno : 0;
+            if (folder < 0 || !addFolder(hash, folder, 0))
+                addStat(hash, "\x01unlisted", nullptr, error ? error : EACCES);
+        }
+    }
+    return hash.result();
+}
+
+QString pathBeside(const QString &archiveCacheFile)
+{
+    QString path = archiveCacheFile;
+    if (path.endsWith(QLatin1String(".bin")))
+        path.chop(4);
+    return path + QStringLiteral("-verdicts.bin");
+}
+
+QByteArray serialize(const QByteArray &fingerprint, const std::vector<SetVerdict> &verdicts)
+{
+    BinaryWriter out;
+    out.raw(Magic, sizeof Magic);
+    out.u32(FormatVersion);
+    out.raw(fingerprint.leftJustified(FingerprintBytes, '\0', true).constData(), FingerprintBytes);
+    out.u32(quint32(verdicts.size()));
+    for (const SetVerdict &verdict : verdicts) {
+        out.text(verdict.name.left(MaxText));
+        out.text(verdict.parent.left(MaxText));
+        out.byte(verdict.isDevice ? 1 : 0);
+        out.byte(quint8(verdict.summary));
+        out.u32(quint32(std::min<size_t>(verdict.files.size(), MaxList)));
+        for (size_t i = 0; i < verdict.files.size() && i < MaxList; ++i) {
+            const FileVerdict &file = verdict.files[i];
+            out.text(file.name.left(MaxText));
+            out.byte(quint8((file.isDisk ? 1 : 0) | (file.hasCrc ? 2 : 0) | (file.badDump ? 4 : 0)));
+            out.byte(quint8(file.status));
+            out.i64(file.expectedSize);
+            out.u32(file.expectedCrc);
+            writeHash(out, file.expectedSha1);
+            out.i64(file.foundSize);
+            out.u32(file.foundCrc);
+            writeHash(out, file.foundSha1);
+            out.text(file.where.left(MaxText));
+            out.text(file.device.left(MaxText));
+        }
+        for (const QStringList *texts : {&verdict.searched, &verdict.neededSets, &verdict.problems, &verdict.missingSamples})
+            writeTexts(out, *texts);
+    }
+    return std::move(out.bytes());
+}
+
+std::optional<std::vector<SetVerdict>> parse(QByteArrayView bytes, const QByteArray &fingerprint)
+{
+    constexpr qsizetype Header = sizeof Magic + 4 + FingerprintBytes + 4;
+    if (bytes.size() < Header || std::memcmp(bytes.data(), Magic, sizeof Magic) != 0
+        || qFromLittleEndian<quint32>(bytes.data() + sizeof Magic) != FormatVersion
+        || bytes.sliced(sizeof Magic + 4, FingerprintBytes) != fingerprint)
+        return std::nullopt;
+    Cursor in{bytes, Header - 4};
+    const quint32 count = in.u32();
+    // Each verdict takes at least 30 bytes: a count past what is left is damage.
+    if (!in.has(qint64(count) * 30))
+        return std::nullopt;
+    std::vector<SetVerdict> verdicts(count);
+    for (SetVerdict &verdict : verdicts) {
+        verdict.name = in.text();
+        verdict.parent = in.text();
+        verdict.isDevice = in.byte() != 0;
+        const quint8 summary = in.byte();
+        const quint32 files = in.u32();
+        if (summary > quint8(SetVerdict::Summary::NeedsNothing) || files > MaxList || !in.has(qint64(files) * 40))
+            return std::nullopt;
+        verdict.summary = SetVerdict::Summary(summary);
+        verdict.files.resize(files);
+        for (FileVerdict &file : verdict.files) {
+            file.name = in.text();
+            const quint8 flags = in.byte();
+            const quint8 status = in.byte();
+            if (status > quint8(FileVerdict::Status::NotFoundOptional))
+                return std::nullopt;
+            file.isDisk = flags & 1;
+            file.hasCrc = flags & 2;
+            file.badDump = flags & 4;
+            file.status = FileVerdict::Status(status);
+            file.expectedSize = in.i64();
+            file.expectedCrc = in.u32();
+            file.expectedSha1 = in.hash();
+            file.foundSize = in.i64();
+            file.foundCrc = in.u32();
+            file.foundSha1 = in.hash();
+            file.where = in.text();
+            file.device = in.text();
+        }
+        for (QStringList *texts : {&verdict.searched, &verdict.neededSets, &verdict.problems, &verdict.missingSamples})
+            *texts = in.texts();
+        if (!in.ok)
+            return std::nullopt;
+    }
+    if (in.at != bytes.size())
+        return std::nullopt;
+    return verdicts;
+}
+
+QString save(const QString &path, const QByteArray &fingerprint, const std::vector<SetVerdict> &verdicts)
+{
+    QString problem;
+    if (!CatalogueStore::ensureCacheDir(&problem))
+        return problem;
+    return SafeFile::replace(path, serialize(fingerprint, verdicts), 0600);
+}
+
+std::optional<std::vector<SetVerdict>> load(const QString &path, const QByteArray &fingerprint)
+{
+    const SafeFile::Read file = SafeFile::readRegular(path, MaxFileBytes);
+    if (!file.ok())
+        return std::nullopt;
+    return parse(file.bytes, fingerprint);
+}
+
+} // namespace KeptVerdicts
