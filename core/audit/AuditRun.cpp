@@ -51,7 +51,7 @@ Result run(const Setup &setup, const QStringList &patterns, const std::atomic<bo
             }
         }
     }
-    const RomNeedsStore::Read needs = RomNeedsStore::load(setup.program, catalogue.catalogue->stamp);
+    RomNeedsStore::Read needs = RomNeedsStore::load(setup.program, catalogue.catalogue->stamp);
     if (!needs.needs) {
         result.problem = needs.problem;
         return result;
@@ -87,24 +87,30 @@ Result run(const Setup &setup, const QStringList &patterns, const std::atomic<bo
             std::sort(group->begin(), group->end(), byName);
     }
 
-    ArchiveCache cache = ArchiveCache::load(cacheFile);
-    ArchiveCache sampleCache;
-    SetShelf roms(romFolders, cache);
-    SetShelf samples(sampleFolders, sampleCache);
-    result.folderProblems = roms.problems();
-    RomAudit audit(*needs.needs, roms, &samples);
-    result.verdicts.reserve(machines.size() + devices.size());
-    for (const auto *group : {&machines, &devices}) {
-        for (const MachineNeeds *machine : *group) {
-            if (cancel && *cancel) {
-                result.problem = QStringLiteral("the audit was cancelled");
-                return result;
+    {
+        ArchiveCache cache = ArchiveCache::load(cacheFile);
+        ArchiveCache sampleCache;
+        SetShelf roms(romFolders, cache);
+        SetShelf samples(sampleFolders, sampleCache);
+        result.folderProblems = roms.problems();
+        RomAudit audit(*needs.needs, roms, &samples);
+        result.verdicts.reserve(machines.size() + devices.size());
+        for (const auto *group : {&machines, &devices}) {
+            for (const MachineNeeds *machine : *group) {
+                if (cancel && *cancel) {
+                    result.problem = QStringLiteral("the audit was cancelled");
+                    return result;
+                }
+                result.verdicts.push_back(audit.audit(*machine));
             }
-            result.verdicts.push_back(audit.audit(*machine));
         }
+        // A cache that cannot be kept only makes the next audit slower.
+        cache.saveIfChanged(cacheFile, patterns.isEmpty());
     }
-    // A cache that cannot be kept only makes the next audit slower.
-    cache.saveIfChanged(cacheFile, patterns.isEmpty());
+    // What the audit read goes before its verdicts are written out.
+    machines = {};
+    devices = {};
+    needs.needs.reset();
     // Only an audit of folders that could all be listed is kept.
     if (fingerprint && result.folderProblems.isEmpty())
         KeptVerdicts::save(keptFile, *fingerprint, result.verdicts);

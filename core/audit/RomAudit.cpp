@@ -348,14 +348,27 @@ void RomAudit::judgeFiles(const MachineNeeds &machine, const Shelves &shelves, S
         return;
     }
     // Nothing of its own found, when it has files of its own, or it has a
-    // parent and only files without a good dump of its own and nothing of the
-    // parent's is there, or it needs its parent's and none is there, or
-    // nothing at all is there: the set is not there at all, whatever of its
-    // devices' sets is.
-    const bool hasParent = verdict.searched.size() > 1;
+    // parent and files of its own (even without a good dump) that the
+    // parent's set does not hold and nothing of the parent's is there, or it
+    // needs its parent's and none is there, or nothing at all is there: the
+    // set is not there at all, whatever of its devices' sets is.
+    const auto ownBeyondParent = [&] {
+        QSet<QString> parentNames;
+        for (const QString &set : verdict.searched.mid(1)) {
+            if (const MachineNeeds *parent = m_needs.find(set)) {
+                for (const RomNeed &rom : parent->roms)
+                    parentNames.insert(rom.name);
+                if (!parent->isDevice)
+                    m_needs.release(*parent);
+            }
+        }
+        return std::any_of(machine.roms.begin(), machine.roms.end(), [&](const RomNeed &rom) {
+            return rom.merge.isEmpty() && !parentNames.contains(rom.name);
+        });
+    };
     if (ownFound == 0 && required > 0
-        && (ownRequired > 0 || (hasParent && ownFiles > 0 && parentFound == 0)
-            || (parentRequired > 0 && parentFound == 0) || parentFound + deviceFound == 0)) {
+        && (ownRequired > 0 || (parentRequired > 0 && parentFound == 0) || parentFound + deviceFound == 0
+            || (verdict.searched.size() > 1 && ownFiles > 0 && parentFound == 0 && ownBeyondParent()))) {
         verdict.summary = SetVerdict::Summary::NotFound;
         return;
     }

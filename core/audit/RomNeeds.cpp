@@ -217,13 +217,14 @@ QByteArray RomNeedsCollector::take()
     return bytes;
 }
 
-std::optional<RomNeeds> RomNeeds::decode(QByteArray body, qsizetype from, QString *problem)
+std::optional<RomNeeds> RomNeeds::decode(QByteArray body, qsizetype from, QString *problem, int expected)
 {
     RomNeeds needs;
     needs.m_body = std::move(body);
     const QByteArrayView bytes(needs.m_body);
-    // The emulator's list takes some 700 bytes a machine: growing is then rare.
-    needs.m_machines.reserve(size_t(bytes.size() / 700 + 16));
+    // Else: the emulator's list takes some 640 bytes a machine, so growing is rare.
+    const qsizetype guess = bytes.size() / 640 + 16;
+    needs.m_machines.reserve(size_t(expected > 0 && expected <= guess * 4 ? expected : guess));
     needs.m_index.reserve(qsizetype(needs.m_machines.capacity()));
     // The same by the name's bytes in the body: a cheaper key for the many device references.
     std::unordered_map<std::string_view, int> byName;

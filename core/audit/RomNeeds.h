@@ -70,8 +70,8 @@ class RomNeeds
 {
 public:
     // The body as RomNeedsCollector wrote it, from this byte on; nothing on
-    // any fault, with why.
-    static std::optional<RomNeeds> decode(QByteArray body, qsizetype from, QString *problem);
+    // any fault, with why. expected: how many machines it should hold, when known.
+    static std::optional<RomNeeds> decode(QByteArray body, qsizetype from, QString *problem, int expected = 0);
 
     int count() const { return int(m_machines.size()); }
     // A machine's outline: its files may not have been read.

@@ -7,6 +7,7 @@
 
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
 
 namespace RomNeedsStore {
@@ -64,7 +65,7 @@ Read parse(const QByteArray &file, std::optional<CatalogueStore::ProgramStamp> s
         return result;
     }
     const quint32 count = qFromLittleEndian<quint32>(file.data() + 28);
-    result.needs = RomNeeds::decode(file, HeaderBytes, &result.problem);
+    result.needs = RomNeeds::decode(file, HeaderBytes, &result.problem, int(std::min<quint32>(count, 1 << 24)));
     if (result.needs && quint32(result.needs->count()) != count) {
         result.needs.reset();
         result.problem = QStringLiteral("the stored ROM needs are cut short; Update Game List writes them again");

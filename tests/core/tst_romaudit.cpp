@@ -45,6 +45,8 @@ QByteArray listXml()
         QStringLiteral(R"(<machine name="devonly"><device_ref name="mydev"/></machine>)"),
         QStringLiteral(R"(<machine name="nodumpdev"><rom name="nd" size="64" status="nodump"/><device_ref name="mydev"/></machine>)"),
         QStringLiteral(R"(<machine name="nodumpclone" cloneof="parent" romof="parent"><rom name="nd" size="64" status="nodump"/><device_ref name="mydev"/></machine>)"),
+        QStringLiteral(R"(<machine name="nodumpparent"><rom name="nd" size="64" status="nodump"/><device_ref name="mydev"/></machine>)"),
+        QStringLiteral(R"(<machine name="nodumpclone2" cloneof="nodumpparent" romof="nodumpparent"><rom name="nd" size="64" status="nodump"/><device_ref name="mydev"/></machine>)"),
         QStringLiteral(R"(<machine name="cpu" isdevice="yes" runnable="no"/>)"),
         QStringLiteral(R"(<machine name="nodumper">%1<rom name="n2" size="64" status="nodump"/></machine>)").arg(rom("n1")),
         QStringLiteral(R"(<machine name="optgame">%1%2</machine>)").arg(rom("o1"), rom("o2", R"( optional="yes")")),
@@ -142,7 +144,7 @@ private slots:
     {
         const RomNeeds needs = readNeeds();
         // Devices are kept too: their files are looked for with the machines that use them.
-        QCOMPARE(needs.count(), 16);
+        QCOMPARE(needs.count(), 18);
         const MachineNeeds *clone = needs.find(QStringLiteral("clone"));
         QVERIFY(clone);
         QCOMPARE(clone->cloneOf, QStringLiteral("parent"));
@@ -281,6 +283,7 @@ private slots:
         // best available, but not a clone's without its parent's files.
         QTest::newRow("own files without a dump, only the device") << "nodumpdev" << QStringList{"mydev.zip:dev1"} << "best available" << "nd=NOT FOUND - NO GOOD DUMP KNOWN" << "";
         QTest::newRow("clone's own files without a dump, only the device") << "nodumpclone" << QStringList{"mydev.zip:dev1"} << "not found" << "nd=NOT FOUND - NO GOOD DUMP KNOWN" << "";
+        QTest::newRow("clone's files without a dump are its parent's, only the device") << "nodumpclone2" << QStringList{"mydev.zip:dev1"} << "best available" << "nd=NOT FOUND - NO GOOD DUMP KNOWN" << "";
         // Nothing of it on the shelf: told without reading its files, so none is listed.
         QTest::newRow("only a device's files, missing") << "devonly" << QStringList{} << "not found" << "" << "";
         QTest::newRow("nothing there") << "devgame" << QStringList{"other.zip:p1"} << "not found" << "" << "";
