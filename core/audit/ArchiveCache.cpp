@@ -78,15 +78,17 @@ std::optional<ArchiveCache> ArchiveCache::parse(QByteArrayView bytes)
         // Each file takes at least 20 bytes: a count past what is left is damage.
         if (!in.has(qint64(files) * 20))
             break;
-        entry.files.reserve(files);
+        std::vector<SetFile> read;
+        read.reserve(files);
         for (quint32 f = 0; f < files && in.ok; ++f) {
             SetFile file;
             file.foldedName = in.text();
             file.size = in.i64();
             file.crc = in.u32();
             file.crcKnown = in.u32() != 0;
-            entry.files.push_back(std::move(file));
+            read.push_back(std::move(file));
         }
+        entry.files = shareFiles(std::move(read));
         if (in.ok)
             cache.m_entries.insert(path, Kept{std::move(entry), false});
     }
@@ -124,8 +126,8 @@ QByteArray ArchiveCache::serialize(bool dropUnused) const
         out.text(it.key().left(MaxText));
         out.i64(it->entry.size);
         out.i64(it->entry.modified);
-        out.u32(quint32(it->entry.files.size()));
-        for (const SetFile &file : it->entry.files) {
+        out.u32(quint32(it->entry.files->size()));
+        for (const SetFile &file : *it->entry.files) {
             out.text(file.foldedName.left(MaxText));
             out.i64(file.size);
             out.u32(file.crc);

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -15,6 +16,12 @@ struct SetFile {
     quint32 crc = 0;
     bool crcKnown = false;
 };
+// A set's files, shared between the cache and the places an audit looks in.
+using SetFiles = std::shared_ptr<const std::vector<SetFile>>;
+inline SetFiles shareFiles(std::vector<SetFile> files)
+{
+    return std::make_shared<const std::vector<SetFile>>(std::move(files));
+}
 
 // What the audit learnt of each archive (its members) and each loose file
 // (its CRC-32), kept in the cache folder with the file's size and time: an
@@ -26,7 +33,7 @@ public:
     struct Entry {
         qint64 size = -1;
         qint64 modified = 0; // ns since the epoch
-        std::vector<SetFile> files; // an archive's members, or the loose file itself
+        SetFiles files = shareFiles({}); // an archive's members, or the loose file itself
     };
 
     // The cache file in Quarnel's cache folder.

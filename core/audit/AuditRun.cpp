@@ -21,7 +21,7 @@ Result run(const Setup &setup, const QStringList &patterns, const std::atomic<bo
         result.problem = QStringLiteral("there is no stored game list of %1; Update Game List makes it").arg(setup.program);
         return result;
     }
-    const CatalogueStore::Loaded catalogue = CatalogueStore::load(setup.program);
+    const CatalogueStore::Loaded catalogue = CatalogueStore::loadHeader(setup.program);
     if (!catalogue.catalogue) {
         result.problem = QStringLiteral("the stored game list of %1 cannot be read: %2").arg(setup.program, catalogue.problem);
         return result;
@@ -102,6 +102,9 @@ Result run(const Setup &setup, const QStringList &patterns, const std::atomic<bo
                     return result;
                 }
                 result.verdicts.push_back(audit.audit(*machine));
+                // The needs are read in order: what lies behind is not read again soon.
+                if (result.verdicts.size() % 2048 == 0)
+                    needs.needs->dropPages();
             }
         }
         // A cache that cannot be kept only makes the next audit slower.

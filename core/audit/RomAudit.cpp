@@ -40,16 +40,16 @@ const SetFile *findInArchive(const SetShelf::Place &place, const QString &folded
     // By name and CRC, then by CRC alone, then by name: a file of the right
     // name but wrong contents is then reported as wrong rather than missing.
     if (crc) {
-        for (const SetFile &file : place.files) {
+        for (const SetFile &file : *place.files) {
             if (file.foldedName == folded && (!file.crcKnown || file.crc == rom.crc))
                 return &file;
         }
-        for (const SetFile &file : place.files) {
+        for (const SetFile &file : *place.files) {
             if (file.crcKnown && file.crc == rom.crc)
                 return &file;
         }
     }
-    for (const SetFile &file : place.files) {
+    for (const SetFile &file : *place.files) {
         if (file.foldedName == folded)
             return &file;
     }
@@ -114,7 +114,7 @@ FileVerdict RomAudit::auditRom(const Shelves &shelves, const RomNeed &rom, QStri
             if (!place.problem.isEmpty() && !problems.contains(place.problem))
                 problems.append(place.problem);
             if (place.kind == Kind::Folder) {
-                for (const SetFile &loose : place.files) {
+                for (const SetFile &loose : *place.files) {
                     if (loose.foldedName != rom.name)
                         continue;
                     QString problem;
@@ -162,7 +162,7 @@ FileVerdict RomAudit::auditDisk(const Shelves &shelves, const DiskNeed &disk, QS
         for (const SetShelf::Place &place : *places) {
             if (place.kind != Kind::Folder)
                 continue;
-            for (const SetFile &loose : place.files) {
+            for (const SetFile &loose : *place.files) {
                 if (loose.foldedName != wanted)
                     continue;
                 QString problem;
@@ -199,7 +199,7 @@ QStringList RomAudit::missingSamples(const MachineNeeds &machine)
         bool found = false;
         for (const SetShelf::Place &place : places) {
             const QString name = place.kind == Kind::Folder ? wanted : wanted.toCaseFolded();
-            for (const SetFile &file : place.files)
+            for (const SetFile &file : *place.files)
                 found = found || file.foldedName == name;
         }
         if (!found && !missing.contains(sample))
@@ -263,9 +263,7 @@ SetVerdict RomAudit::audit(const MachineNeeds &outline)
             told.push_back(std::move(file));
     }
     verdict.files = std::move(told);
-    // A device's files serve many machines; another machine's are read again when asked for.
-    if (!machine.isDevice)
-        m_needs.release(machine);
+    m_needs.release(machine); // read again when asked for
     return verdict;
 }
 
@@ -284,8 +282,7 @@ void RomAudit::judgeFiles(const MachineNeeds &machine, const Shelves &shelves, S
                 if (const MachineNeeds *parent = m_needs.find(set)) {
                     for (const RomNeed &rom : parent->roms)
                         parentFiles->insert({rom.crc, rom.size});
-                    if (!parent->isDevice)
-                        m_needs.release(*parent);
+                    m_needs.release(*parent);
                 }
             }
         }
@@ -341,6 +338,9 @@ void RomAudit::judgeFiles(const MachineNeeds &machine, const Shelves &shelves, S
             verdict.files.back().device = name;
             count(verdict.files.back(), Shared::Device, rom.flags);
         }
+        // Read again for the next machine: few are, and all of them together take room.
+        if (device != &machine)
+            m_needs.release(*device);
     }
     verdict.missingSamples = missingSamples(machine);
     if (verdict.files.empty()) {
@@ -358,8 +358,7 @@ void RomAudit::judgeFiles(const MachineNeeds &machine, const Shelves &shelves, S
             if (const MachineNeeds *parent = m_needs.find(set)) {
                 for (const RomNeed &rom : parent->roms)
                     parentNames.insert(rom.name);
-                if (!parent->isDevice)
-                    m_needs.release(*parent);
+                m_needs.release(*parent);
             }
         }
         return std::any_of(machine.roms.begin(), machine.roms.end(), [&](const RomNeed &rom) {

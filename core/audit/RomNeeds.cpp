@@ -9,6 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr size_t MaxText = 1024;
@@ -277,6 +280,7 @@ std::optional<RomNeeds> RomNeeds::decode(QByteArray body, qsizetype from, QStrin
         }
         if (!in.ok)
             return fail("a cut entry");
+        m.deviceIndices.shrink_to_fit(); // kept for every machine
         if (m.name.isEmpty())
             return fail("a machine without a name");
         // The first of a name is the emulator's; a later one is no machine.
@@ -301,6 +305,13 @@ void RomNeeds::resolveDevices(const std::unordered_map<std::string_view, int> &b
             index = known != byName.end() ? known->second : m_index.value(QString::fromUtf8(name), -1);
         }
     }
+}
+
+void RomNeeds::dropPages() const
+{
+    const long page = sysconf(_SC_PAGESIZE);
+    if (m_mapped && page > 0 && quintptr(m_body.constData()) % quintptr(page) == 0)
+        madvise(const_cast<char *>(m_body.constData()), size_t(m_body.size()), MADV_DONTNEED);
 }
 
 void RomNeeds::release(const MachineNeeds &machine) const

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -86,12 +87,24 @@ public:
     }
     // This machine's outline (one of this object's own) with its files read.
     const MachineNeeds &full(const MachineNeeds &outline) const;
+    // Keeps alive what a body decoded from raw bytes lies in: a file mapped
+    // read-only, whose pages can be let go and read again when touched.
+    void keepAlive(std::shared_ptr<const void> owner, bool mapped)
+    {
+        m_owner = std::move(owner);
+        m_mapped = mapped;
+    }
+    // Lets go of a mapped body's pages (nothing otherwise): an audit that has
+    // moved on needs few of those it has read.
+    void dropPages() const;
     // Its files are no longer needed (they are read again when asked for).
     void release(const MachineNeeds &machine) const;
 
 private:
     void resolveDevices(const std::unordered_map<std::string_view, int> &byName);
 
+    std::shared_ptr<const void> m_owner;
+    bool m_mapped = false;
     QByteArray m_body;
     // Filled in place as machines' files are read.
     mutable std::vector<MachineNeeds> m_machines;

@@ -75,7 +75,11 @@ Read parse(const QByteArray &file, std::optional<CatalogueStore::ProgramStamp> s
 
 Read load(const QString &program, CatalogueStore::ProgramStamp stamp)
 {
-    const SafeFile::Read file = SafeFile::readRegular(pathFor(program), MaxFileBytes);
+    // Mapped: an audit reads again only the machines whose sets are on the
+    // shelf, so once decoding has walked the whole file its pages are let go,
+    // and those read again come back from the page cache. The file is only
+    // ever replaced by a rename, never written in place.
+    const SafeFile::Mapped file = SafeFile::mapRegular(pathFor(program), MaxFileBytes);
     if (!file.ok()) {
         Read result;
         result.problem = QStringLiteral("the ROM needs of the game list cannot be read (%1); "
@@ -83,7 +87,13 @@ Read load(const QString &program, CatalogueStore::ProgramStamp stamp)
                              .arg(file.problem);
         return result;
     }
-    return parse(file.bytes, stamp);
+    const QByteArrayView bytes = file.file->bytes();
+    Read result = parse(QByteArray::fromRawData(bytes.data(), bytes.size()), stamp);
+    if (result.needs) {
+        result.needs->keepAlive(file.file, true);
+        result.needs->dropPages();
+    }
+    return result;
 }
 
 } // namespace RomNeedsStore

@@ -126,19 +126,21 @@ SetShelf::Place SetShelf::readFolder(const QString &path)
     place.kind = Place::Kind::Folder;
     place.path = path;
     QStringList odd;
+    std::vector<SetFile> files;
     listFolder(
         path,
         [&](const QString &name, const struct stat &st, int error) {
             if (error)
                 odd.append(QStringLiteral("%1 (%2)").arg(name, systemError(error)));
             else if (S_ISREG(st.st_mode))
-                place.files.push_back({name, qint64(st.st_size), 0, false});
+                files.push_back({name, qint64(st.st_size), 0, false});
             else if (!S_ISDIR(st.st_mode))
                 odd.append(QStringLiteral("%1 (not a regular file)").arg(name));
         },
         &place.problem);
     if (place.problem.isEmpty() && !odd.isEmpty())
         place.problem = QStringLiteral("%1 holds files that cannot be read: %2").arg(path, odd.join(QStringLiteral(", ")));
+    place.files = shareFiles(std::move(files));
     return place;
 }
 
@@ -163,18 +165,20 @@ SetShelf::Place SetShelf::readArchive(Place::Kind kind, const QString &path)
     ArchiveCache::Entry entry;
     entry.size = qint64(st.st_size);
     entry.modified = modifiedNs(st);
+    std::vector<SetFile> files;
     if (kind == Place::Kind::Zip) {
         const std::unique_ptr<ArchiveIndex> zip = ArchiveIndex::open(path, &place.problem);
         if (!zip)
             return place;
         for (const MemberTable::Member &member : zip->zipMembers().members())
-            entry.files.push_back({zip->zipMembers().nameOf(member), member.size, member.crc, true});
+            files.push_back({zip->zipMembers().nameOf(member), member.size, member.crc, true});
     } else {
         const std::unique_ptr<SevenZipPack> pack = SevenZipPack::open(path, &place.problem);
         if (!pack)
             return place;
-        pack->forEachMember([&](const QString &name, qint64 size) { entry.files.push_back({name, size, 0, false}); });
+        pack->forEachMember([&](const QString &name, qint64 size) { files.push_back({name, size, 0, false}); });
     }
+    entry.files = shareFiles(std::move(files));
     place.files = entry.files;
     m_cache.put(path, std::move(entry));
     return place;
@@ -192,9 +196,9 @@ std::optional<quint32> SetShelf::looseCrc(const Place &folder, const SetFile &fi
             ::close(fd);
         return std::nullopt;
     }
-    if (const ArchiveCache::Entry *kept = m_cache.find(path, qint64(st.st_size), modifiedNs(st)); kept && kept->files.size() == 1) {
+    if (const ArchiveCache::Entry *kept = m_cache.find(path, qint64(st.st_size), modifiedNs(st)); kept && kept->files->size() == 1) {
         ::close(fd);
-        return kept->files.front().crc;
+        return kept->files->front().crc;
     }
     uLong crc = ::crc32(0, nullptr, 0);
     static constexpr int Chunk = 1 << 16;
@@ -213,7 +217,8 @@ std::optional<quint32> SetShelf::looseCrc(const Place &folder, const SetFile &fi
         crc = ::crc32(crc, reinterpret_cast<const Bytef *>(buffer.constData()), uInt(got));
     }
     ::close(fd);
-    ArchiveCache::Entry entry{qint64(st.st_size), modifiedNs(st), {{file.foldedName, qint64(st.st_size), quint32(crc), true}}};
+    ArchiveCache::Entry entry{qint64(st.st_size), modifiedNs(st),
+                              shareFiles({{file.foldedName, qint64(st.st_size), quint32(crc), true}})};
     m_cache.put(path, std::move(entry));
     return quint32(crc);
 }

@@ -22,7 +22,7 @@ public:
         enum class Kind { Folder, Zip, SevenZip };
         Kind kind = Kind::Folder;
         QString path;
-        std::vector<SetFile> files; // a folder's: sizes only until looseCrc()
+        SetFiles files = shareFiles({}); // a folder's: sizes only until looseCrc()
         QString problem;            // it could not be read, and why
     };
 

@@ -9,6 +9,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QStandardPaths>
@@ -16,7 +17,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace CatalogueStore {
 
@@ -334,6 +337,40 @@ Loaded load(const QString &program)
         format = qFromLittleEndian<quint32>(bytes.data() + sizeof Magic);
     if (format == PreviousFormat)
         save(program, serialize(loaded.catalogue->toCatalogue()));
+    return loaded;
+}
+
+Loaded loadHeader(const QString &program)
+{
+    if (QString problem; !privateCacheDir(false, &problem))
+        return damaged(problem);
+    // Every header this version writes fits in far less. Not waited on: a
+    // FIFO in the file's place is no list.
+    constexpr qsizetype Part = qsizetype(1) << 20;
+    const int fd = ::open(QFile::encodeName(pathFor(program)).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st {};
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        QByteArray bytes(std::min<qsizetype>(Part, qsizetype(st.st_size)), Qt::Uninitialized);
+        qsizetype got = 0;
+        while (got < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+            if (n <= 0)
+                break;
+            got += n;
+        }
+        bytes.truncate(got);
+        ::close(fd);
+        Reader in(bytes);
+        quint32 format = 0;
+        Loaded loaded = readHeader(in, &format);
+        if (loaded.catalogue && format == FormatVersion && loaded.catalogue->program == program)
+            return loaded;
+    } else if (fd >= 0) {
+        ::close(fd);
+    }
+    Loaded loaded = load(program);
+    if (loaded.catalogue)
+        loaded.catalogue->machines = MachineTable();
     return loaded;
 }
 

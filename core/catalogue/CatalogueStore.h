@@ -78,5 +78,9 @@ QString save(const Catalogue &catalogue);
 // The same with the catalogue already serialized.
 QString save(const QString &program, QByteArrayView bytes);
 Loaded load(const QString &program);
+// Only what comes before the machines (program, stamp, version, options,
+// paths): no machine is read. Falls back to load() for a header it cannot
+// read from the file's first part.
+Loaded loadHeader(const QString &program);
 
 } // namespace CatalogueStore

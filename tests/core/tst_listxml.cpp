@@ -265,6 +265,12 @@ private slots:
         QCOMPARE(back.version, catalogue.version);
         QCOMPARE(back.options, catalogue.options);
         QCOMPARE(back.paths, catalogue.paths);
+        // The header alone, for those that need no machine.
+        const CatalogueStore::Loaded header = CatalogueStore::loadHeader(catalogue.program);
+        QVERIFY2(header.catalogue, qPrintable(header.problem));
+        QCOMPARE(header.catalogue->stamp, catalogue.stamp);
+        QCOMPARE(header.catalogue->paths, catalogue.paths);
+        QCOMPARE(header.catalogue->machines.count(), 0);
         // The title order comes stored, as the list would sort it: Neo-Geo,
         // Pac-Man, Pong, Puck Man.
         const std::span<const int> order = loaded.catalogue->titleOrder.entries();
