@@ -27,7 +27,8 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}allocator_may_return_null=1
 # target:seed folder under tests/fixtures (the launch target starts from one
 # plain line, the store target from nothing: it writes its own header).
 for entry in settings:settings catalogue:catalogue settings_save:settings launch: listxml:listxml store: \
-             archive:extras-pack texts:extras softlist:softlist romneeds: archivecache: machineoptions: launch_options:; do
+             archive:extras-pack texts:extras softlist:softlist romneeds: archivecache: keptverdicts: machineoptions: \
+             launch_options:; do
     target=${entry%%:*}
     seeds=${entry#*:}
     corpus=build-fuzz/corpus-$target

@@ -61,6 +61,11 @@ QString ArchiveCache::defaultPath()
     return CatalogueStore::cacheDir() + QStringLiteral("/rom-archives.bin");
 }
 
+QString ArchiveCache::softwarePath()
+{
+    return CatalogueStore::cacheDir() + QStringLiteral("/software-archives.bin");
+}
+
 std::optional<ArchiveCache> ArchiveCache::parse(QByteArrayView bytes)
 {
     if (bytes.size() < 16 || std::memcmp(bytes.data(), Magic, sizeof Magic) != 0

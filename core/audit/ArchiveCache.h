@@ -36,8 +36,10 @@ public:
         SetFiles files = shareFiles({}); // an archive's members, or the loose file itself
     };
 
-    // The cache file in Quarnel's cache folder.
+    // The cache file in Quarnel's cache folder, of the machines' sets and of
+    // the software lists' sets.
     static QString defaultPath();
+    static QString softwarePath();
     // Whatever can be read of the file; a missing or damaged one gives an empty cache.
     static ArchiveCache load(const QString &path);
     // The file's bytes; nothing on any fault (tests and fuzzing).

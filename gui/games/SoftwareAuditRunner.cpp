@@ -15,16 +15,24 @@ void SoftwareAuditRunner::start(quint64 reading, const std::vector<List> &lists,
     for (const List &list : lists) {
         if (list.hashFile.isEmpty())
             continue;
-        m_workers.start([this, reading, list, romFolders, cache = m_cache] {
+        m_workers.start([this, reading, list, romFolders, kept = m_kept] {
             const auto stale = [this, reading] { return reading != m_reading; };
             if (stale())
                 return;
             SoftwareAudit::Needs needs = SoftwareAudit::readNeedsFile(list.hashFile);
             auto verdicts = std::make_shared<SoftwareAudit::Verdicts>();
-            if (needs.needs)
-                *verdicts = SoftwareAudit::audit(*needs.needs, list.name, romFolders, *cache, stale);
-            else
+            if (needs.needs) {
+                if (!kept->read) {
+                    kept->cache = ArchiveCache::load(ArchiveCache::softwarePath());
+                    kept->read = true;
+                }
+                *verdicts = SoftwareAudit::audit(*needs.needs, list.name, romFolders, kept->cache, stale);
+                // Other lists' archives stay in it. One that cannot be written
+                // only makes the next audit slower.
+                kept->cache.saveIfChanged(ArchiveCache::softwarePath(), false);
+            } else {
                 verdicts->problems << QStringLiteral("The sets of %1 could not be checked: %2.").arg(list.name, needs.problem);
+            }
             if (verdicts->cancelled)
                 return;
             QMetaObject::invokeMethod(this, [this, reading, name = list.name, verdicts] {

@@ -17,7 +17,8 @@ class QThreadPool;
 // in, on the tab's own worker and never on the window's thread. Each
 // audit belongs to one reading of the tab: once another system is asked for,
 // an audit under way stops and its verdicts are dropped. What the audit learns
-// of archives is kept for the session, so a list shown again reads none anew.
+// of archives is kept in the cache folder, so a list shown again, in this
+// session or the next, reads none anew.
 class SoftwareAuditRunner final : public QObject
 {
     Q_OBJECT
@@ -39,5 +40,10 @@ signals:
 private:
     QThreadPool &m_workers;
     const std::atomic<quint64> &m_reading;
-    std::shared_ptr<ArchiveCache> m_cache = std::make_shared<ArchiveCache>();
+    // Read from its file by the first audit that needs it.
+    struct Kept {
+        ArchiveCache cache;
+        bool read = false;
+    };
+    std::shared_ptr<Kept> m_kept = std::make_shared<Kept>();
 };

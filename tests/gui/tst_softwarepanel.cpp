@@ -356,6 +356,10 @@ private slots:
         QVERIFY(told.wait(5000));
         QCOMPARE(told.count(), 1); // a list the emulator gave has no hash file to check by
         QCOMPARE(told.at(0).at(0).toString(), QStringLiteral("nes"));
+        // What it learnt of the archive is kept for the next session.
+        const std::optional<ArchiveCache> kept = ArchiveCache::parse(readFile(ArchiveCache::softwarePath()));
+        QVERIFY(kept);
+        QCOMPARE(kept->count(), 1);
     }
 
     void favouritesHoldSoftware()
