@@ -3,6 +3,7 @@
 #include "core/audit/ArchiveCache.h"
 
 #include "core/catalogue/CatalogueStore.h"
+#include "core/files/BinaryReader.h"
 #include "core/files/BinaryWriter.h"
 #include "core/files/SafeFile.h"
 
@@ -17,42 +18,6 @@ constexpr quint32 FormatVersion = 1;
 constexpr qint64 MaxFileBytes = qint64(512) << 20;
 constexpr quint32 MaxText = 4096;
 
-struct Cursor {
-    QByteArrayView bytes;
-    qsizetype at = 0;
-    bool ok = true;
-
-    bool has(qint64 n)
-    {
-        ok = ok && n >= 0 && bytes.size() - at >= n;
-        return ok;
-    }
-    quint32 u32()
-    {
-        if (!has(4))
-            return 0;
-        at += 4;
-        return qFromLittleEndian<quint32>(bytes.data() + at - 4);
-    }
-    qint64 i64()
-    {
-        if (!has(8))
-            return 0;
-        at += 8;
-        return qFromLittleEndian<qint64>(bytes.data() + at - 8);
-    }
-    QString text()
-    {
-        const quint32 n = u32();
-        if (n > MaxText || !has(qint64(n) * 2))
-            return (ok = false, QString());
-        QString value(qsizetype(n), Qt::Uninitialized);
-        for (quint32 i = 0; i < n; ++i)
-            value[i] = QChar(qFromLittleEndian<quint16>(bytes.data() + at + 2 * i));
-        at += qsizetype(n) * 2;
-        return value;
-    }
-};
 
 } // namespace
 
@@ -71,11 +36,11 @@ std::optional<ArchiveCache> ArchiveCache::parse(QByteArrayView bytes)
     if (bytes.size() < 16 || std::memcmp(bytes.data(), Magic, sizeof Magic) != 0
         || qFromLittleEndian<quint32>(bytes.data() + 8) != FormatVersion)
         return std::nullopt;
-    Cursor in{bytes, 12};
+    BinaryReader in{bytes, 12};
     const quint32 count = in.u32();
     ArchiveCache cache;
     for (quint32 i = 0; i < count && in.ok; ++i) {
-        const QString path = in.text();
+        const QString path = in.text(MaxText);
         Entry entry;
         entry.size = in.i64();
         entry.modified = in.i64();
@@ -87,7 +52,7 @@ std::optional<ArchiveCache> ArchiveCache::parse(QByteArrayView bytes)
         read.reserve(files);
         for (quint32 f = 0; f < files && in.ok; ++f) {
             SetFile file;
-            file.foldedName = in.text();
+            file.foldedName = in.text(MaxText);
             file.size = in.i64();
             file.crc = in.u32();
             file.crcKnown = in.u32() != 0;

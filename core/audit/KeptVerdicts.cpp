@@ -3,6 +3,7 @@
 #include "core/audit/KeptVerdicts.h"
 
 #include "core/catalogue/CatalogueStore.h"
+#include "core/files/BinaryReader.h"
 #include "core/files/BinaryWriter.h"
 #include "core/files/SafeFile.h"
 
@@ -75,63 +76,27 @@ bool addFolder(QCryptographicHash &hash, int folder, int depth)
     return true;
 }
 
-struct Cursor {
-    QByteArrayView bytes;
-    qsizetype at = 0;
-    bool ok = true;
+QByteArray readHash(BinaryReader &in)
+{
+    const quint8 n = in.byte();
+    if (n > 64 || !in.has(n))
+        return (in.ok = false, QByteArray());
+    in.at += n;
+    return in.bytes.sliced(in.at - n, n).toByteArray();
+}
 
-    bool has(qint64 n)
-    {
-        ok = ok && n >= 0 && bytes.size() - at >= n;
-        return ok;
-    }
-    quint8 byte() { return has(1) ? quint8(bytes[at++]) : 0; }
-    quint32 u32()
-    {
-        if (!has(4))
-            return 0;
-        at += 4;
-        return qFromLittleEndian<quint32>(bytes.data() + at - 4);
-    }
-    qint64 i64()
-    {
-        if (!has(8))
-            return 0;
-        at += 8;
-        return qFromLittleEndian<qint64>(bytes.data() + at - 8);
-    }
-    QString text()
-    {
-        const quint32 n = u32();
-        if (n > MaxText || !has(qint64(n) * 2))
-            return (ok = false, QString());
-        QString value(qsizetype(n), Qt::Uninitialized);
-        for (quint32 i = 0; i < n; ++i)
-            value[i] = QChar(qFromLittleEndian<quint16>(bytes.data() + at + 2 * i));
-        at += qsizetype(n) * 2;
-        return value;
-    }
-    QByteArray hash()
-    {
-        const quint8 n = byte();
-        if (n > 64 || !has(n))
-            return (ok = false, QByteArray());
-        at += n;
-        return bytes.sliced(at - n, n).toByteArray();
-    }
-    QStringList texts()
-    {
-        const quint32 n = u32();
-        // Each text takes at least its length.
-        if (n > MaxList || !has(qint64(n) * 4))
-            return (ok = false, QStringList());
-        QStringList values;
-        values.reserve(n);
-        for (quint32 i = 0; i < n && ok; ++i)
-            values.append(text());
-        return values;
-    }
-};
+QStringList readTexts(BinaryReader &in)
+{
+    const quint32 n = in.u32();
+    // Each text takes at least its length.
+    if (n > MaxList || !in.has(qint64(n) * 4))
+        return (in.ok = false, QStringList());
+    QStringList values;
+    values.reserve(n);
+    for (quint32 i = 0; i < n && in.ok; ++i)
+        values.append(in.text(MaxText));
+    return values;
+}
 
 void writeHash(BinaryWriter &out, const QByteArray &hash)
 {
@@ -223,15 +188,15 @@ std::optional<std::vector<SetVerdict>> parse(QByteArrayView bytes, const QByteAr
         || qFromLittleEndian<quint32>(bytes.data() + sizeof Magic) != FormatVersion
         || bytes.sliced(sizeof Magic + 4, FingerprintBytes) != fingerprint)
         return std::nullopt;
-    Cursor in{bytes, Header - 4};
+    BinaryReader in{bytes, Header - 4};
     const quint32 count = in.u32();
     // Each verdict takes at least 30 bytes: a count past what is left is damage.
     if (!in.has(qint64(count) * 30))
         return std::nullopt;
     std::vector<SetVerdict> verdicts(count);
     for (SetVerdict &verdict : verdicts) {
-        verdict.name = in.text();
-        verdict.parent = in.text();
+        verdict.name = in.text(MaxText);
+        verdict.parent = in.text(MaxText);
         verdict.isDevice = in.byte() != 0;
         const quint8 summary = in.byte();
         const quint32 files = in.u32();
@@ -240,7 +205,7 @@ std::optional<std::vector<SetVerdict>> parse(QByteArrayView bytes, const QByteAr
         verdict.summary = SetVerdict::Summary(summary);
         verdict.files.resize(files);
         for (FileVerdict &file : verdict.files) {
-            file.name = in.text();
+            file.name = in.text(MaxText);
             const quint8 flags = in.byte();
             const quint8 status = in.byte();
             if (status > quint8(FileVerdict::Status::NotFoundOptional))
@@ -251,15 +216,15 @@ std::optional<std::vector<SetVerdict>> parse(QByteArrayView bytes, const QByteAr
             file.status = FileVerdict::Status(status);
             file.expectedSize = in.i64();
             file.expectedCrc = in.u32();
-            file.expectedSha1 = in.hash();
+            file.expectedSha1 = readHash(in);
             file.foundSize = in.i64();
             file.foundCrc = in.u32();
-            file.foundSha1 = in.hash();
-            file.where = in.text();
-            file.device = in.text();
+            file.foundSha1 = readHash(in);
+            file.where = in.text(MaxText);
+            file.device = in.text(MaxText);
         }
         for (QStringList *texts : {&verdict.searched, &verdict.neededSets, &verdict.problems, &verdict.missingSamples})
-            *texts = in.texts();
+            *texts = readTexts(in);
         if (!in.ok)
             return std::nullopt;
     }

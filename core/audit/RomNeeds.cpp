@@ -3,6 +3,8 @@
 // UTF-8 behind a 16-bit length; numbers little-endian.
 #include "core/audit/RomNeeds.h"
 
+#include "core/files/BinaryReader.h"
+
 #include <QtEndian>
 
 #include <algorithm>
@@ -46,34 +48,9 @@ bool hex(const char *text, unsigned char *out, size_t bytes)
     return text[2 * bytes] == '\0';
 }
 
-// A reader of the body that refuses to read past its end.
-struct Cursor {
-    QByteArrayView bytes;
-    qsizetype at = 0;
-    bool ok = true;
-
-    bool has(qsizetype n)
-    {
-        ok = ok && n >= 0 && bytes.size() - at >= n;
-        return ok;
-    }
-    quint8 byte() { return has(1) ? quint8(bytes[at++]) : 0; }
-    quint32 u32()
-    {
-        if (!has(4))
-            return 0;
-        const quint32 v = qFromLittleEndian<quint32>(bytes.data() + at);
-        at += 4;
-        return v;
-    }
-    qint64 i64()
-    {
-        if (!has(8))
-            return 0;
-        const qint64 v = qFromLittleEndian<qint64>(bytes.data() + at);
-        at += 8;
-        return v;
-    }
+// A reader of the body that refuses to read past its end; its texts are
+// UTF-8 behind a 16-bit length.
+struct Cursor : BinaryReader {
     QString text()
     {
         if (!has(2))
@@ -232,7 +209,7 @@ std::optional<RomNeeds> RomNeeds::decode(QByteArray body, qsizetype from, QStrin
     // The same by the name's bytes in the body: a cheaper key for the many device references.
     std::unordered_map<std::string_view, int> byName;
     byName.reserve(needs.m_machines.capacity());
-    Cursor in{bytes, std::clamp<qsizetype>(from, 0, bytes.size())};
+    Cursor in{{bytes, std::clamp<qsizetype>(from, 0, bytes.size())}};
     auto fail = [&](const char *why) {
         *problem = QStringLiteral("the stored ROM needs are damaged (%1 at byte %2)").arg(QLatin1String(why)).arg(in.at - from);
         return std::nullopt;
@@ -298,7 +275,7 @@ void RomNeeds::resolveDevices(const std::unordered_map<std::string_view, int> &b
 {
     for (MachineNeeds &machine : m_machines) {
         for (int &index : machine.deviceIndices) {
-            Cursor in{QByteArrayView(m_body), index};
+            Cursor in{{QByteArrayView(m_body), index}};
             const QByteArrayView name = in.view(); // read once already: whole
             const auto known = byName.find(std::string_view(name.data(), size_t(name.size())));
             // Bytes that are no valid UTF-8 can still name a machine as text.
@@ -335,7 +312,7 @@ const MachineNeeds &RomNeeds::full(const MachineNeeds &outline) const
     m.filesRead = true;
     m.roms.reserve(size_t(m.fileCount));
     m.deviceRefs.reserve(qsizetype(m.deviceIndices.size()));
-    Cursor in{QByteArrayView(m_body), m.filesAt};
+    Cursor in{{QByteArrayView(m_body), m.filesAt}};
     size_t device = 0;
     // decode() walked these very entries: they are whole.
     for (bool open = true; open && in.ok;) {
