@@ -1,5 +1,7 @@
 #include "core/audit/BackgroundAudit.h"
 
+#include <malloc.h>
+
 const SetVerdict *BackgroundAudit::Verdicts::find(const QString &name) const
 {
     const auto found = byName.constFind(name);
@@ -59,6 +61,9 @@ void BackgroundAudit::run(const AuditRun::Setup &setup)
     m_worker.start([this, setup, generation] {
         auto verdicts = std::make_shared<Verdicts>();
         verdicts->result = AuditRun::run(setup, {}, &m_cancel);
+        // What the audit read and let go is handed back, not kept by the
+        // allocator while the program rests.
+        malloc_trim(0);
         for (size_t i = 0; i < verdicts->result.verdicts.size(); ++i) {
             const SetVerdict &verdict = verdicts->result.verdicts[i];
             verdicts->byName.insert(verdict.name, int(i));
