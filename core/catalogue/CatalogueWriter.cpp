@@ -67,10 +67,11 @@ QByteArray serialize(const Catalogue &catalogue)
         out.text(path->size() <= MaxPath ? *path : QString());
 
     // The title order is served in place when it starts on a 4-byte boundary:
-    // a spare empty text at the end (4 + 2 bytes) moves it there when not.
+    // a spare empty text at the end (4 + 2 bytes) moves it there when not,
+    // where a load allows one more text (not when every text is distinct).
     const qsizetype orderAt = out.bytes().size() + 12 + 4 * texts.size() + qsizetype(count) * RecordBytes
                               + 2 * charCount + 4;
-    if (orderAt % 4 != 0) {
+    if (orderAt % 4 != 0 && size_t(texts.size()) < count * TextsPerRecord + 1) {
         texts.append(QString());
         charCount += 1;
     }

@@ -421,6 +421,31 @@ private slots:
         QVERIFY(!CatalogueStore::deserialize(good + "x").catalogue);
     }
 
+    // The writer may add a spare empty text to put the title order on a
+    // 4-byte boundary; a list whose every text is distinct has no room for it
+    // and must still load. Program names of each length move that boundary.
+    void listsWhoseEveryTextIsDistinctLoad()
+    {
+        for (int machines = 0; machines <= 2; ++machines) {
+            for (const char *program : {"/m", "/mm"}) {
+                CatalogueStore::Catalogue catalogue;
+                catalogue.program = QString::fromLatin1(program);
+                for (int i = 0; i < machines; ++i) {
+                    MachineInfo m;
+                    int field = 0;
+                    for (QString *text : {&m.name, &m.description, &m.year, &m.manufacturer, &m.cloneOf, &m.romOf,
+                                          &m.sourceFile, &m.sampleOf})
+                        *text = QStringLiteral("t%1x%2").arg(i).arg(field++);
+                    catalogue.machines.push_back(m);
+                }
+                const CatalogueStore::Loaded loaded = CatalogueStore::deserialize(CatalogueStore::serialize(catalogue));
+                QVERIFY2(loaded.catalogue, qPrintable(QStringLiteral("%1 machines, %2: %3")
+                                                          .arg(machines).arg(QLatin1String(program), loaded.problem)));
+                QCOMPARE(loaded.catalogue->machines.count(), machines);
+            }
+        }
+    }
+
     void overlongFieldsAreStoredWithinWhatALoadTakes()
     {
         // Three machines with a mebibyte in every field once made a store of
