@@ -1,7 +1,7 @@
 #pragma once
 
-// Inputs several benchmarks share: Debian's hash lists, and a catver.ini the
-// size of a real one.
+// Inputs several benchmarks share: Debian's hash lists (and the option that
+// names another folder of them), and a catver.ini the size of a real one.
 
 #include <QByteArray>
 #include <QDir>
@@ -9,6 +9,21 @@
 #include <QString>
 
 namespace BenchInputs {
+
+// Takes "--hash <folder>" out of the arguments, before the benchmark library
+// reads them, into hashFolder.
+inline void takeHashFolder(int &argc, char **argv, QString &hashFolder)
+{
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (QByteArray(argv[i]) == "--hash") {
+            hashFolder = QString::fromLocal8Bit(argv[i + 1]);
+            for (int k = i; k + 2 < argc + 1; ++k)
+                argv[k] = argv[k + 2];
+            argc -= 2;
+            return;
+        }
+    }
+}
 
 // The largest list of a hash folder.
 inline QString largestList(const QString &hashFolder)

@@ -104,15 +104,7 @@ BENCHMARK(BM_AuditEveryZipCached)->Unit(benchmark::kMillisecond)->UseRealTime()-
 
 int main(int argc, char **argv)
 {
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (QByteArray(argv[i]) == "--hash") {
-            hashFolder = QString::fromLocal8Bit(argv[i + 1]);
-            for (int k = i; k + 2 < argc + 1; ++k)
-                argv[k] = argv[k + 2];
-            argc -= 2;
-            break;
-        }
-    }
+    BenchInputs::takeHashFolder(argc, argv, hashFolder);
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

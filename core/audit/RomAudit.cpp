@@ -274,17 +274,21 @@ void RomAudit::judgeFiles(const MachineNeeds &machine, const Shelves &shelves, S
     // was found is one of its parent's or BIOS's files (a file of the same
     // name in their set); a shared file counts only when right.
     // Gathered only once a file of its own is found.
+    // Each ROM of the parent and BIOS sets, read for the moment.
+    const auto forParentRoms = [&](const auto &visit) {
+        for (const QString &set : verdict.searched.mid(1)) {
+            if (const MachineNeeds *parent = m_needs.find(set)) {
+                for (const RomNeed &rom : parent->roms)
+                    visit(rom);
+                m_needs.release(*parent);
+            }
+        }
+    };
     std::optional<QSet<std::pair<quint32, qint64>>> parentFiles;
     const auto isParentFile = [&](const FileVerdict &file) {
         if (!parentFiles) {
             parentFiles.emplace();
-            for (const QString &set : verdict.searched.mid(1)) {
-                if (const MachineNeeds *parent = m_needs.find(set)) {
-                    for (const RomNeed &rom : parent->roms)
-                        parentFiles->insert({rom.crc, rom.size});
-                    m_needs.release(*parent);
-                }
-            }
+            forParentRoms([&](const RomNeed &rom) { parentFiles->insert({rom.crc, rom.size}); });
         }
         return parentFiles->contains({file.foundCrc, file.foundSize});
     };
@@ -354,13 +358,7 @@ void RomAudit::judgeFiles(const MachineNeeds &machine, const Shelves &shelves, S
     // set is not there at all, whatever of its devices' sets is.
     const auto ownBeyondParent = [&] {
         QSet<QString> parentNames;
-        for (const QString &set : verdict.searched.mid(1)) {
-            if (const MachineNeeds *parent = m_needs.find(set)) {
-                for (const RomNeed &rom : parent->roms)
-                    parentNames.insert(rom.name);
-                m_needs.release(*parent);
-            }
-        }
+        forParentRoms([&](const RomNeed &rom) { parentNames.insert(rom.name); });
         return std::any_of(machine.roms.begin(), machine.roms.end(), [&](const RomNeed &rom) {
             return rom.merge.isEmpty() && !parentNames.contains(rom.name);
         });

@@ -51,18 +51,7 @@ bool hex(const char *text, unsigned char *out, size_t bytes)
 // A reader of the body that refuses to read past its end; its texts are
 // UTF-8 behind a 16-bit length.
 struct Cursor : BinaryReader {
-    QString text()
-    {
-        if (!has(2))
-            return {};
-        const quint16 n = qFromLittleEndian<quint16>(bytes.data() + at);
-        at += 2;
-        if (n > MaxText || !has(n))
-            return (ok = false, QString());
-        const QString value = QString::fromUtf8(bytes.data() + at, n);
-        at += n;
-        return value;
-    }
+    QString text() { return QString::fromUtf8(view()); }
     // A text's UTF-8 bytes, left as they are in the body.
     QByteArrayView view()
     {
