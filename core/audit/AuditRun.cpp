@@ -107,6 +107,11 @@ Result run(const Setup &setup, const QStringList &patterns, const std::atomic<bo
                     needs.needs->dropPages();
             }
         }
+        if (needs.needs->damaged()) {
+            result.verdicts.clear();
+            result.problem = RomNeedsStore::changedWhileRead();
+            return result;
+        }
         // A cache that cannot be kept only makes the next audit slower.
         cache.saveIfChanged(cacheFile, patterns.isEmpty());
     }

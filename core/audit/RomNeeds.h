@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/files/SafeFile.h"
+
 #include "core/catalogue/CatalogueStore.h"
 
 #include <QByteArray>
@@ -89,11 +91,14 @@ public:
     const MachineNeeds &full(const MachineNeeds &outline) const;
     // Keeps alive what a body decoded from raw bytes lies in: a file mapped
     // read-only, whose pages can be let go and read again when touched.
-    void keepAlive(std::shared_ptr<const void> owner, bool mapped)
+    void keepAlive(std::shared_ptr<const SafeFile::MappedFile> file)
     {
-        m_owner = std::move(owner);
-        m_mapped = mapped;
+        m_file = std::move(file);
+        m_mapped = m_file != nullptr;
     }
+    // The mapped file was cut short by another program since: what was read
+    // of it since then is not the needs (its lost pages read as zeros).
+    bool damaged() const { return m_file && m_file->damaged(); }
     // Lets go of a mapped body's pages (nothing otherwise): an audit that has
     // moved on needs few of those it has read.
     void dropPages() const;
@@ -103,7 +108,7 @@ public:
 private:
     void resolveDevices(const std::unordered_map<std::string_view, int> &byName);
 
-    std::shared_ptr<const void> m_owner;
+    std::shared_ptr<const SafeFile::MappedFile> m_file;
     bool m_mapped = false;
     QByteArray m_body;
     // Filled in place as machines' files are read.
@@ -156,5 +161,7 @@ struct Read {
 Read load(const QString &program, CatalogueStore::ProgramStamp stamp);
 // The same for a file's bytes (tests and fuzzing).
 Read parse(const QByteArray &file, std::optional<CatalogueStore::ProgramStamp> stamp);
+// Why needs read from a file cut short in place since are not kept.
+QString changedWhileRead();
 
 } // namespace RomNeedsStore

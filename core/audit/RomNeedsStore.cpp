@@ -73,12 +73,19 @@ Read parse(const QByteArray &file, std::optional<CatalogueStore::ProgramStamp> s
     return result;
 }
 
+QString changedWhileRead()
+{
+    return QStringLiteral("the stored ROM needs were changed by another program while they were read; "
+                          "Update Game List writes them again");
+}
+
 Read load(const QString &program, CatalogueStore::ProgramStamp stamp)
 {
     // Mapped: an audit reads again only the machines whose sets are on the
     // shelf, so once decoding has walked the whole file its pages are let go,
-    // and those read again come back from the page cache. The file is only
-    // ever replaced by a rename, never written in place.
+    // and those read again come back from the page cache. We only replace
+    // the file by a rename; one cut in place by another program (a cache
+    // restored with cp) reads as zeros, and the audit says so.
     const SafeFile::Mapped file = SafeFile::mapRegular(pathFor(program), MaxFileBytes);
     if (!file.ok()) {
         Read result;
@@ -89,8 +96,11 @@ Read load(const QString &program, CatalogueStore::ProgramStamp stamp)
     }
     const QByteArrayView bytes = file.file->bytes();
     Read result = parse(QByteArray::fromRawData(bytes.data(), bytes.size()), stamp);
-    if (result.needs) {
-        result.needs->keepAlive(file.file, true);
+    if (file.file->damaged()) {
+        result.needs.reset();
+        result.problem = changedWhileRead();
+    } else if (result.needs) {
+        result.needs->keepAlive(file.file);
         result.needs->dropPages();
     }
     return result;

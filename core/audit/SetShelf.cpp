@@ -1,5 +1,7 @@
 #include "core/audit/SetShelf.h"
 
+#include "core/NamedList.h"
+
 #include "core/extras/ArchiveIndex.h"
 #include "core/extras/SevenZipPack.h"
 
@@ -126,20 +128,24 @@ SetShelf::Place SetShelf::readFolder(const QString &path)
     place.kind = Place::Kind::Folder;
     place.path = path;
     QStringList odd;
+    qsizetype moreOdd = 0; // past the ten a sentence names
     std::vector<SetFile> files;
     listFolder(
         path,
         [&](const QString &name, const struct stat &st, int error) {
-            if (error)
-                odd.append(QStringLiteral("%1 (%2)").arg(name, systemError(error)));
-            else if (S_ISREG(st.st_mode))
+            const bool regular = !error && S_ISREG(st.st_mode);
+            if (regular)
                 files.push_back({name, qint64(st.st_size), 0, false});
-            else if (!S_ISDIR(st.st_mode))
-                odd.append(QStringLiteral("%1 (not a regular file)").arg(name));
+            else if (!error && S_ISDIR(st.st_mode))
+                return;
+            else if (odd.size() >= 10)
+                ++moreOdd;
+            else
+                odd.append(QStringLiteral("%1 (%2)").arg(name, error ? systemError(error) : QStringLiteral("not a regular file")));
         },
         &place.problem);
     if (place.problem.isEmpty() && !odd.isEmpty())
-        place.problem = QStringLiteral("%1 holds files that cannot be read: %2").arg(path, odd.join(QStringLiteral(", ")));
+        place.problem = QStringLiteral("%1 holds files that cannot be read: %2").arg(path, namedList(odd, moreOdd));
     place.files = shareFiles(std::move(files));
     return place;
 }

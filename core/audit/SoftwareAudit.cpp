@@ -119,7 +119,10 @@ Needs readNeedsFile(const QString &hashFile)
     const SafeFile::Mapped mapped = SafeFile::mapRegular(hashFile, SoftwareListReader::MaxFileBytes);
     if (!mapped.ok())
         return {std::nullopt, mapped.problem};
-    return readNeeds(mapped.file->bytes());
+    Needs needs = readNeeds(mapped.file->bytes());
+    if (mapped.file->damaged())
+        return {std::nullopt, SafeFile::changedWhileRead()};
+    return needs;
 }
 
 Verdicts audit(const RomNeeds &needs, const QString &list, const QStringList &romFolders, ArchiveCache &cache,

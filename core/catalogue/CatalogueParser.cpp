@@ -183,7 +183,13 @@ Result load(const QString &mameDir)
     const auto games = mapFile(gamesPath, &failure);
     if (!games)
         return failure;
-    return parse(details->bytes(), games->bytes(), detailsPath, gamesPath);
+    Result result = parse(details->bytes(), games->bytes(), detailsPath, gamesPath);
+    // Cut short in place while read: what was read is not the list.
+    for (const auto &[file, path] : {std::pair{details.get(), detailsPath}, std::pair{games.get(), gamesPath}}) {
+        if (file->damaged())
+            return fail(RuntimeError::PathFileAccessError, path, SafeFile::changedWhileRead());
+    }
+    return result;
 }
 
 } // namespace CatalogueParser

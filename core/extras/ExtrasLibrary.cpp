@@ -61,12 +61,14 @@ ExtrasLibrary::ExtrasLibrary(QObject *parent) : QObject(parent)
 {
     // One folder read at a time: two reads of one file would both write its index.
     m_readers.setMaxThreadCount(1);
+    m_textReaders.setMaxThreadCount(1);
 }
 
 ExtrasLibrary::~ExtrasLibrary()
 {
     ++m_reading; // what is read now is for nobody
     m_readers.waitForDone();
+    m_textReaders.waitForDone();
 }
 
 void ExtrasLibrary::setFolder(const QString &folder)
@@ -128,7 +130,7 @@ std::shared_ptr<const ExtrasLibrary::Texts> ExtrasLibrary::read(const QString &f
         if (path.isEmpty() || texts->packs[file.kind])
             continue;
         QString problem;
-        std::optional<TextPack> pack = TextPack::open(path, file.xml, &problem);
+        std::optional<TextPack> pack = TextPack::open(path, file.xml, &problem, [&] { return reading != wanted; });
         if (!pack) {
             texts->problems << problem;
             continue;
@@ -180,22 +182,56 @@ std::shared_ptr<const ExtrasLibrary::Texts> ExtrasLibrary::read(const QString &f
     return texts;
 }
 
-QStringList ExtrasLibrary::readEntries(int kind, const QString &key, const char *section)
+QStringList ExtrasLibrary::readEntries(const Texts *texts, int kind, const QString &key, const char *section,
+                                       QStringList *problems)
 {
-    if (!m_texts || !m_texts->packs[kind] || key.isEmpty())
+    if (!texts || !texts->packs[kind] || key.isEmpty())
         return {};
     QString problem;
-    const QStringList texts = m_texts->packs[kind]->read(key, section ? QByteArrayView(section) : QByteArrayView(),
-                                                         &problem);
-    if (!problem.isEmpty() && !m_problems.contains(problem))
-        m_problems << problem;
-    return texts;
+    const QStringList read = texts->packs[kind]->read(key, section ? QByteArrayView(section) : QByteArrayView(),
+                                                      &problem);
+    if (!problem.isEmpty() && !problems->contains(problem))
+        *problems << problem;
+    return read;
 }
 
 QList<ExtrasLibrary::Section> ExtrasLibrary::machineTexts(const QString &name, const QString &parent,
                                                           const QString &parentTitle, const QString &sourceFile)
 {
+    return machineTextsOf(m_texts.get(), name, parent, parentTitle, sourceFile, &m_problems);
+}
+
+void ExtrasLibrary::readMachineTexts(const QString &name, const QString &parent, const QString &parentTitle,
+                                     const QString &sourceFile, QObject *context,
+                                     std::function<void(const QList<Section> &)> done)
+{
+    const quint64 wanted = m_reading;
+    m_textReaders.start([this, texts = m_texts, wanted, name, parent, parentTitle, sourceFile, context,
+                         done = std::move(done)] {
+        if (wanted != m_reading)
+            return;
+        QStringList problems;
+        const QList<Section> sections = machineTextsOf(texts.get(), name, parent, parentTitle, sourceFile, &problems);
+        QMetaObject::invokeMethod(context, [this, wanted, sections, problems, done] {
+            if (wanted != m_reading)
+                return; // read from the folder set before
+            for (const QString &problem : problems) {
+                if (!m_problems.contains(problem))
+                    m_problems << problem;
+            }
+            done(sections);
+        }, Qt::QueuedConnection);
+    });
+}
+
+QList<ExtrasLibrary::Section> ExtrasLibrary::machineTextsOf(const Texts *from, const QString &name,
+                                                            const QString &parent, const QString &parentTitle,
+                                                            const QString &sourceFile, QStringList *problems)
+{
     QList<Section> sections;
+    const auto readEntries = [&](int kind, const QString &key, const char *section) {
+        return ExtrasLibrary::readEntries(from, kind, key, section, problems);
+    };
     const auto add = [&](Kind kind, const char *section, const QString &title) {
         QStringList texts = readEntries(kind, name, section);
         QString shownTitle = title;
@@ -222,6 +258,9 @@ QList<ExtrasLibrary::Section> ExtrasLibrary::machineTexts(const QString &name, c
 ExtrasLibrary::Section ExtrasLibrary::softwareHistory(const QString &list, const QString &name, const QString &parent,
                                                       const QString &parentTitle)
 {
+    const auto readEntries = [this](int kind, const QString &key, const char *section) {
+        return ExtrasLibrary::readEntries(m_texts.get(), kind, key, section, &m_problems);
+    };
     QStringList texts = readEntries(History, MachineTexts::softwareKey(list, name), "$bio");
     if (!texts.isEmpty())
         return {QStringLiteral("History"), texts.join(QStringLiteral("\n\n"))};

@@ -6,6 +6,7 @@
 #include <QThreadPool>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class MachineFolders;
@@ -46,6 +47,12 @@ public:
     // when the parent has one, and its title says so.
     QList<Section> machineTexts(const QString &name, const QString &parent, const QString &parentTitle,
                                 const QString &sourceFile);
+    // The same, read and decoded by a worker, for a text may be long: done
+    // gets them on context's thread, unless context is gone or another
+    // folder was set meanwhile.
+    void readMachineTexts(const QString &name, const QString &parent, const QString &parentTitle,
+                          const QString &sourceFile, QObject *context,
+                          std::function<void(const QList<Section> &sections)> done);
     // The history of a software of a list; a clone's lacking one is its parent's.
     Section softwareHistory(const QString &list, const QString &name, const QString &parent = {},
                             const QString &parentTitle = {});
@@ -73,12 +80,16 @@ private:
     struct Texts;
     static std::shared_ptr<const Texts> read(const QString &folder, const std::atomic<quint64> &reading,
                                              quint64 wanted);
-    QStringList readEntries(int kind, const QString &key, const char *section);
+    static QList<Section> machineTextsOf(const Texts *texts, const QString &name, const QString &parent,
+                                         const QString &parentTitle, const QString &sourceFile, QStringList *problems);
+    static QStringList readEntries(const Texts *texts, int kind, const QString &key, const char *section,
+                                   QStringList *problems);
 
     QString m_folder;
     std::shared_ptr<const Texts> m_texts;
     QStringList m_problems;
     QThreadPool m_readers;
+    QThreadPool m_textReaders; // one machine's texts at a time, beside a folder's reading
     // Counts the folders set; what a worker read for an older one is dropped.
     std::atomic<quint64> m_reading{0};
 };

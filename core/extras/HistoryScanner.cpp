@@ -6,6 +6,8 @@ namespace HistoryScanner {
 
 namespace {
 
+constexpr qsizetype MaxValue = 4096;
+
 bool space(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
@@ -37,8 +39,9 @@ QString attribute(QByteArrayView tag, QByteArrayView name)
         const qsizetype end = tag.indexOf(quote, at);
         if (end < 0)
             return {};
+        // No name is kilobytes long: a huge value is not decoded, only skipped.
         if (found == name)
-            return TextLines::xmlText(QString::fromUtf8(tag.sliced(at, end - at)));
+            return end - at > MaxValue ? QString() : TextLines::xmlText(QString::fromUtf8(tag.sliced(at, end - at)));
         at = end + 1;
     }
     return {};
@@ -52,16 +55,23 @@ QString at(QByteArrayView bytes, qsizetype position, const char *what)
 
 } // namespace
 
-QString scan(QByteArrayView bytes, int maxNames, QString *version, const std::function<void(const Entry &)> &entry)
+QString scan(QByteArrayView bytes, int maxNames, QString *version, const std::function<void(const Entry &)> &entry,
+             const std::function<bool()> &stopped)
 {
     bool inHistory = false;
     bool inEntry = false;
     Entry current;
     qsizetype pos = 0;
+    qsizetype nextLook = 0; // where stopped() is asked next
     while (true) {
         const qsizetype open = bytes.indexOf('<', pos);
         if (open < 0)
             break;
+        if (open >= nextLook && stopped) {
+            if (stopped())
+                return QString::fromLatin1(StoppedProblem);
+            nextLook = open + (qsizetype(1) << 20);
+        }
         const QByteArrayView rest = bytes.sliced(open);
         if (rest.startsWith("<!--") || rest.startsWith("<![CDATA[")) {
             const bool comment = rest.startsWith("<!--");

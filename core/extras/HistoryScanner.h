@@ -23,6 +23,10 @@ struct Entry {
 // Calls entry() for each <entry>; returns the problem ("line 3: ...") when
 // the bytes are not a history file, else an empty string. The <history>
 // element's version and date go into version ("2.50 (2023-01-01)").
-QString scan(QByteArrayView bytes, int maxNames, QString *version, const std::function<void(const Entry &)> &entry);
+// stopped, when given, is asked every MiB or so; once it says yes the scan
+// ends with StoppedProblem.
+QString scan(QByteArrayView bytes, int maxNames, QString *version, const std::function<void(const Entry &)> &entry,
+             const std::function<bool()> &stopped = {});
+inline constexpr char StoppedProblem[] = "the reading was stopped";
 
 } // namespace HistoryScanner

@@ -26,7 +26,8 @@ quint8 MachineTexts::sectionId(QByteArrayView section)
     return quint8(m_sections.size() - 1);
 }
 
-std::optional<MachineTexts> MachineTexts::fromHistoryXml(QByteArrayView bytes, QString *problem)
+std::optional<MachineTexts> MachineTexts::fromHistoryXml(QByteArrayView bytes, QString *problem,
+                                                        const std::function<bool()> &stopped)
 {
     MachineTexts texts;
     texts.m_format = Format::Xml;
@@ -36,7 +37,8 @@ std::optional<MachineTexts> MachineTexts::fromHistoryXml(QByteArrayView bytes, Q
                                                  texts.m_entriesCut += entry.cut ? 1 : 0;
                                                  if (entry.textStart >= 0)
                                                      texts.add(entry.keys, {entry.textStart, entry.textEnd - entry.textStart, 0}, bytes);
-                                             });
+                                             },
+                                             stopped);
     if (!why.isEmpty()) {
         *problem = why;
         return std::nullopt;
@@ -44,8 +46,9 @@ std::optional<MachineTexts> MachineTexts::fromHistoryXml(QByteArrayView bytes, Q
     return texts;
 }
 
-MachineTexts MachineTexts::fromDat(QByteArrayView bytes)
+MachineTexts MachineTexts::fromDat(QByteArrayView bytes, const std::function<bool()> &stopped)
 {
+    qsizetype nextLook = 0; // where stopped() is asked next
     MachineTexts texts;
     texts.m_format = Format::Dat;
     QStringList keys;
@@ -54,6 +57,11 @@ MachineTexts MachineTexts::fromDat(QByteArrayView bytes)
     bool cut = false;
     int header = 0; // lines looked at for the version, before the first entry
     TextLines::forEachLine(bytes, [&](QByteArrayView line, qsizetype offset, qsizetype next) {
+        if (offset >= nextLook && stopped) {
+            if (stopped())
+                return false;
+            nextLook = offset + (qsizetype(1) << 20);
+        }
         if (offset == 0 && line.startsWith("\xEF\xBB\xBF"))
             line = line.sliced(3);
         const QByteArrayView trimmed = line.trimmed();

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -40,12 +41,15 @@ public:
     // history.xml: <entry> elements naming <system name="..."/>s and
     // <item list="..." name="..."/>s, with a <text>. Nothing, and the
     // reason, when it is not XML.
-    static std::optional<MachineTexts> fromHistoryXml(QByteArrayView bytes, QString *problem);
+    // stopped, when given, is asked now and then: once it says yes, the
+    // reading ends (as not readable, for history.xml; cut short, for a .dat).
+    static std::optional<MachineTexts> fromHistoryXml(QByteArrayView bytes, QString *problem,
+                                                      const std::function<bool()> &stopped = {});
     // "$info=name,name," lines (or "$list=name," for software), then a
     // section line ("$bio", "$mame", "$drv", "$cmd"), the text, and "$end".
     // Several sections may follow one set of names. Lines that fit nowhere
     // are skipped.
-    static MachineTexts fromDat(QByteArrayView bytes);
+    static MachineTexts fromDat(QByteArrayView bytes, const std::function<bool()> &stopped = {});
 
     static QString softwareKey(QStringView list, QStringView name) { return list.toString() + u'/' + name.toString(); }
 

@@ -2,6 +2,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 namespace TextLines {
 
 namespace {
@@ -15,14 +17,22 @@ QString decodeEntities(QStringView text)
     qsizetype at = 0;
     while (at < text.size()) {
         const qsizetype amp = text.indexOf(u'&', at);
-        const qsizetype semi = amp < 0 ? -1 : text.indexOf(u';', amp);
-        if (amp < 0 || semi < 0 || semi - amp > 12) {
+        // A reference is short and holds no '&': looking further for its ';'
+        // would make a text of many '&' cost the square of its length.
+        qsizetype semi = -1; // from amp
+        for (qsizetype i = 1; amp >= 0 && i <= 12 && amp + i < text.size() && text[amp + i] != u'&'; ++i) {
+            if (text[amp + i] == u';') {
+                semi = i;
+                break;
+            }
+        }
+        if (amp < 0 || semi < 0) {
             out += text.sliced(at, (amp < 0 ? text.size() : amp + 1) - at);
             at = amp < 0 ? text.size() : amp + 1;
             continue;
         }
         out += text.sliced(at, amp - at);
-        const QStringView name = text.sliced(amp + 1, semi - amp - 1);
+        const QStringView name = text.sliced(amp + 1, semi - 1);
         bool ok = false;
         char32_t code = 0;
         if (name.startsWith(u"#x"))
@@ -34,8 +44,8 @@ QString decodeEntities(QStringView text)
         else if (named.contains(name.toString()))
             out += named.value(name.toString());
         else
-            out += text.sliced(amp, semi + 1 - amp);
-        at = semi + 1;
+            out += text.sliced(amp, semi + 1);
+        at = amp + semi + 1;
     }
     return out;
 }

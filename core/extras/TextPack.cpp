@@ -1,6 +1,7 @@
 #include "core/extras/TextPack.h"
 
 #include "core/catalogue/CatalogueStore.h"
+#include "core/extras/HistoryScanner.h"
 #include "core/files/SafeFile.h"
 
 #include <QCryptographicHash>
@@ -43,7 +44,8 @@ QString TextPack::cachePath(const QString &path)
     return CatalogueStore::cacheDir() + QStringLiteral("/texts-") + QString::fromLatin1(key) + QStringLiteral(".bin");
 }
 
-std::optional<TextPack> TextPack::open(const QString &path, bool xml, QString *problem)
+std::optional<TextPack> TextPack::open(const QString &path, bool xml, QString *problem,
+                                       const std::function<bool()> &stopped)
 {
     struct stat info {};
     std::optional<Stamp> stamp;
@@ -76,14 +78,23 @@ std::optional<TextPack> TextPack::open(const QString &path, bool xml, QString *p
     }
     if (xml) {
         QString why;
-        auto index = MachineTexts::fromHistoryXml(file.file->bytes(), &why);
+        auto index = MachineTexts::fromHistoryXml(file.file->bytes(), &why, stopped);
         if (!index) {
             *problem = QStringLiteral("%1 is not readable XML (%2)").arg(path, why);
             return std::nullopt;
         }
         pack.m_index = std::move(*index);
     } else {
-        pack.m_index = MachineTexts::fromDat(file.file->bytes());
+        pack.m_index = MachineTexts::fromDat(file.file->bytes(), stopped);
+    }
+    if (stopped && stopped()) {
+        *problem = QStringLiteral("%1: %2").arg(path, QString::fromLatin1(HistoryScanner::StoppedProblem));
+        return std::nullopt;
+    }
+    // Downloads and unzips rewrite in place: an index of such a file is not kept.
+    if (file.file->damaged()) {
+        *problem = QStringLiteral("%1 cannot be read: %2").arg(path, SafeFile::changedWhileRead());
+        return std::nullopt;
     }
     return pack;
 }

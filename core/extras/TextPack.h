@@ -25,7 +25,10 @@ public:
 
     // Indexes the file (history.xml when xml, else a "$"-sectioned one), or
     // takes its index from the cache. Nothing, and why, when it cannot be read.
-    static std::optional<TextPack> open(const QString &path, bool xml, QString *problem);
+    // stopped, when given, is asked at least every MiB read: once it says
+    // yes, nothing is given.
+    static std::optional<TextPack> open(const QString &path, bool xml, QString *problem,
+                                        const std::function<bool()> &stopped = {});
     // Keeps a new index in the cache folder for the next start (a cache
     // that cannot be written costs that start an indexing, nothing more).
     void keep() const;

@@ -224,12 +224,6 @@ Read readEnds(const QString &path, qint64 edge)
     return read;
 }
 
-MappedFile::~MappedFile()
-{
-    if (m_mapped > 0)
-        ::munmap(const_cast<char *>(m_data), size_t(m_mapped));
-}
-
 Mapped mapRegular(const QString &path, qint64 maxBytes)
 {
     std::unique_ptr<Fd> fd;
@@ -252,7 +246,14 @@ Mapped mapRegular(const QString &path, qint64 maxBytes)
         }
         bytes = static_cast<const char *>(data);
     }
-    mapped.file = std::make_shared<const MappedFile>(bytes, bytes ? qsizetype(info.st_size) : 0);
+    const qsizetype size = bytes ? qsizetype(info.st_size) : 0;
+    const int guard = bytes ? MappingGuard::watch(bytes, size) : -1;
+    if (bytes && guard < 0) {
+        // Unguarded it could end the program if cut: a private copy instead.
+        ::munmap(const_cast<char *>(bytes), size_t(size));
+        return copyRegular(path, maxBytes);
+    }
+    mapped.file = std::make_shared<const MappedFile>(bytes, size, size, guard);
     return mapped;
 }
 

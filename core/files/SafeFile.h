@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/files/MappedFile.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -32,28 +34,6 @@ Read readRegular(const QString &path, qint64 maxBytes);
 // break; a smaller one is read whole.
 Read readEnds(const QString &path, qint64 edge);
 
-// A regular file's bytes, mapped read-only for as long as anyone holds them.
-// Mapped from the file (mapRegular), the file must only ever be replaced by
-// renaming a new one over it (as replace() does), never cut short in place:
-// the bytes are the file's own. Copied (copyRegular), they are private.
-class MappedFile
-{
-public:
-    // Takes over a mapping made with mmap (none when size is 0), of which the
-    // first used bytes are served.
-    MappedFile(const char *data, qsizetype size) : MappedFile(data, size, size) {}
-    MappedFile(const char *data, qsizetype size, qsizetype used) : m_data(data), m_mapped(size), m_size(used) {}
-    ~MappedFile();
-    MappedFile(const MappedFile &) = delete;
-    MappedFile &operator=(const MappedFile &) = delete;
-    QByteArrayView bytes() const { return {m_data, m_size}; }
-
-private:
-    const char *m_data = nullptr;
-    qsizetype m_mapped = 0;
-    qsizetype m_size = 0;
-};
-
 struct Mapped {
     std::shared_ptr<const MappedFile> file;
     int number = 0;
@@ -64,6 +44,12 @@ struct Mapped {
 // As readRegular, with the same checks and failures, but the bytes are mapped
 // instead of copied.
 Mapped mapRegular(const QString &path, qint64 maxBytes);
+
+// Why what was read of a damaged mapping is not used.
+inline QString changedWhileRead()
+{
+    return QStringLiteral("it was changed by another program while it was read");
+}
 
 // As readRegular, into memory of this process's own that is made whole at
 // once: a read into fresh memory takes one page fault per page, which costs

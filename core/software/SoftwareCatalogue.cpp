@@ -309,7 +309,7 @@ ParsedList parseList(QByteArrayView bytes)
     return parsed;
 }
 
-ListLoad loadList(const QStringList &folders, const QString &listName)
+ListLoad loadList(const QStringList &folders, const QString &listName, const std::function<bool()> &stopped)
 {
     ListLoad load;
     if (!SoftwareNames::isPlain(listName)) {
@@ -333,14 +333,14 @@ ListLoad loadList(const QStringList &folders, const QString &listName)
             const SafeFile::Mapped cached = SafeFile::mapRegular(cachePath, SafeFile::ListLimit);
             if (cached.ok()) {
                 ParsedList parsed = parseList(cached.file->bytes());
-                if (parsed.list && parsed.hashFile == path && parsed.stamp == stamp) {
+                if (parsed.list && parsed.hashFile == path && parsed.stamp == stamp && !cached.file->damaged()) {
                     load.source = ListLoad::Source::Cache;
                     load.list = std::move(parsed.list);
                     return load;
                 }
             }
         }
-        SoftwareListReader::FileResult read = SoftwareListReader::readFile(path);
+        SoftwareListReader::FileResult read = SoftwareListReader::readFile(path, stopped);
         if (!read.list) {
             load.source = ListLoad::Source::Unreadable;
             load.problem = QStringLiteral("The software list %1 cannot be read: %2.").arg(path, read.problem);

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -81,6 +82,7 @@ struct ListLoad {
 // The list from the cache when the hash file is unchanged, else read from the
 // file and stored in the cache. NoFolder: none of the folders can be read,
 // which is when the emulator's own -listsoftware is asked instead.
-ListLoad loadList(const QStringList &folders, const QString &listName);
+// stopped: see SoftwareListReader::readFile.
+ListLoad loadList(const QStringList &folders, const QString &listName, const std::function<bool()> &stopped = {});
 
 } // namespace SoftwareCatalogue

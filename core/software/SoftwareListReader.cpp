@@ -2,6 +2,7 @@
 
 #include "core/files/SafeFile.h"
 
+#include <algorithm>
 #include <expat.h>
 
 #include <climits>
@@ -226,14 +227,25 @@ bool SoftwareListReader::finish()
     return true;
 }
 
-SoftwareListReader::FileResult SoftwareListReader::readFile(const QString &path)
+SoftwareListReader::FileResult SoftwareListReader::readFile(const QString &path, const std::function<bool()> &stopped)
 {
     const SafeFile::Mapped mapped = SafeFile::mapRegular(path, MaxFileBytes);
     if (!mapped.ok())
         return {std::nullopt, mapped.problem};
     const QByteArrayView bytes = mapped.file->bytes();
     SoftwareListReader reader;
-    if (!reader.feed(bytes.data(), bytes.size()) || !reader.finish())
+    // A MiB at a time: a list may be 120 MB, and quitting must not wait for it.
+    constexpr qsizetype Chunk = qsizetype(1) << 20;
+    bool read = true;
+    for (qsizetype at = 0; read && at < bytes.size(); at += Chunk) {
+        if (stopped && stopped())
+            return {std::nullopt, QStringLiteral("the reading was stopped")};
+        read = reader.feed(bytes.data() + at, std::min(Chunk, bytes.size() - at));
+    }
+    read = read && reader.finish();
+    if (mapped.file->damaged())
+        return {std::nullopt, SafeFile::changedWhileRead()};
+    if (!read)
         return {std::nullopt, reader.error()};
     std::vector<SoftwareList> lists = reader.takeLists();
     if (lists.empty())

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "core/software/SoftwareList.h"
 
 #include <QString>
@@ -38,7 +40,9 @@ public:
         QString problem; // why the file gave no list
     };
     // Reads one hash file whole.
-    static FileResult readFile(const QString &path);
+    // stopped, when given, is asked after each MiB read: once it says yes,
+    // nothing is given.
+    static FileResult readFile(const QString &path, const std::function<bool()> &stopped = {});
 
 private:
     struct Parser;

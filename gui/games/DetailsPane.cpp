@@ -124,17 +124,21 @@ DetailsPane::DetailsPane(Session &session, QWidget *parent) : QTextBrowser(paren
         if (entry > 0)
             emit machineRequested(entry);
     });
-    for (auto signal : {&Session::selectionChanged, &Session::extrasFolderChanged, &Session::romChecksChanged,
-                        &Session::romAuditEnded,
-                        &Session::extrasTextsRead})
+    for (auto signal : {&Session::selectionChanged, &Session::romChecksChanged, &Session::romAuditEnded})
         connect(&m_session, signal, this, &DetailsPane::changed);
+    for (auto signal : {&Session::extrasFolderChanged, &Session::extrasTextsRead}) {
+        connect(&m_session, signal, this, [this] {
+            m_texts = {}; // read from another folder, or not yet read at all
+            changed();
+        });
+    }
 }
 
 void DetailsPane::changed()
 {
     m_stale = true;
-    // Hidden: another tab is up.
-    if (!isHidden())
+    // Another tab is up (the tab hides the page, not this pane): written when shown.
+    if (isVisibleTo(window()))
         write();
 }
 
@@ -155,12 +159,29 @@ QString DetailsPane::texts(int entry)
     ExtrasLibrary &extras = m_session.extras();
     if (!extras.textsReady())
         return QStringLiteral("<p>Reading the texts of the extras folder...</p>");
+    if (m_texts.entry == entry && m_texts.read)
+        return m_texts.html;
+    const QString reading = QStringLiteral("<p>Reading the texts of the extras folder...</p>");
+    if (m_texts.entry == entry)
+        return reading; // asked for already
+    m_texts = {entry, false, {}};
     const GameTable &games = m_session.games();
     const QString parent = games.cloneOf(entry).toString();
     const int parentEntry = parent.isEmpty() ? 0 : m_session.entryOf(parent);
-    const QList<ExtrasLibrary::Section> sections =
-        extras.machineTexts(games.gameName(entry), parent, parentEntry > 0 ? games.title(parentEntry) : QString(),
-                            games.sourceFile(entry).toString());
+    extras.readMachineTexts(games.gameName(entry), parent, parentEntry > 0 ? games.title(parentEntry) : QString(),
+                            games.sourceFile(entry).toString(), this,
+                            [this, entry](const QList<ExtrasLibrary::Section> &sections) {
+                                if (m_texts.entry != entry)
+                                    return; // another machine was chosen meanwhile
+                                m_texts = {entry, true, textsHtml(sections)};
+                                changed();
+                            });
+    return reading;
+}
+
+QString DetailsPane::textsHtml(const QList<ExtrasLibrary::Section> &sections) const
+{
+    ExtrasLibrary &extras = m_session.extras();
     QString html;
     for (const ExtrasLibrary::Section &section : sections) {
         // Spaces kept: move lists line their columns up with them.

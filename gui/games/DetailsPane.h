@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/extras/ExtrasLibrary.h"
+
 #include <QTextBrowser>
 
 class Session;
@@ -29,9 +31,18 @@ protected:
 private:
     void changed();
     void write();
-    // The texts of the extras folder about the machine, with the files read.
+    // The texts of the extras folder about the machine, with the files read;
+    // until a worker has read them, a line that says so.
     QString texts(int entry);
+    QString textsHtml(const QList<ExtrasLibrary::Section> &sections) const;
 
     Session &m_session;
     bool m_stale = true;
+    // The extras texts of one machine, read by the library's worker: a long
+    // history is read and decoded off the window's thread.
+    struct Texts {
+        int entry = 0;      // 0: none asked for
+        bool read = false;  // html holds them
+        QString html;
+    } m_texts;
 };

@@ -1,5 +1,7 @@
 #include "gui/games/SoftwareAuditRunner.h"
 
+#include "core/software/SoftwareIndex.h"
+
 #include <QThreadPool>
 
 SoftwareAuditRunner::SoftwareAuditRunner(QThreadPool &workers, const std::atomic<quint64> &reading, QObject *parent)
@@ -35,9 +37,12 @@ void SoftwareAuditRunner::start(quint64 reading, const std::vector<List> &lists,
             }
             if (verdicts->cancelled)
                 return;
-            QMetaObject::invokeMethod(this, [this, reading, name = list.name, verdicts] {
+            auto byPlace = std::make_shared<std::vector<qint8>>();
+            if (list.names)
+                *byPlace = SoftwareIndex::verdictsByPlace(*list.names, verdicts->bySoftware);
+            QMetaObject::invokeMethod(this, [this, reading, name = list.name, verdicts, byPlace] {
                 if (reading == m_reading)
-                    emit audited(name, *verdicts);
+                    emit audited(name, *verdicts, *byPlace);
             }, Qt::QueuedConnection);
         });
     }

@@ -26,6 +26,9 @@ public:
     struct List {
         QString name;
         QString hashFile; // the list's own hash file; none for a list the emulator gave
+        // The list's software names in the order the tab shows them: the
+        // verdicts are matched to them here, not on the window's thread.
+        std::shared_ptr<const std::vector<QString>> names;
     };
 
     // reading: the tab's count of readings, shared with its list reading.
@@ -35,7 +38,8 @@ public:
 
 signals:
     // On the window's thread, only while the reading is the tab's latest.
-    void audited(const QString &list, const SoftwareAudit::Verdicts &verdicts);
+    // byPlace: by software of names, its verdict (see SoftwareIndex).
+    void audited(const QString &list, const SoftwareAudit::Verdicts &verdicts, const std::vector<qint8> &byPlace);
 
 private:
     QThreadPool &m_workers;

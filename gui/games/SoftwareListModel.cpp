@@ -16,35 +16,29 @@ SoftwareListModel::SoftwareListModel(Session &session, QObject *parent) : QAbstr
         m_marks[i] = VerdictMark::icon(SetVerdict::Summary(i));
 }
 
-void SoftwareListModel::setSources(std::vector<Source> &&sources, const QString &system, const QString &search)
+SoftwareListModel::Prepared SoftwareListModel::prepare(std::vector<Source> &&sources)
+{
+    Prepared prepared;
+    prepared.sources = std::move(sources);
+    std::vector<const std::vector<Software> *> lists;
+    for (const Source &source : prepared.sources) {
+        lists.push_back(&source.list.software);
+        auto names = std::make_shared<std::vector<QString>>();
+        names->reserve(source.list.software.size());
+        for (const Software &software : source.list.software)
+            names->push_back(software.name);
+        prepared.names.push_back(std::move(names));
+    }
+    prepared.index = SoftwareIndex::build(lists);
+    return prepared;
+}
+
+void SoftwareListModel::setSources(Prepared &&prepared, const QString &system, const QString &search)
 {
     beginResetModel();
-    m_sources = std::move(sources);
+    m_sources = std::move(prepared.sources);
+    m_index = std::move(prepared.index);
     m_system = system;
-    m_all.clear();
-    m_search.clear();
-    QStringList titles;
-    for (size_t s = 0; s < m_sources.size(); ++s) {
-        const std::vector<Software> &software = m_sources[s].list.software;
-        const int first = int(m_all.size());
-        QHash<QString, int> rows;
-        rows.reserve(qsizetype(software.size()));
-        for (size_t i = 0; i < software.size(); ++i)
-            rows.insert(software[i].name, first + int(i));
-        for (size_t i = 0; i < software.size(); ++i) {
-            const int parent = software[i].cloneOf.isEmpty() ? -1 : rows.value(software[i].cloneOf, -1);
-            m_all.push_back({int(s), int(i), parent >= 0 ? parent : first + int(i)});
-            const Software &one = software[i];
-            // The search's own words, folded as it folds them, one field a line.
-            m_search.push_back(
-                QStringList{one.description, one.name, one.publisher, one.year}.join(u'\n').toCaseFolded());
-            titles << one.description;
-        }
-    }
-    m_titles = SearchRank::Titles(titles);
-    m_familySizes.assign(m_all.size(), 0);
-    for (const Ref &ref : m_all)
-        ++m_familySizes[size_t(ref.family)];
     filter(search);
     endResetModel();
 }
@@ -60,7 +54,7 @@ const Software *SoftwareListModel::softwareAt(int row, const Source **source) co
 {
     if (row < 0 || row >= int(m_rows.size()))
         return nullptr;
-    const Ref ref = m_all[size_t(m_rows[size_t(row)])];
+    const Ref ref = m_index.all[size_t(m_rows[size_t(row)])];
     if (source)
         *source = &m_sources[size_t(ref.source)];
     return &m_sources[size_t(ref.source)].list.software[size_t(ref.software)];
@@ -72,19 +66,18 @@ void SoftwareListModel::favouritesChanged()
         emit dataChanged(index(0, 0), index(int(m_rows.size()) - 1, 0), {Qt::DisplayRole});
 }
 
-void SoftwareListModel::setVerdicts(const QString &list, const SoftwareAudit::Verdicts &verdicts)
+void SoftwareListModel::setVerdicts(const QString &list, const SoftwareAudit::Verdicts &verdicts,
+                                    std::vector<qint8> byPlace)
 {
     bool changed = false;
     for (Source &source : m_sources) {
         if (source.use.list != list)
             continue;
-        // One byte a software: a list may have tens of thousands.
-        source.verdicts.assign(source.list.software.size(), -1);
-        for (size_t i = 0; i < source.list.software.size(); ++i) {
-            const auto found = verdicts.bySoftware.constFind(source.list.software[i].name);
-            if (found != verdicts.bySoftware.constEnd())
-                source.verdicts[i] = qint8(*found);
-        }
+        // Matched to the rows by the worker; one that does not fit is not this list's.
+        if (byPlace.size() == source.list.software.size())
+            source.verdicts = byPlace;
+        else
+            source.verdicts.assign(source.list.software.size(), -1);
         // A folder of damaged archives is told of in a few lines, not one each.
         source.auditProblems = verdicts.problems.mid(0, 3);
         if (verdicts.problems.size() > 3)
@@ -148,14 +141,14 @@ QVariant SoftwareListModel::data(const QModelIndex &index, int role) const
         case 2: return software->publisher;
         case 3: return source->use.compatible ? source->use.list + QStringLiteral(" (compatible)") : source->use.list;
         case Roms: {
-            const std::optional<SetVerdict::Summary> verdict = verdictOf(m_all[size_t(m_rows[size_t(index.row())])]);
+            const std::optional<SetVerdict::Summary> verdict = verdictOf(m_index.all[size_t(m_rows[size_t(index.row())])]);
             return verdict ? AuditReport::summaryWords(*verdict) : QString();
         }
         }
         return {};
     case Qt::DecorationRole:
         if (index.column() == Roms) {
-            if (const auto verdict = verdictOf(m_all[size_t(m_rows[size_t(index.row())])]))
+            if (const auto verdict = verdictOf(m_index.all[size_t(m_rows[size_t(index.row())])]))
                 return m_marks[size_t(*verdict)];
         }
         return {};
@@ -165,7 +158,7 @@ QVariant SoftwareListModel::data(const QModelIndex &index, int role) const
         return {};
     case Qt::ToolTipRole:
         if (index.column() == Roms) {
-            if (const auto verdict = verdictOf(m_all[size_t(m_rows[size_t(index.row())])]))
+            if (const auto verdict = verdictOf(m_index.all[size_t(m_rows[size_t(index.row())])]))
                 return QStringLiteral("ROMs %1: what the emulator's check says of its files in the ROM folders. "
                                       "It can be started whatever this says.")
                     .arg(AuditReport::summaryWords(*verdict));
@@ -189,16 +182,16 @@ void SoftwareListModel::filter(const QString &text)
     m_searchText = text;
     m_rows.clear();
     const SearchRank::Query query = SearchRank::parse(text);
-    m_rows.reserve(m_all.size());
+    m_rows.reserve(m_index.all.size());
     if (query.isEmpty()) {
-        for (size_t i = 0; i < m_all.size(); ++i)
+        for (size_t i = 0; i < m_index.all.size(); ++i)
             m_rows.push_back(int(i));
         sortRows();
         return;
     }
     const QString named = query.spaced.size() == 1 ? query.spaced.first() : QString();
     auto hitOf = [&](int row, SearchRank::Level level) {
-        const Ref ref = m_all[size_t(row)];
+        const Ref ref = m_index.all[size_t(row)];
         const Software &software = m_sources[size_t(ref.source)].list.software[size_t(ref.software)];
         SearchRank::Hit hit;
         hit.id = row;
@@ -206,14 +199,14 @@ void SoftwareListModel::filter(const QString &text)
         hit.level = level;
         hit.named = !named.isEmpty() && software.name == named;
         hit.unfinished = software.supported == Software::Supported::No;
-        hit.familySize = m_familySizes[size_t(ref.family)];
+        hit.familySize = m_index.familySizes[size_t(ref.family)];
         hit.titleRank = row;
         hit.familyRank = ref.family;
         return hit;
     };
     std::vector<SearchRank::Hit> hits;
-    for (size_t i = 0; i < m_all.size(); ++i) {
-        const SearchRank::Level level = m_titles.level(int(i) + 1, query, m_search[i]);
+    for (size_t i = 0; i < m_index.all.size(); ++i) {
+        const SearchRank::Level level = m_index.titles.level(int(i) + 1, query, m_index.search[i]);
         if (level != SearchRank::NoMatch)
             hits.push_back(hitOf(int(i), level));
     }
@@ -235,7 +228,7 @@ void SoftwareListModel::sort(int column, Qt::SortOrder order)
     else
         sortRows();
     // The highlighted software stays highlighted wherever it goes.
-    std::vector<int> rowOf(m_all.size(), -1);
+    std::vector<int> rowOf(m_index.all.size(), -1);
     for (size_t row = 0; row < m_rows.size(); ++row)
         rowOf[size_t(m_rows[row])] = int(row);
     const QModelIndexList old = persistentIndexList();
@@ -254,7 +247,7 @@ void SoftwareListModel::sortRows()
     if (m_sortColumn < 0)
         return;
     const auto key = [this](int all) -> QVariant {
-        const Ref &ref = m_all[size_t(all)];
+        const Ref &ref = m_index.all[size_t(all)];
         const Software &one = m_sources[size_t(ref.source)].list.software[size_t(ref.software)];
         switch (m_sortColumn) {
         case Title: return one.description.toCaseFolded();

@@ -3,12 +3,14 @@
 #include "core/audit/SoftwareAudit.h"
 #include "core/catalogue/SearchRank.h"
 #include "core/software/SoftwareCatalogue.h"
+#include "core/software/SoftwareIndex.h"
 #include "core/software/SoftwareList.h"
 
 #include <QAbstractTableModel>
 #include <QIcon>
 
 #include <array>
+#include <memory>
 #include <vector>
 
 class Session;
@@ -28,21 +30,36 @@ public:
         std::vector<qint8> verdicts; // by software, as SetVerdict::Summary; -1 unknown
         QStringList auditProblems;   // places the check could not read
     };
+    // The sources with all that searching them needs: made by prepare() on
+    // any thread, since a system's lists may hold a million entries.
+    struct Prepared {
+        std::vector<Source> sources;
+        SoftwareIndex index;
+        // Each source's software names in its order, for matching a check's
+        // verdicts to rows off the window's thread.
+        std::vector<std::shared_ptr<const std::vector<QString>>> names;
+    };
     enum Column { Title, Year, Publisher, List, Roms, ColumnCount };
 
     SoftwareListModel(Session &session, QObject *parent);
 
-    void setSources(std::vector<Source> &&sources, const QString &system, const QString &search);
+    static Prepared prepare(std::vector<Source> &&sources);
+    void setSources(Prepared &&prepared, const QString &system, const QString &search);
+    void setSources(std::vector<Source> &&sources, const QString &system, const QString &search)
+    {
+        setSources(prepare(std::move(sources)), system, search);
+    }
     void setSearch(const QString &text);
 
-    int total() const { return int(m_all.size()); }
+    int total() const { return int(m_index.all.size()); }
     const std::vector<Source> &sources() const { return m_sources; }
     // The software of a row shown, with its source, or null.
     const Software *softwareAt(int row, const Source **source = nullptr) const;
     // A favourite mark changed: redraws the rows.
     void favouritesChanged();
-    // The verdicts on a list's sets came.
-    void setVerdicts(const QString &list, const SoftwareAudit::Verdicts &verdicts);
+    // The verdicts on a list's sets came: byPlace gives each software's in
+    // the list's order (see SoftwareIndex::verdictsByPlace).
+    void setVerdicts(const QString &list, const SoftwareAudit::Verdicts &verdicts, std::vector<qint8> byPlace);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -52,11 +69,7 @@ public:
     void sort(int column, Qt::SortOrder order) override;
 
 private:
-    struct Ref {
-        int source;
-        int software;
-        int family = 0; // the row of its parent in the same list; its own when none
-    };
+    using Ref = SoftwareIndex::Ref;
     void filter(const QString &text);
     void sortRows();
     // The verdict on a software, or nothing while it is unknown.
@@ -65,11 +78,8 @@ private:
     Session &m_session;
     QString m_system;
     std::vector<Source> m_sources;
-    std::vector<Ref> m_all;
-    std::vector<QString> m_search;
-    SearchRank::Titles m_titles;
+    SoftwareIndex m_index;
     std::vector<int> m_rows;
-    std::vector<int> m_familySizes; // by the row of a family's parent
     QString m_searchText;
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;

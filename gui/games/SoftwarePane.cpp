@@ -42,10 +42,11 @@ SoftwarePane::SoftwarePane(Session &session, QWidget *parent)
     m_list = new SoftwareListView(this);
     m_list->setModel(m_model);
     m_audits = new SoftwareAuditRunner(m_readers, m_reading, this);
-    connect(m_audits, &SoftwareAuditRunner::audited, this, [this](const QString &list, const SoftwareAudit::Verdicts &verdicts) {
-        m_model->setVerdicts(list, verdicts);
-        updateNotes();
-    });
+    connect(m_audits, &SoftwareAuditRunner::audited, this,
+            [this](const QString &list, const SoftwareAudit::Verdicts &verdicts, const std::vector<qint8> &byPlace) {
+                m_model->setVerdicts(list, verdicts, byPlace);
+                updateNotes();
+            });
 
     m_notes = new QLabel(this);
     m_notes->setObjectName(QStringLiteral("softwareNotes"));
@@ -169,7 +170,7 @@ void SoftwarePane::showSystem(const SystemSoftware *system, const QStringList &f
         for (const SoftwareListUse &use : system->lists)
             loads.push_back(SoftwareCatalogue::loadList(folders, use.list));
     }
-    showLoaded(system ? *system : SystemSoftware(), std::move(loads));
+    showLoaded(Loaded::from(system ? *system : SystemSoftware(), std::move(loads)));
 }
 
 void SoftwarePane::readSystem(const SystemSoftware &system, const QStringList &folders)
@@ -177,43 +178,57 @@ void SoftwarePane::readSystem(const SystemSoftware &system, const QStringList &f
     // The lists can be large (a hash file may be 128 MiB): read by a worker,
     // while the tab says so and offers nothing of another system.
     const quint64 reading = ++m_reading;
-    showLoaded(SystemSoftware(), {}, QStringLiteral("Reading the software lists of %1...").arg(system.machine));
+    showLoaded({}, QStringLiteral("Reading the software lists of %1...").arg(system.machine));
     m_readers.start([this, reading, system, folders] {
         if (reading != m_reading)
             return; // another system was chosen before this one was read
-        auto loads = std::make_shared<std::vector<SoftwareCatalogue::ListLoad>>();
+        const auto stale = [this, reading] { return reading != m_reading; };
+        std::vector<SoftwareCatalogue::ListLoad> loads;
         for (const SoftwareListUse &use : system.lists)
-            loads->push_back(SoftwareCatalogue::loadList(folders, use.list));
-        QMetaObject::invokeMethod(this, [this, reading, system, loads] {
+            loads.push_back(SoftwareCatalogue::loadList(folders, use.list, stale));
+        if (stale())
+            return;
+        // The rows and their search index too: for a million entries that
+        // is seconds the window must not spend.
+        auto loaded = std::make_shared<Loaded>(Loaded::from(system, std::move(loads)));
+        QMetaObject::invokeMethod(this, [this, reading, loaded] {
             if (reading == m_reading)
-                showLoaded(system, std::move(*loads));
+                showLoaded(std::move(*loaded));
         }, Qt::QueuedConnection);
     });
 }
 
-void SoftwarePane::showLoaded(const SystemSoftware &system, std::vector<SoftwareCatalogue::ListLoad> &&loads,
-                              const QString &note)
+SoftwarePane::Loaded SoftwarePane::Loaded::from(const SystemSoftware &system,
+                                                std::vector<SoftwareCatalogue::ListLoad> &&loads)
+{
+    Loaded loaded;
+    loaded.system = system;
+    std::vector<SoftwareListModel::Source> sources;
+    for (const QString &refused : system.refusedLists)
+        loaded.problems << QStringLiteral("The list \"%1\" that %2 names was left out: its name is not a plain one.")
+                               .arg(refused, system.machine);
+    for (size_t i = 0; i < loads.size() && i < size_t(system.lists.size()); ++i) {
+        SoftwareCatalogue::ListLoad &load = loads[i];
+        const SoftwareListUse &use = system.lists[qsizetype(i)];
+        if (load.list)
+            sources.push_back({use, std::move(*load.list), load.hashFile, false, {}, {}});
+        else if (load.source == SoftwareCatalogue::ListLoad::Source::NoFolder)
+            loaded.askEmulatorFor << use.list;
+        else
+            loaded.problems << load.problem;
+    }
+    loaded.prepared = SoftwareListModel::prepare(std::move(sources));
+    return loaded;
+}
+
+void SoftwarePane::showLoaded(Loaded &&loaded, const QString &note)
 {
     delete m_job;
     m_problems.clear();
-    const bool another = system.machine != m_system.machine;
-    m_system = system;
-    std::vector<SoftwareListModel::Source> sources;
-    QStringList askEmulatorFor;
-    if (!system.machine.isEmpty()) {
-        for (const QString &refused : system.refusedLists)
-            m_problems << QStringLiteral("The list \"%1\" that %2 names was left out: its name is not a plain one.")
-                              .arg(refused, system.machine);
-        for (size_t i = 0; i < loads.size() && i < size_t(system.lists.size()); ++i) {
-            SoftwareCatalogue::ListLoad &load = loads[i];
-            const SoftwareListUse &use = system.lists[qsizetype(i)];
-            if (load.list)
-                sources.push_back({use, std::move(*load.list), load.hashFile, false, {}, {}});
-            else if (load.source == SoftwareCatalogue::ListLoad::Source::NoFolder)
-                askEmulatorFor << use.list;
-            else
-                m_problems << load.problem;
-        }
+    const bool another = loaded.system.machine != m_system.machine;
+    m_system = loaded.system;
+    if (!m_system.machine.isEmpty()) {
+        m_problems << loaded.problems;
     } else if (!note.isEmpty()) {
         m_problems << note;
     } else {
@@ -225,13 +240,15 @@ void SoftwarePane::showLoaded(const SystemSoftware &system, std::vector<Software
         const QSignalBlocker quiet(m_searchBox);
         m_searchBox->clear();
     }
-    m_model->setSources(std::move(sources), m_system.machine, m_searchBox->text());
     std::vector<SoftwareAuditRunner::List> audits;
-    for (const SoftwareListModel::Source &source : m_model->sources())
-        audits.push_back({source.use.list, source.hashFile});
+    for (size_t i = 0; i < loaded.prepared.sources.size(); ++i) {
+        const SoftwareListModel::Source &source = loaded.prepared.sources[i];
+        audits.push_back({source.use.list, source.hashFile, loaded.prepared.names[i]});
+    }
+    m_model->setSources(std::move(loaded.prepared), m_system.machine, m_searchBox->text());
     m_audits->start(m_reading, audits, m_session.romFolders());
-    if (!askEmulatorFor.isEmpty())
-        askEmulator(askEmulatorFor);
+    if (!loaded.askEmulatorFor.isEmpty())
+        askEmulator(loaded.askEmulatorFor);
     updateNotes();
     updateCount();
     rowChanged();

@@ -2,6 +2,7 @@
 
 #include "core/software/SoftwareCatalogue.h"
 #include "core/software/SoftwareList.h"
+#include "gui/games/SoftwareListModel.h"
 
 #include <QPointer>
 #include <QThreadPool>
@@ -20,7 +21,6 @@ class QTreeView;
 class SearchableList;
 class Session;
 class SoftwareAuditRunner;
-class SoftwareListModel;
 
 // The Software tab: the chosen system's software, every entry of every
 // software list the machine names, with its own search box; Let's Play,
@@ -69,8 +69,15 @@ public slots:
     void toggleFavourite();
 
 private:
-    void showLoaded(const SystemSoftware &system, std::vector<SoftwareCatalogue::ListLoad> &&loads,
-                    const QString &note = {});
+    // What reading a system's lists gives, made whole off the window's thread.
+    struct Loaded {
+        SystemSoftware system;
+        SoftwareListModel::Prepared prepared;
+        QStringList problems;
+        QStringList askEmulatorFor; // lists the hash folder could not give
+        static Loaded from(const SystemSoftware &system, std::vector<SoftwareCatalogue::ListLoad> &&loads);
+    };
+    void showLoaded(Loaded &&loaded, const QString &note = {});
     void selectionChanged();
     void rowChanged();
     void askEmulator(const QStringList &lists);

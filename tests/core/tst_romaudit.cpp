@@ -195,6 +195,18 @@ private slots:
             QVERIFY2(!read.needs, qPrintable(QString::number(cut)));
             QVERIFY(!read.problem.isEmpty());
         }
+
+        // Cut in place by another program (a cache restored with cp) while an
+        // audit holds it: the machines' files read again find zeros, not a
+        // SIGBUS, and the needs say they are not the file's.
+        RomNeedsStore::Read held = RomNeedsStore::load(program, stamp);
+        QVERIFY(held.needs && !held.needs->damaged());
+        QVERIFY(QFile::resize(RomNeedsStore::pathFor(program), 0));
+        held.needs->dropPages();
+        for (int i = 0; i < held.needs->count(); ++i)
+            held.needs->at(i);
+        QVERIFY(held.needs->damaged());
+        QCOMPARE(RomNeedsStore::load(program, stamp).needs.has_value(), false);
     }
 
     // An audit of every set from the same list and folders takes the kept
@@ -341,6 +353,26 @@ private slots:
             QVERIFY2(verdict.problems.join(u'\n').contains(problem), qPrintable(verdict.problems.join(u'\n')));
         // An audit only ever reads.
         QCOMPARE(namesBesides(roms.path(), before), QStringList());
+    }
+
+    // A set's folder of 40,000 broken links made a sentence of millions of
+    // characters that Details then laid out: ten are named, then how many more.
+    void problemNamesTenEntriesAtMost()
+    {
+        QTemporaryDir roms;
+        layOut(roms.path(), {"parent/:p1,p2"});
+        for (int i = 0; i < 25; ++i)
+            QVERIFY(QFile::link(roms.path() + QStringLiteral("/nowhere"),
+                                roms.path() + QStringLiteral("/parent/broken%1").arg(i, 2, 10, QLatin1Char('0'))));
+        const RomNeeds needs = readNeeds();
+        ArchiveCache cache;
+        SetShelf shelf({roms.path()}, cache);
+        RomAudit audit(needs, shelf);
+        const SetVerdict verdict = audit.audit(*needs.find(QStringLiteral("parent")));
+        QCOMPARE(verdict.summary, SetVerdict::Summary::Good);
+        const QString problems = verdict.problems.join(u'\n');
+        QCOMPARE(problems.count(QStringLiteral("broken")), 10);
+        QVERIFY2(problems.endsWith(QStringLiteral(" and 15 more")), qPrintable(problems));
     }
 
     void samplesAreLookedForInTheSampleFolders()

@@ -83,6 +83,47 @@ private slots:
         }
     }
 
+    // Another program cuts a mapped file in place (cp, curl -o, unzip -o do):
+    // the lost pages read as zeros and the mapping says it is damaged, where
+    // touching them used to end the program with SIGBUS.
+    void mappedFileCutShortReadsZerosAndSaysSo_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<qint64>("cutTo");
+        QTest::newRow("cut to nothing") << qint64(3 << 12) << qint64(0);
+        QTest::newRow("cut in the second page") << qint64(5 << 12) << qint64((1 << 12) + 100);
+        QTest::newRow("5 MiB cut in the middle") << qint64(5 << 20) << qint64(5 << 19);
+        QTest::newRow("not cut") << qint64(3 << 12) << qint64(3 << 12);
+    }
+    void mappedFileCutShortReadsZerosAndSaysSo()
+    {
+        QFETCH(qint64, size);
+        QFETCH(qint64, cutTo);
+        ScratchHome box;
+        const QString path = box.path("history.xml");
+        writeFile(path, QByteArray(size, 'x'));
+        const SafeFile::Mapped mapped = SafeFile::mapRegular(path, size);
+        QVERIFY(mapped.ok());
+        QVERIFY(!mapped.file->damaged());
+        QVERIFY(QFile::resize(path, cutTo));
+        const QByteArrayView bytes = mapped.file->bytes();
+        qint64 marks = 0;
+        for (const char c : bytes)
+            marks += c == 'x';
+        QCOMPARE(bytes.size(), size);
+        QCOMPARE(mapped.file->damaged(), cutTo < size);
+        // What still lies in the file's first page is its own.
+        QVERIFY(marks >= std::min<qint64>(cutTo / 4096 * 4096, size));
+        QVERIFY(marks <= (cutTo + 4095) / 4096 * 4096);
+
+        // Another mapping of the same file is untouched by the first's damage.
+        writeFile(path, QByteArray(size, 'y'));
+        const SafeFile::Mapped again = SafeFile::mapRegular(path, size);
+        QVERIFY(again.ok());
+        QCOMPARE(again.file->bytes().count('y'), size);
+        QVERIFY(!again.file->damaged());
+    }
+
     // A file of any size gives its first and last lines, whole.
     void readEndsKeepsBothEnds_data()
     {

@@ -109,11 +109,83 @@ private slots:
         library.setFolder(folderWith(box, files));
         QTRY_VERIFY(library.textsReady());
         QCOMPARE(shown(library.machineTexts(machine, parent, "Puck Man (Japan set 1)", "namco/pacman.cpp")), expected);
+        // The same read by the library's worker, as the Details tab asks.
+        std::optional<QList<ExtrasLibrary::Section>> later;
+        QObject context;
+        library.readMachineTexts(machine, parent, "Puck Man (Japan set 1)", "namco/pacman.cpp", &context,
+                                 [&later](const QList<ExtrasLibrary::Section> &sections) { later = sections; });
+        QTRY_VERIFY(later.has_value());
+        QCOMPARE(shown(*later), expected);
         const QStringList problems = library.takeProblems();
         if (problem.isEmpty())
             QCOMPARE(problems, QStringList());
         else
             QVERIFY2(problems.join(u'\n').contains(problem), qPrintable(problems.join(u'\n')));
+    }
+
+    // A text of half a MiB of '&' and a name of 2 MiB of them: each '&' used
+    // to be followed by a search for ';' to the end of the text, seconds of
+    // the window's time for one text; a name is no longer decoded at all.
+    void textsOfManyAmpersandsAreReadInOnePass()
+    {
+        const QByteArray amps(512 << 10, '&');
+        const QByteArray xml = "<history version=\"1\" date=\"2\">\n<entry><systems><system name=\"qix\"/>"
+                               "<system name=\"" + QByteArray(2 << 20, '&') + "\"/></systems>\n<text>" + amps
+                               + "&amp;&#65;&#x263a;&bogus;&#xd800;&" + QByteArray(20, 'x') + ";</text></entry>\n</history>\n";
+        ScratchHome box;
+        ExtrasLibrary library;
+        library.setFolder(folderWith(box, {"history.xml=" + QString::fromLatin1(xml)}));
+        QTRY_VERIFY(library.textsReady());
+        const QList<ExtrasLibrary::Section> sections = library.machineTexts("qix", {}, {}, {});
+        QCOMPARE(sections.size(), 1);
+        // Every lone '&' kept as it is, the references read, a ';' too far off no end of one.
+        const QString expected = QString::fromLatin1(amps)
+                                 + QString::fromUtf8("&A\u263a&bogus;&#xd800;&" + QByteArray(20, 'x') + ";");
+        QVERIFY(sections.first().text == expected);
+        QCOMPARE(library.takeProblems(), QStringList());
+        // The 2 MiB name named nothing.
+        QString problem;
+        const auto pack = TextPack::open(box.path("extras folder/history.xml"), true, &problem);
+        QVERIFY(pack);
+        QCOMPARE(pack->index().count(), 1);
+        const QByteArray shortXml = "<history version=\"1\" date=\"2\"><entry><systems><system name=\"q&#105;x\"/>"
+                                    "</systems><text>&amp;&#65;&#x263a;&bogus;&#xd800;&" + QByteArray(20, 'x')
+                                    + ";&lt</text></entry></history>";
+        const auto index = MachineTexts::fromHistoryXml(shortXml, &problem);
+        QVERIFY(index);
+        QCOMPARE(index->text(shortXml, "qix", {}),
+                 QString::fromUtf8("&A\u263a&bogus;&#xd800;&" + QByteArray(20, 'x') + ";&lt"));
+    }
+
+    // A reading that is asked to stop stops, and gives nothing: quitting
+    // while a large history.xml is indexed must not wait for its end.
+    void readingStopsWhenAsked_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("bytes");
+        QByteArray xml = "<history version=\"1\" date=\"2\">\n";
+        QByteArray dat;
+        for (int i = 0; xml.size() < (3 << 20); ++i) {
+            xml += "<entry><systems><system name=\"m" + QByteArray::number(i) + "\"/></systems><text>x</text></entry>\n";
+            dat += "$info=m" + QByteArray::number(i) + ",\n$bio\nx\n$end\n";
+        }
+        QTest::newRow("history.xml") << "history.xml" << xml + "</history>\n";
+        QTest::newRow("history.dat") << "history.dat" << dat;
+    }
+    void readingStopsWhenAsked()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, bytes);
+        ScratchHome box;
+        const QString path = box.path(file);
+        writeFile(path, bytes);
+        int asked = 0;
+        QString problem;
+        QVERIFY(TextPack::open(path, file.endsWith(".xml"), &problem, [&asked] { return ++asked > 1; }) == std::nullopt);
+        QVERIFY2(problem.contains("stopped"), qPrintable(problem));
+        QVERIFY(asked >= 2);
+        // Never asked to stop, it is read whole.
+        QVERIFY(TextPack::open(path, file.endsWith(".xml"), &problem, [] { return false; }));
     }
 
     // history.xml and history.dat give software its history, a clone its parent's.

@@ -2,6 +2,7 @@
 // for a machine, a clone and a driver, the Software tab's history of a
 // game, and a window that goes on while a hostile text file is read.
 #include "Sandbox.h"
+#include "StallWatch.h"
 
 #include "core/Session.h"
 #include "gui/games/GamesWindow.h"
@@ -58,13 +59,6 @@ GamesWindow *gamesWithTexts(Sandbox &box)
     GamesWindow *g = box.existingGames();
     child<QTabWidget>(g, "pictureTabs")->setCurrentIndex(1);
     return g;
-}
-
-qint64 threadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
 QString details(Sandbox &box, const QString &name)
@@ -171,24 +165,13 @@ private slots:
         child<QTabWidget>(g, "pictureTabs")->setCurrentIndex(1);
         details(box, "galaga");
 
-        // Measured in the window thread's own CPU time between two ticks of
-        // the event loop: work done there shows, a machine busy with other
-        // programs does not.
-        qint64 last = threadCpuMs();
-        qint64 worst = 0;
-        QTimer tick;
-        tick.setInterval(5);
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            const qint64 now = threadCpuMs();
-            worst = std::max(worst, now - last);
-            last = now;
-        });
-        tick.start();
+        StallWatch stalls;
         box.session().setExtrasFolder(hostile);
         QVERIFY(!box.session().extras().textsReady());
         QTRY_VERIFY_WITH_TIMEOUT(box.session().extras().textsReady(), 60000);
         QTest::qWait(50);
-        QVERIFY2(worst < 100, qPrintable(QStringLiteral("the window's thread was busy %1 ms at a stretch").arg(worst)));
+        QVERIFY2(stalls.worstMs() < 100,
+                 qPrintable(QStringLiteral("the window's thread was busy %1 ms at a stretch").arg(stalls.worstMs())));
         const QString text = child<QTextBrowser>(g, "details")->toPlainText();
         QVERIFY2(text.contains("This line is cut here"), qPrintable(text.left(300)));
         QVERIFY(child<QLabel>(g, "extrasStatus")->toolTip().contains("only the first 1000 were kept"));

@@ -2,6 +2,7 @@
 // through the batch file as games start, and records plays and favourites.
 #include "Packs.h"
 #include "Sandbox.h"
+#include "StallWatch.h"
 
 #include "core/Session.h"
 #include "core/files/Platform.h"
@@ -227,26 +228,29 @@ private slots:
 
     // A large list is read by a worker: the window goes on meanwhile, the
     // tab says it is reading, and nothing of it can start until it is in.
+    // Its rows and search index are made by the worker too: built on the
+    // window's thread, 150,000 entries held it for most of a second.
     void aLargeListIsReadAwayFromTheWindow()
     {
         Sandbox box;
         const QString emu = refreshed(box);
         QByteArray large = "<softwarelist name=\"nes\">\n";
-        for (int i = 0; i < 60000; ++i)
+        for (int i = 0; i < 150000; ++i)
             large += "<software name=\"game" + QByteArray::number(i) + "\"><description>Game " + QByteArray::number(i)
                      + "</description><year>1986</year><publisher>Somebody</publisher>"
                        "<part name=\"cart\" interface=\"nes_cart\"/></software>\n";
         writeFile(emu + "/hash/nes.xml", large + "</softwarelist>\n");
         SoftwarePane *pane = box.games()->machinePane()->software();
         box.games()->selectEntry(box.entryOf("nes"));
-        QElapsedTimer clock;
-        clock.start();
+        StallWatch stalls;
         pane->followSelection();
-        QVERIFY2(clock.elapsed() < 100, qPrintable(QString::number(clock.elapsed())));
         QVERIFY2(pane->notes()->text().contains("Reading the software lists of nes"), qPrintable(pane->notes()->text()));
         QVERIFY(!pane->playButton()->isEnabled());
-        QTRY_COMPARE_WITH_TIMEOUT(pane->system(), QStringLiteral("nes"), 20000);
-        QCOMPARE(pane->rowCount(), 60001);
+        QTRY_COMPARE_WITH_TIMEOUT(pane->system(), QStringLiteral("nes"), 60000);
+        QCOMPARE(pane->rowCount(), 150001);
+        QTest::qWait(50);
+        QVERIFY2(stalls.worstMs() < 100,
+                 qPrintable(QStringLiteral("the window's thread was busy %1 ms at a stretch").arg(stalls.worstMs())));
     }
 
     void severalSlotsNameTheSlot()
