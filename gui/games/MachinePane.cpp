@@ -57,7 +57,7 @@ MachinePane::MachinePane(Session &session, ViewMemory &memory, QWidget *parent)
 void MachinePane::makeShownPane()
 {
     if (currentWidget() == m_detailsPage)
-        details();
+        details()->writeIfStale(); // what changed while another tab was up
     else if (currentWidget() == m_softwarePage)
         software();
 }

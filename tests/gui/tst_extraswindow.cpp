@@ -185,7 +185,9 @@ private slots:
         QTabWidget *tabs = child<QTabWidget>(g, "pictureTabs");
         QCOMPARE(tabs->tabText(1), QStringLiteral("Details"));
         choose(box, "gallag");
-        tabs->setCurrentWidget(details);
+        tabs->setCurrentIndex(1); // written once its tab is up
+        // The extras texts are read by a worker, and come a moment later.
+        QTRY_VERIFY(!details->toPlainText().contains("Reading the texts"));
         const QString text = details->toPlainText();
         QVERIFY2(text.contains("Gallag") && text.contains("Clone of Galaga (Namco rev. B)"), qPrintable(text));
         // What the emulator's list told of it, read back from the store.
@@ -197,11 +199,12 @@ private slots:
         // The parent is a link that chooses it.
         emit details->anchorClicked(QUrl("machine:galaga"));
         QCOMPARE(box.session().selectedName(), QStringLiteral("galaga"));
+        QTRY_VERIFY(!details->toPlainText().contains("Reading the texts"));
         QVERIFY(details->toPlainText().contains("Category: Shooter / Flying Vertical"));
         QVERIFY(details->toPlainText().contains("Clones: Gallag"));
 
         choose(box, "pacman");
-        QVERIFY(details->toPlainText().contains("no information"));
+        QTRY_VERIFY(details->toPlainText().contains("no information"));
     }
 
     void historyThatIsNotXmlSaysSoOnce()
@@ -215,7 +218,7 @@ private slots:
         child<QTabWidget>(g, "pictureTabs")->setCurrentIndex(1);
         choose(box, "galaga");
         choose(box, "pacman");
-        QVERIFY(child<QTextBrowser>(g, "details")->toPlainText().contains("no information"));
+        QTRY_VERIFY(child<QTextBrowser>(g, "details")->toPlainText().contains("no information"));
         QVERIFY(child<QLabel>(g, "extrasStatus")->toolTip().contains("history.xml"));
         QVERIFY(box.messages.isEmpty());
     }

@@ -65,7 +65,10 @@ QString details(Sandbox &box, const QString &name)
 {
     GamesWindow *g = box.existingGames();
     child<QTreeView>(g, "gameList")->setCurrentIndex(g->proxy()->indexOfEntry(box.entryOf(name)));
-    return child<QTextBrowser>(g, "details")->toPlainText();
+    // The extras texts are read by a worker, and come a moment later.
+    QTextBrowser *details = child<QTextBrowser>(g, "details");
+    QTest::qWaitFor([details] { return !details->toPlainText().contains("Reading the texts"); }, 10000);
+    return details->toPlainText();
 }
 
 } // namespace
@@ -172,8 +175,7 @@ private slots:
         QTest::qWait(50);
         QVERIFY2(stalls.worstMs() < 100,
                  qPrintable(QStringLiteral("the window's thread was busy %1 ms at a stretch").arg(stalls.worstMs())));
-        const QString text = child<QTextBrowser>(g, "details")->toPlainText();
-        QVERIFY2(text.contains("This line is cut here"), qPrintable(text.left(300)));
+        QTRY_VERIFY(child<QTextBrowser>(g, "details")->toPlainText().contains("This line is cut here"));
         QVERIFY(child<QLabel>(g, "extrasStatus")->toolTip().contains("only the first 1000 were kept"));
     }
 };
