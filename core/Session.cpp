@@ -193,13 +193,14 @@ std::optional<RuntimeError> Session::playSelectedGame()
     const auto error = runBatch(m_launchCommand);
     // A game that never reached the interpreter was not played.
     if (!error)
-        watchPlay({machine, std::nullopt});
+        watchPlay({machine, std::nullopt, {}});
     return error;
 }
 
 void Session::watchPlay(PendingPlay play)
 {
     const quint64 run = m_runner->lastRun();
+    play.started = m_runner->lastStart();
     m_pendingPlays.insert(run, std::move(play));
     QTimer::singleShot(PlayConfirmMs, this, [this, run] { confirmPlay(run); });
 }
@@ -211,9 +212,9 @@ void Session::confirmPlay(quint64 run)
         return;
     found->recorded = true;
     if (found->software)
-        softwareHistoryFor().recordPlay(*found->software);
+        softwareHistoryFor().recordPlay(*found->software, found->started);
     else
-        historyFor().recordPlay(found->machine);
+        historyFor().recordPlay(found->machine, found->started);
     emit playsChanged();
 }
 
@@ -312,7 +313,7 @@ std::optional<RuntimeError> Session::startWithFile(const QString &machine, const
     const auto error = runBatch(CommandLine::currentLaunchCommand(launch));
     if (!error) {
         m_machineOptions->addRecentFile(machine, launch.software.constLast());
-        watchPlay({machine, std::nullopt});
+        watchPlay({machine, std::nullopt, {}});
     }
     return error;
 }
@@ -322,7 +323,7 @@ std::optional<RuntimeError> Session::startSoftware(const SystemSoftware &system,
 {
     const auto error = runBatch(softwareLaunchCommand(system, list, software));
     if (!error)
-        watchPlay({system.machine, SoftwareHistory::Entry{system.machine, list, software.name, software.description, {}, 0}});
+        watchPlay({system.machine, SoftwareHistory::Entry{system.machine, list, software.name, software.description, {}, 0}, {}});
     return error;
 }
 

@@ -213,6 +213,7 @@ private:
     struct PendingPlay {
         QString machine;
         std::optional<SoftwareHistory::Entry> software;
+        QDateTime started; // a play is as new as its start, whichever run ends first
         bool recorded = false;
     };
     void watchPlay(PendingPlay play);

@@ -2,7 +2,10 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QSize>
 
+#include <climits>
+#include <cstdlib>
 #include <optional>
 
 namespace PictureDecoder {
@@ -113,6 +116,37 @@ std::optional<JpegHeader> readJpegHeader(const QByteArray &jpeg, int scanLimit)
     return sized ? std::optional(header) : std::nullopt;
 }
 
+quint32 le(const char *at, int bytes)
+{
+    const auto *b = reinterpret_cast<const uchar *>(at);
+    quint32 value = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        value = value << 8 | b[i];
+    return value;
+}
+
+// The size a GIF's or BMP's header gives, read before any decoder sees it:
+// the decoder would allocate for it first.
+std::optional<QSize> gifOrBmpSize(const QByteArray &bytes)
+{
+    const char *at = bytes.constData();
+    if ((bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a")) && bytes.size() >= 10)
+        return QSize(int(le(at + 6, 2)), int(le(at + 8, 2))); // the logical screen
+    if (!bytes.startsWith("BM") || bytes.size() < 26)
+        return std::nullopt;
+    if (le(at + 14, 4) == 12) // the old OS/2 header: 16-bit sizes
+        return QSize(int(le(at + 18, 2)), int(le(at + 20, 2)));
+    // A negative height is a picture stored top row first.
+    const qint64 width = qint32(le(at + 18, 4));
+    const qint64 height = qint32(le(at + 22, 4));
+    return QSize(int(std::min<qint64>(std::abs(width), INT_MAX)), int(std::min<qint64>(std::abs(height), INT_MAX)));
+}
+
+bool withinLimits(qint64 width, qint64 height, const Limits &limits)
+{
+    return width <= limits.maxWidth && height <= limits.maxHeight && width * height <= limits.maxPixels;
+}
+
 QString tooLarge(const QString &source, qint64 width, qint64 height, const Limits &limits)
 {
     return QStringLiteral("%1 is %2 x %3 pixels, larger than the %4 x %5 pixels (%6 million in all) shown")
@@ -139,7 +173,7 @@ Decoded decode(const QByteArray &bytes, const QString &source, const Limits &lim
         if (bytes.size() >= 24 && qstrncmp(bytes.constData() + 12, "IHDR", 4) == 0) {
             const qint64 width = be32(bytes.constData() + 16);
             const qint64 height = be32(bytes.constData() + 20);
-            if (width > limits.maxWidth || height > limits.maxHeight || width * height > limits.maxPixels) {
+            if (!withinLimits(width, height, limits)) {
                 result.problem = tooLarge(source, width, height, limits);
                 return result;
             }
@@ -160,6 +194,14 @@ Decoded decode(const QByteArray &bytes, const QString &source, const Limits &lim
                                  .arg(limits.maxProgressiveScans);
             return result;
         }
+        // A baseline one too: the decoder allocates the whole frame first.
+        if (!withinLimits(jpeg->width, jpeg->height, limits)) {
+            result.problem = tooLarge(source, jpeg->width, jpeg->height, limits);
+            return result;
+        }
+    } else if (const std::optional<QSize> size = gifOrBmpSize(bytes); size && !withinLimits(size->width(), size->height(), limits)) {
+        result.problem = tooLarge(source, size->width(), size->height(), limits);
+        return result;
     }
 
     QBuffer buffer(&data);
@@ -169,9 +211,7 @@ Decoded decode(const QByteArray &bytes, const QString &source, const Limits &lim
     reader.setAllocationLimit(limits.allocationMiB);
     reader.setAutoTransform(false);
     const QSize size = reader.size();
-    if (size.isValid()
-        && (size.width() > limits.maxWidth || size.height() > limits.maxHeight
-            || qint64(size.width()) * size.height() > limits.maxPixels)) {
+    if (size.isValid() && !withinLimits(size.width(), size.height(), limits)) {
         result.problem = tooLarge(source, size.width(), size.height(), limits);
         return result;
     }

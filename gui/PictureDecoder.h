@@ -5,7 +5,8 @@
 #include <QString>
 
 // Decodes a picture's file (from a folder or a pack) with what it may cost
-// checked before the work: its size read from its header, an allocation limit
+// checked before the work: its size read from its header (our own reading for
+// PNG, JPEG, GIF and BMP, the decoder's for the rest), an allocation limit
 // on the decoder, no PNG text chunks (compressed ones unpack to gigabytes and
 // are never shown), and progressive JPEGs, which the decoder goes over once
 // per scan, held to fewer pixels and scans. It has no state: any thread may

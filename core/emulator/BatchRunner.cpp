@@ -61,6 +61,8 @@ std::optional<RuntimeError> BatchRunner::run(const QString &text, Kind kind)
     if (!process.startDetached())
         return RuntimeError(RuntimeError::FileNotFound, Platform::interpreter());
     m_lastRun = watch(files, kind);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    m_lastStart = m_lastStart.isValid() && m_lastStart >= now ? m_lastStart.addMSecs(1) : now;
     return std::nullopt;
 }
 

@@ -3,6 +3,7 @@
 #include "core/RuntimeError.h"
 
 #include <QByteArrayView>
+#include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -35,6 +36,9 @@ public:
     std::optional<RuntimeError> run(const QString &text, Kind kind = Kind::Game);
     // The number of the run that run() started last; runEnded() names it.
     quint64 lastRun() const { return m_lastRun; }
+    // When it started (UTC): always after the run before, even within one
+    // millisecond, so that runs keep the order they were started in.
+    QDateTime lastStart() const { return m_lastStart; }
 
     // Fresh file names for one run, in the config folder.
     static RunFiles newRun();
@@ -65,6 +69,7 @@ private:
     };
     quint64 m_runsStarted = 0;
     quint64 m_lastRun = 0;
+    QDateTime m_lastStart;
     QList<Run> m_runs;
     QTimer *m_timer;
 };

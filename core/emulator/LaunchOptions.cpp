@@ -135,6 +135,18 @@ Resolved resolve(const Settings &machine, const Settings &all, const MachineSetu
     return out;
 }
 
+Settings merged(const Settings &stored, const QStringList &shown, const Settings &chosen)
+{
+    Settings kept = stored;
+    for (const QString &key : shown) {
+        if (chosen.contains(key))
+            kept.insert(key, chosen.value(key));
+        else
+            kept.remove(key);
+    }
+    return kept;
+}
+
 QString describe(const Settings &machine, const MachineSetup *setup)
 {
     QStringList parts;

@@ -59,6 +59,13 @@ struct Resolved {
 Resolved resolve(const Settings &machine, const Settings &all, const MachineSetup *setup,
                  const QStringList &emulatorOptions, const QStringList &shaderChains);
 
+// What a dialog that showed the settings of the keys `shown` keeps when
+// `chosen` is what it chose: a shown key takes its chosen value, or goes when
+// none was chosen; every other stored setting stays as it was, as the dialog
+// could not show it (a BIOS whose machine setup cannot be read, a shader or
+// slot the emulator no longer offers). With nothing chosen, what it left alone.
+Settings merged(const Settings &stored, const QStringList &shown, const Settings &chosen);
+
 // "BIOS Universe BIOS (Hack, Ver. 4.0), RAM 16K, slot exp: kempjoy, in a
 // window": what is set, for the Details tab; empty when nothing is.
 QString describe(const Settings &machine, const MachineSetup *setup);

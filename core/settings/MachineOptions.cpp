@@ -173,6 +173,11 @@ void MachineOptions::setSettings(const QString &machine, const Settings &setting
     change(machine, entry);
 }
 
+void MachineOptions::setShownSettings(const QString &machine, const QStringList &shown, const Settings &chosen)
+{
+    setSettings(machine, LaunchOptions::merged(settings(machine), shown, chosen));
+}
+
 void MachineOptions::addRecentFile(const QString &machine, const QString &file)
 {
     ensureRead();

@@ -62,6 +62,9 @@ public:
     // Replaces what is set for a machine (or AllMachines); empty settings
     // remove it: the emulator's defaults apply again.
     void setSettings(const QString &machine, const Settings &settings);
+    // What a dialog that showed the settings of the keys `shown` chose: only
+    // those change, and what it did not show is kept (LaunchOptions::merged).
+    void setShownSettings(const QString &machine, const QStringList &shown, const Settings &chosen);
 
     // The files last started on a system, newest first.
     QStringList recentFiles(const QString &machine);

@@ -50,9 +50,10 @@ MachineOptionsDialog::MachineOptionsDialog(Session &session, const QString &mach
     auto *content = new QWidget;
     m_form = new QFormLayout(content);
     QLabel *note = nullptr;
+    MachineSetup setup;
     if (!all) {
         const SetupStore::Read read = options.setup(entry);
-        const MachineSetup setup = read.setup.value_or(MachineSetup());
+        setup = read.setup.value_or(MachineSetup());
         if (!setup.biosSets.isEmpty()) {
             QList<std::pair<QString, QString>> items;
             QString defaultText = setup.defaultBios;
@@ -110,6 +111,14 @@ MachineOptionsDialog::MachineOptionsDialog(Session &session, const QString &mach
                                         : QStringLiteral("as the emulator is set up");
         addBox(key, QString::fromUtf16(setting.label), items, defaultText);
     }
+    // Said before it is pressed: a choice the dialog cannot show goes too.
+    const QString removed = resetText(setup);
+    if (!removed.isEmpty()) {
+        auto *resetNote = new QLabel(removed);
+        resetNote->setObjectName(QStringLiteral("resetNote"));
+        resetNote->setWordWrap(true);
+        m_form->addRow(resetNote);
+    }
 
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
@@ -118,6 +127,7 @@ MachineOptionsDialog::MachineOptionsDialog(Session &session, const QString &mach
     QPushButton *reset = buttons->addButton(QStringLiteral("Reset to defaults"), QDialogButtonBox::ResetRole);
     reset->setObjectName(QStringLiteral("resetButton"));
     reset->setAccessibleName(QStringLiteral("Reset to defaults"));
+    reset->setToolTip(removed.isEmpty() ? QStringLiteral("Nothing is set: the defaults apply.") : removed);
     buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("okButton"));
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
         keep();
@@ -168,6 +178,25 @@ QComboBox *MachineOptionsDialog::box(const QString &key) const
     return nullptr;
 }
 
+QStringList MachineOptionsDialog::shown() const
+{
+    QStringList keys;
+    for (const auto &[key, box] : m_boxes)
+        keys << key;
+    return keys;
+}
+
+QString MachineOptionsDialog::resetText(const MachineSetup &setup) const
+{
+    if (m_settings.isEmpty())
+        return {};
+    QString text = QStringLiteral("Reset to defaults removes: %1.").arg(LaunchOptions::describe(m_settings, &setup));
+    const LaunchOptions::Settings hidden = LaunchOptions::merged(m_settings, shown(), {});
+    if (!hidden.isEmpty())
+        text += QStringLiteral(" Not shown here, and kept by OK: %1.").arg(LaunchOptions::describe(hidden, &setup));
+    return text;
+}
+
 LaunchOptions::Settings MachineOptionsDialog::chosen() const
 {
     LaunchOptions::Settings settings;
@@ -181,7 +210,7 @@ LaunchOptions::Settings MachineOptionsDialog::chosen() const
 
 void MachineOptionsDialog::keep()
 {
-    m_session.machineOptions().setSettings(m_machine, chosen());
+    m_session.machineOptions().setShownSettings(m_machine, shown(), chosen());
 }
 
 void MachineOptionsDialog::resetToDefaults()

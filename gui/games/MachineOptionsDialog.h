@@ -13,7 +13,8 @@ class Session;
 // emulator's own settings) or, with MachineOptions::AllMachines, the
 // emulator's settings for every machine. Each choice starts at "Default",
 // which names what the machine or emulator does when nothing is set. OK keeps
-// the choices, "Reset to defaults" removes them all.
+// the choices shown and leaves every other stored one alone; "Reset to
+// defaults" removes them all, and the dialog says beforehand what that is.
 class MachineOptionsDialog final : public QDialog
 {
     Q_OBJECT
@@ -23,6 +24,8 @@ public:
 
     // What the choices shown now would keep.
     LaunchOptions::Settings chosen() const;
+    // The keys of the settings shown.
+    QStringList shown() const;
     // The choice box of a setting key ("bios", "slot:exp", "screen"), or null.
     QComboBox *box(const QString &key) const;
 
@@ -32,6 +35,7 @@ public:
 private:
     void addBox(const QString &key, const QString &label, const QList<std::pair<QString, QString>> &items,
                 const QString &defaultText);
+    QString resetText(const MachineSetup &setup) const;
 
     Session &m_session;
     QString m_machine;

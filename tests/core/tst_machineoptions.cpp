@@ -37,11 +37,20 @@ MachineSetup setupOf(const QByteArray &xml, int machine)
     return MachineSetup::decode(readSetups(xml).at(size_t(machine))).value();
 }
 
-QString command(const LaunchOptions::Settings &own, const LaunchOptions::Settings &all, const MachineSetup *setup,
-                const QStringList &media = {}, QStringList *dropped = nullptr)
+const QStringList Listed = {"bios", "ramsize", "window", "keepaspect", "filter", "video",
+                            "bgfx_screen_chains", "sound", "cheat", "skip_gameinfo", "autosave"};
+
+LaunchOptions::Settings settingsOf(const QVariantMap &map)
 {
-    const QStringList options = {"bios", "ramsize", "window", "keepaspect", "filter", "video",
-                                 "bgfx_screen_chains", "sound", "cheat", "skip_gameinfo", "autosave"};
+    LaunchOptions::Settings settings;
+    for (auto it = map.cbegin(); it != map.cend(); ++it)
+        settings.insert(it.key(), it.value().toString());
+    return settings;
+}
+
+QString command(const LaunchOptions::Settings &own, const LaunchOptions::Settings &all, const MachineSetup *setup,
+                const QStringList &media = {}, QStringList *dropped = nullptr, const QStringList &options = Listed)
+{
     const LaunchOptions::Resolved resolved = LaunchOptions::resolve(own, all, setup, options, {"crt-geom", "default"});
     CommandLine::CurrentLaunch launch;
     launch.program = "/usr/games/mame";
@@ -176,14 +185,8 @@ private slots:
         QFETCH(QString, expected);
         MachineSetup setup = setupOf(ListXml, 1);
         setup.biosSets = setupOf(ListXml, 0).biosSets;
-        const auto settings = [](const QVariantMap &map) {
-            LaunchOptions::Settings s;
-            for (auto it = map.cbegin(); it != map.cend(); ++it)
-                s.insert(it.key(), it.value().toString());
-            return s;
-        };
         QStringList dropped;
-        QCOMPARE(command(settings(own), settings(all), &setup, media, &dropped), expected);
+        QCOMPARE(command(settingsOf(own), settingsOf(all), &setup, media, &dropped), expected);
         QVERIFY2(dropped.isEmpty(), qPrintable(dropped.join(", ")));
     }
 
@@ -194,17 +197,21 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("expected");
         QTest::addColumn<QString>("dropped");
+        QTest::addColumn<QString>("unlisted"); // an option the emulator no longer lists
         const QString head = "/usr/games/mame m";
-        QTest::newRow("space") << "" << "" << "/my games/a b.prg" << head + " -quik '/my games/a b.prg'" << "";
-        QTest::newRow("quote") << "" << "" << "/g/it's.prg" << head + " -quik '/g/it'\"'\"'s.prg'" << "";
+        QTest::newRow("space") << "" << "" << "/my games/a b.prg" << head + " -quik '/my games/a b.prg'" << "" << "";
+        QTest::newRow("quote") << "" << "" << "/g/it's.prg" << head + " -quik '/g/it'\"'\"'s.prg'" << "" << "";
         QTest::newRow("shell characters") << "" << "" << "/g/$(rm -rf ~);`x`|y&.prg"
-                                          << head + " -quik '/g/$(rm -rf ~);`x`|y&.prg'" << "";
-        QTest::newRow("CR LF") << "" << "" << "/g/a\r\nb.prg" << head + " -quik '/g/a\r''\nb.prg'" << "";
-        QTest::newRow("BIOS no longer listed") << "bios" << "gone" << "" << head << "BIOS gone";
-        QTest::newRow("RAM no longer listed") << "ramsize" << "1M" << "" << head << "RAM 1M";
-        QTest::newRow("slot no longer there") << "slot:iec8" << "c1541" << "" << head << "slot iec8: c1541";
-        QTest::newRow("slot option no longer there") << "slot:exp" << "gone" << "" << head << "slot exp: gone";
-        QTest::newRow("shader chain gone") << "shader" << "hlsl" << "" << head << "shader hlsl";
+                                          << head + " -quik '/g/$(rm -rf ~);`x`|y&.prg'" << "" << "";
+        QTest::newRow("CR LF") << "" << "" << "/g/a\r\nb.prg" << head + " -quik '/g/a\r''\nb.prg'" << "" << "";
+        QTest::newRow("BIOS no longer listed") << "bios" << "gone" << "" << head << "BIOS gone" << "";
+        QTest::newRow("RAM no longer listed") << "ramsize" << "1M" << "" << head << "RAM 1M" << "";
+        QTest::newRow("slot no longer there") << "slot:iec8" << "c1541" << "" << head << "slot iec8: c1541" << "";
+        QTest::newRow("slot option no longer there") << "slot:exp" << "gone" << "" << head << "slot exp: gone" << "";
+        // The machine still offers the choice, but the emulator lost the option.
+        QTest::newRow("BIOS without -bios") << "bios" << "unibios40" << "" << head << "BIOS unibios40" << "bios";
+        QTest::newRow("RAM without -ramsize") << "ramsize" << "16K" << "" << head << "RAM 16K" << "ramsize";
+        QTest::newRow("shader chain gone") << "shader" << "hlsl" << "" << head << "shader hlsl" << "";
     }
     void hostileFilesAndStaleSettings()
     {
@@ -213,7 +220,9 @@ private slots:
         QFETCH(QString, file);
         QFETCH(QString, expected);
         QFETCH(QString, dropped);
-        const MachineSetup setup = setupOf(ListXml, 1);
+        QFETCH(QString, unlisted);
+        MachineSetup setup = setupOf(ListXml, 1);
+        setup.biosSets = setupOf(ListXml, 0).biosSets;
         LaunchOptions::Settings own;
         if (!key.isEmpty())
             own.insert(key, value);
@@ -221,11 +230,58 @@ private slots:
         own.insert("screen", "window");
         QStringList left;
         const QStringList media = file.isEmpty() ? QStringList() : LaunchOptions::mediaArguments("quik", file);
-        QString line = command(own, {}, &setup, media, &left);
+        QStringList options = Listed;
+        options.removeAll(unlisted);
+        QString line = command(own, {}, &setup, media, &left, options);
         QVERIFY(line.endsWith(" -window"));
         line.chop(8);
         QCOMPARE(line, expected);
         QCOMPARE(left.join(", "), dropped);
+    }
+
+    // OK in the options dialog changes what it showed and nothing else.
+    void okKeepsWhatTheDialogDoesNotShow_data()
+    {
+        QTest::addColumn<QVariantMap>("stored");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QVariantMap>("chosen");
+        QTest::addColumn<QVariantMap>("kept");
+        const QStringList emulator = {"screen", "keepaspect", "filter", "sound", "cheat", "skip_gameinfo", "autosave"};
+        QTest::newRow("a BIOS while the setup cannot be read")
+            << QVariantMap{{"bios", "unibios40"}} << emulator << QVariantMap{{"screen", "window"}}
+            << QVariantMap{{"bios", "unibios40"}, {"screen", "window"}};
+        QTest::newRow("a shader no longer offered")
+            << QVariantMap{{"shader", "hlsl"}, {"screen", "fullscreen"}} << emulator << QVariantMap{}
+            << QVariantMap{{"shader", "hlsl"}};
+        QTest::newRow("a slot no longer there")
+            << QVariantMap{{"slot:iec8", "c1541"}, {"slot:exp", "specdrum"}}
+            << QStringList{"bios", "ramsize", "slot:exp"} << QVariantMap{{"slot:exp", ""}}
+            << QVariantMap{{"slot:iec8", "c1541"}, {"slot:exp", ""}};
+        QTest::newRow("a shown choice changed") << QVariantMap{{"bios", "euro"}} << QStringList{"bios"}
+                                                << QVariantMap{{"bios", "unibios40"}} << QVariantMap{{"bios", "unibios40"}};
+        QTest::newRow("a shown choice set back to its default")
+            << QVariantMap{{"bios", "unibios40"}, {"screen", "window"}} << QStringList{"bios", "screen"}
+            << QVariantMap{{"screen", "window"}} << QVariantMap{{"screen", "window"}};
+        QTest::newRow("nothing shown, nothing changed")
+            << QVariantMap{{"bios", "unibios40"}, {"cheat", "on"}} << QStringList{} << QVariantMap{}
+            << QVariantMap{{"bios", "unibios40"}, {"cheat", "on"}};
+    }
+    void okKeepsWhatTheDialogDoesNotShow()
+    {
+        QFETCH(QVariantMap, stored);
+        QFETCH(QStringList, shown);
+        QFETCH(QVariantMap, chosen);
+        QFETCH(QVariantMap, kept);
+        QCOMPARE(LaunchOptions::merged(settingsOf(stored), shown, settingsOf(chosen)), settingsOf(kept));
+
+        // And in the file, where the next start reads it.
+        ScratchHome home;
+        {
+            MachineOptions options;
+            options.setSettings("kof98", settingsOf(stored));
+            options.setShownSettings("kof98", shown, settingsOf(chosen));
+        }
+        QCOMPARE(MachineOptions().settings("kof98"), settingsOf(kept));
     }
 
     void hardwareSettingsWithoutASetupAreLeftOut()
@@ -287,6 +343,27 @@ private slots:
         QVERIFY(QFile::exists(optionsFile() + ".damaged"));
         // What could be read is written back whole.
         QVERIFY(readFile(optionsFile()).contains("spectrum\tramsize\t16K"));
+    }
+
+    // Another program, or a disk, spoiled the file after it was read: the
+    // save that finds it says so, keeps it aside and loses no line it can read.
+    void damagedFileFoundWhileSavingIsReported()
+    {
+        ScratchHome home;
+        MachineOptions options;
+        QSignalSpy problems(&options, &MachineOptions::problem);
+        options.setSettings("kof98", {{"bios", "unibios40"}});
+        QCOMPARE(problems.count(), 0);
+        writeFile(optionsFile(), readFile(optionsFile()) + "not a setting\r\nspectrum\tramsize\t16K\r\n");
+        options.setSettings("pong", {{"screen", "window"}});
+        QCOMPARE(problems.count(), 1);
+        const QString text = problems.at(0).at(0).toString();
+        QVERIFY2(text.contains("is damaged (line 3") && text.contains("2 settings could still be read"), qPrintable(text));
+        QVERIFY(QFile::exists(optionsFile() + ".damaged"));
+        const QByteArray saved = readFile(optionsFile());
+        QVERIFY(saved.contains("kof98\tbios\tunibios40") && saved.contains("spectrum\tramsize\t16K")
+                && saved.contains("pong\tscreen\twindow"));
+        QVERIFY(!saved.contains("not a setting"));
     }
 
     void unreadableOptionsFileIsNeverWrittenOver()

@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -147,6 +148,33 @@ private slots:
         QCOMPARE(later.play("bravo").count, 1);
         QCOMPARE(later.play("echo").count, 1);
         QCOMPARE(later.recent().first().name, QStringLiteral("alpha"));
+    }
+
+    // Two Quarnels each played a game: the newer of the two times is kept,
+    // whichever of them saved last, and the plays add up.
+    void theNewerPlayWinsWhoeverSavesLast_data()
+    {
+        QTest::addColumn<int>("firstAt");  // seconds after noon, saved first
+        QTest::addColumn<int>("secondAt"); // saved last
+        QTest::newRow("the older saved last") << 600 << 60;
+        QTest::newRow("the newer saved last") << 60 << 600;
+    }
+    void theNewerPlayWinsWhoeverSavesLast()
+    {
+        QFETCH(int, firstAt);
+        QFETCH(int, secondAt);
+        ScratchHome box;
+        QStringList reported;
+        PlayHistory a(box.configDir(), reporter(reported));
+        PlayHistory b(box.configDir(), reporter(reported));
+        a.recordPlay("pacman", Noon.addSecs(firstAt));
+        b.recordPlay("pacman", Noon.addSecs(secondAt));
+        const QDateTime newer = Noon.addSecs(std::max(firstAt, secondAt));
+        QCOMPARE(b.play("pacman").last, newer);
+        const PlayHistory later(box.configDir(), reporter(reported));
+        QCOMPARE(later.play("pacman").last, newer);
+        QCOMPARE(later.play("pacman").count, 2);
+        QCOMPARE(reported, QStringList());
     }
 
     // Another Quarnel's write under the lock is kept: the change waits for the

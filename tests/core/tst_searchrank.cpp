@@ -132,6 +132,9 @@ private slots:
         QTest::newRow("pac man") << "pac man" << QStringList{"pacman", "puckman", "pacmania", "mspacman"};
         QTest::newRow("Pac-Man") << "Pac-Man" << QStringList{"pacman", "puckman", "pacmania", "mspacman"};
         QTest::newRow("PAC-MAN!") << "  PAC-MAN! " << QStringList{"pacman", "puckman", "pacmania", "mspacman"};
+        // The clone the search names first, then its parent, then the others.
+        QTest::newRow("a clone named, its parent also matching")
+            << "galagao" << QStringList{"galagao", "galaga", "galagamw", "galagamk", "galaga88"};
         QTest::newRow("galaxan: one letter missing") << "galaxan" << QStringList{"galaxian", "superg"};
         QTest::newRow("galxaian: two swapped") << "galxaian" << QStringList{"galaxian", "superg"};
         QTest::newRow("exact before near") << "galaxian" << QStringList{"galaxian", "superg"};
@@ -147,6 +150,49 @@ private slots:
         QFETCH(QString, query);
         QFETCH(QStringList, expected);
         QCOMPARE(search(currentTable(Arcade), query), expected);
+    }
+
+    // A machine that shows nothing on a screen (a fruit machine) comes after
+    // those that do, finished or not and however well it matches; only the
+    // machine the search names goes before it.
+    void screenlessMachinesComeLast_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("noScreen");
+        QTest::addColumn<QStringList>("preliminary");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("with screens: the better match first")
+            << "fruit machine" << QStringList{} << QStringList{} << QStringList{"fruitmc", "fruitmcd"};
+        QTest::newRow("screenless and finished, after a worse match")
+            << "fruit machine" << QStringList{"fruitmc"} << QStringList{} << QStringList{"fruitmcd", "fruitmc"};
+        QTest::newRow("screenless and preliminary, after a worse match")
+            << "fruit machine" << QStringList{"fruitmc"} << QStringList{"fruitmc"} << QStringList{"fruitmcd", "fruitmc"};
+        QTest::newRow("preliminary only: the better match first")
+            << "fruit machine" << QStringList{} << QStringList{"fruitmc"} << QStringList{"fruitmc", "fruitmcd"};
+        QTest::newRow("a screenless family after smaller ones")
+            << "frui" << QStringList{"fruit", "fruita"} << QStringList{}
+            << QStringList{"fruitmc", "fruitmcd", "fruitfrk", "fruit", "fruita"};
+        QTest::newRow("named, it comes first") << "fruitmc" << QStringList{"fruitmc"} << QStringList{}
+                                               << QStringList{"fruitmc", "fruitmcd"};
+    }
+    void screenlessMachinesComeLast()
+    {
+        QFETCH(QString, query);
+        QFETCH(QStringList, noScreen);
+        QFETCH(QStringList, preliminary);
+        QFETCH(QStringList, expected);
+        QList<Machine> machines{
+            {"fruit", "Fruit (set 1)", ""},
+            {"fruita", "Fruit (set 2)", "fruit"},
+            {"fruitfrk", "Fruity Frank", ""},
+            {"fruitmc", "Fruit Machine", ""},
+            {"fruitmcd", "Fruit Machine Deluxe", ""},
+        };
+        for (Machine &m : machines) {
+            m.screen = !noScreen.contains(m.name);
+            m.preliminary = preliminary.contains(m.name);
+        }
+        QCOMPARE(search(currentTable(machines), query), expected);
     }
 
     // Players' ratings decide between families of one level before their

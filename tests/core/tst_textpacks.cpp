@@ -86,6 +86,21 @@ private slots:
         QTest::newRow("command.dat: codes shown as arrows and buttons")
             << QStringList{"command.dat=$info=sf2,sf2ce\n$cmd\n[Ryu]\nHadouken  _2_3_6 + _P\nJump kick  _8 _K _A\n$end\n"}
             << "sf2ce" << "sf2" << QStringList{"Move list|[Ryu]\nHadouken  ↓↘→ + [Punch]\nJump kick  ↑ [Kick] [A]"} << "";
+        // A clone without an entry of its own shows its parent's, move list and
+        // notes alike, and says whose it is; its own entry goes first.
+        QTest::newRow("a clone with only its parent's notes and move list")
+            << QStringList{"mameinfo.dat=$info=puckman\n$mame\nParent notes.\n$end\n",
+                           "command.dat=$info=puckman\n$cmd\nTurn  _4 _6\n$end\n",
+                           "gameinit.dat=$info=puckman\n$mame\nParent set-up.\n$end\n"}
+            << "pacman" << "puckman"
+            << QStringList{"Emulator notes of the parent, Puck Man (Japan set 1)|Parent notes.",
+                           "Move list of the parent, Puck Man (Japan set 1)|Turn  ← →",
+                           "Set-up notes of the parent, Puck Man (Japan set 1)|Parent set-up."}
+            << "";
+        QTest::newRow("a clone's own notes before its parent's")
+            << QStringList{"mameinfo.dat=$info=puckman\n$mame\nParent notes.\n$end\n$info=pacman\n$mame\nOwn.\n$end\n",
+                           "command.dat=$info=puckman\n$cmd\nTurn  _4\n$end\n$info=pacman\n$cmd\nFire  _A\n$end\n"}
+            << "pacman" << "puckman" << QStringList{"Emulator notes|Own.", "Move list|Fire  [A]"} << "";
         QTest::newRow("a byte-order mark and CR LF")
             << QStringList{"history.dat=\uFEFF$info=qix,\r\n$bio\r\n\r\nLine one.\r\nLine two.\r\n$end\r\n"} << "qix" << ""
             << QStringList{"History|Line one.\nLine two."} << "";

@@ -126,6 +126,11 @@ private slots:
         for (int i = 0; i < DisplayText::MaxLine; ++i)
             surrogates += QStringLiteral("\U0001F47E");
         QTest::newRow("a line of characters outside the BMP") << surrogates << "";
+        // One character more in front puts a pair across the cut: it goes whole.
+        QTest::newRow("a pair across the cut")
+            << u'x' + surrogates.left(DisplayText::MaxLine)
+            << u'x' + surrogates.left(DisplayText::MaxLine - 2)
+                   + " [This line is cut here: 2 more characters are not shown.]";
     }
     void displayTextIsSafeToLayOut()
     {

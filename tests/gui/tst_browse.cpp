@@ -862,8 +862,10 @@ private slots:
         QTest::keyClick(gameList(g), Qt::Key_Enter);
         QCOMPARE(box.session().games().gameName(box.session().selectedEntry()), QStringLiteral("pacman"));
 
-        // Each counts once its run has ended without an error.
+        // Each counts once its run has ended without an error, in whichever
+        // order the runs end; each is as new as its start.
         QTRY_COMPARE_WITH_TIMEOUT(box.session().history().play("pacman").count, 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(box.session().history().play("astro").count, 1, 10000);
         const QList<PlayHistory::Play> plays = historyOnDisk(box).recent();
         QCOMPARE(plays.size(), 2);
         QCOMPARE(plays[0].name, QStringLiteral("pacman"));

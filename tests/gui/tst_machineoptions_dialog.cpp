@@ -109,6 +109,39 @@ private slots:
         QVERIFY(!readFile(box.configDir() + "/machine-options.txt").contains("kof98"));
     }
 
+    // With the setup file damaged there is no BIOS box and no shader box; OK
+    // keeps what was set for them, and Reset says beforehand that it removes it.
+    void okKeepsChoicesItCannotShow()
+    {
+        Sandbox box;
+        loadMachines(box);
+        const int entry = box.entryOf("kof98");
+        MachineOptions &options = box.session().machineOptions();
+        options.setSettings("kof98", {{"bios", "unibios40"}, {"shader", "crt-geom"}, {"cheat", "on"}});
+        const QString setupFile = SetupStore::pathFor(box.session().emulatorProgram());
+        const QByteArray bytes = readFile(setupFile);
+        writeFile(setupFile, bytes.left(bytes.size() - 200));
+
+        MachineOptionsDialog dialog(box.session(), "kof98", entry);
+        QVERIFY(!dialog.box("bios") && !dialog.box("shader"));
+        QVERIFY(child<QLabel>(&dialog, "noChoicesNote")->text().contains("damaged"));
+        const QString note = child<QLabel>(&dialog, "resetNote")->text();
+        QVERIFY2(note.contains("removes: BIOS unibios40, shader crt-geom, cheats on.")
+                     && note.contains("kept by OK: BIOS unibios40, shader crt-geom."),
+                 qPrintable(note));
+        QCOMPARE(child<QPushButton>(&dialog, "resetButton")->toolTip(), note);
+        choose(dialog.box("cheat"), "off");
+        choose(dialog.box("screen"), "window");
+        dialog.keep();
+        const LaunchOptions::Settings kept{{"bios", "unibios40"}, {"shader", "crt-geom"}, {"cheat", "off"}, {"screen", "window"}};
+        QCOMPARE(options.settings("kof98"), kept);
+        QVERIFY(readFile(box.configDir() + "/machine-options.txt").contains("kof98\tbios\tunibios40"));
+
+        MachineOptionsDialog again(box.session(), "kof98", entry);
+        again.resetToDefaults();
+        QVERIFY(options.settings("kof98").isEmpty());
+    }
+
     void commodore64()
     {
         Sandbox box;
@@ -240,6 +273,9 @@ private slots:
         Sandbox box;
         GamesWindow *games = loadMachines(box);
         box.session().selectGame(box.entryOf("c64"));
+        // A run that goes on and writes no status: with the fixture's missing
+        // emulator it would fail, and count or not by whether it ended first.
+        Platform::setInterpreterForTesting(QStringLiteral("/bin/true"));
         writeFile(box.path("game.prg"), "x");
         Ask::setNextFile(box.path("game.prg"));
         games->startWithFile();

@@ -81,12 +81,12 @@ QByteArray pngWithTextBombs(int count)
     return png.first(afterHeader) + chunks + png.sliced(afterHeader);
 }
 
-// A progressive JPEG's markers without real coded data: a frame of this size
-// and this many scans.
-QByteArray progressiveJpeg(int width, int height, int scans)
+// A JPEG's markers without real coded data: a frame of this size and this
+// many scans.
+QByteArray jpegMarkers(int width, int height, int scans, bool progressive = true)
 {
     QByteArray out("\xff\xd8", 2);
-    out += QByteArray("\xff\xc2", 2);
+    out += QByteArray(progressive ? "\xff\xc2" : "\xff\xc0", 2);
     putBe(out, 17, 2);
     out += char(8);
     putBe(out, quint32(height), 2);
@@ -103,6 +103,44 @@ QByteArray progressiveJpeg(int width, int height, int scans)
     out += QByteArray("\xff\xd9", 2);
     return out;
 }
+
+void putLe(QByteArray &to, quint32 value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        to.append(char(value >> (8 * i) & 0xff));
+}
+
+// A GIF's header and one empty frame of its size.
+QByteArray gifHeader(int width, int height)
+{
+    QByteArray out("GIF89a");
+    putLe(out, quint32(width), 2);
+    putLe(out, quint32(height), 2);
+    out += QByteArray("\0\0\0,\0\0\0\0", 8);
+    putLe(out, quint32(width), 2);
+    putLe(out, quint32(height), 2);
+    out += QByteArray("\0\x02\0;", 4);
+    return out;
+}
+
+// A BMP's headers without its pixels; a negative height stores the top row first.
+QByteArray bmpHeader(int width, int height)
+{
+    QByteArray out("BM");
+    putLe(out, 54, 4);
+    putLe(out, 0, 4);
+    putLe(out, 54, 4);
+    putLe(out, 40, 4);
+    putLe(out, quint32(width), 4);
+    putLe(out, quint32(height), 4);
+    putLe(out, 1, 2);
+    putLe(out, 24, 2);
+    out += QByteArray(24, '\0');
+    return out;
+}
+
+// The smallest whole GIF: one white pixel.
+const QByteArray OnePixelGif("GIF89a\x01\0\x01\0\x80\0\0\xff\xff\xff\0\0\0,\0\0\0\0\x01\0\x01\0\0\x02\x02\x44\x01\0;", 35);
 
 } // namespace
 
@@ -124,10 +162,21 @@ private slots:
         QTest::newRow("a PNG of 20000 x 20000") << pngHeaderOnly(20000, 20000) << QSize() << "20000 x 20000";
         QTest::newRow("a PNG too wide") << pngHeaderOnly(9000, 10) << QSize() << "9000 x 10";
         QTest::newRow("a PNG of too many pixels") << pngHeaderOnly(8000, 8000) << QSize() << "8000 x 8000";
-        QTest::newRow("a progressive JPEG of 5632 x 5584") << progressiveJpeg(5632, 5584, 10) << QSize()
+        QTest::newRow("a progressive JPEG of 5632 x 5584") << jpegMarkers(5632, 5584, 10) << QSize()
                                                            << "progressive JPEG of 5632 x 5584";
-        QTest::newRow("a progressive JPEG of 2,000 scans") << progressiveJpeg(64, 64, 2000) << QSize()
+        QTest::newRow("a progressive JPEG of 2,000 scans") << jpegMarkers(64, 64, 2000) << QSize()
                                                            << "more than 64 scans";
+        // Baseline JPEG, GIF and BMP: refused by their headers' size, before a decoder allocates it.
+        QTest::newRow("a BMP") << encoded(drawing(320, 240), "bmp") << QSize(320, 240) << "";
+        QTest::newRow("a GIF") << OnePixelGif << QSize(1, 1) << "";
+        QTest::newRow("a baseline JPEG too wide") << jpegMarkers(9000, 10, 1, false) << QSize() << "9000 x 10";
+        QTest::newRow("a baseline JPEG of too many pixels") << jpegMarkers(8000, 8000, 1, false) << QSize()
+                                                            << "8000 x 8000";
+        QTest::newRow("a GIF too tall") << gifHeader(10, 9000) << QSize() << "10 x 9000";
+        QTest::newRow("a GIF of too many pixels") << gifHeader(4100, 4100) << QSize() << "4100 x 4100";
+        QTest::newRow("a BMP too wide") << bmpHeader(9000, 10) << QSize() << "9000 x 10";
+        QTest::newRow("a BMP of too many pixels, top row first") << bmpHeader(8000, -8000) << QSize()
+                                                                 << "8000 x 8000";
         QTest::newRow("not a picture") << QByteArray("just some text") << QSize() << "not a picture";
         QTest::newRow("a cut PNG header") << pngHeaderOnly(64, 64).first(20) << QSize() << "not a picture";
         QTest::newRow("nothing") << QByteArray() << QSize() << "is empty";
