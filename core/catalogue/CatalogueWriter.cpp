@@ -92,7 +92,8 @@ QByteArray serialize(const Catalogue &catalogue)
         out.byte(static_cast<quint8>((m.isBios ? MachineTable::BiosFlag : 0)
                                      | (m.isMechanical ? MachineTable::MechanicalFlag : 0)
                                      | (m.needsFiles ? MachineTable::NeedsFilesFlag : 0)
-                                     | (m.noScreen ? MachineTable::NoScreenFlag : 0)));
+                                     | (m.noScreen ? MachineTable::NoScreenFlag : 0)
+                                     | (m.lcdScreen ? MachineTable::LcdScreenFlag : 0)));
         out.byte(m.coins);
     }
     for (const QString &text : texts)

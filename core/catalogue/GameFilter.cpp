@@ -87,11 +87,6 @@ QString searchText(const GameTable &table, int entry)
     return folded(std::move(text));
 }
 
-bool matches(QStringView searchText, const QStringList &words)
-{
-    return std::all_of(words.cbegin(), words.cend(),
-                       [&](const QString &word) { return searchText.contains(word); });
-}
 
 QSet<QString> romSetsIn(const QString &folder)
 {
@@ -321,6 +316,31 @@ int Index::familyRating(int entry) const
     return family > 0 ? m_familyRatings[size_t(family)] : -1;
 }
 
+SearchRank::Kind Index::kindOf(int entry) const
+{
+    if (m_table->isMechanical(entry) || !m_table->hasScreen(entry))
+        return SearchRank::Kind::Mechanical;
+    if (m_table->hasLcdScreen(entry))
+        return SearchRank::Kind::Handheld;
+    return m_table->coins(entry) > 0 ? SearchRank::Kind::ArcadeVideo : SearchRank::Kind::OtherScreen;
+}
+
+bool Index::isOffshoot(int entry) const
+{
+    // Title and maker, the first and third lines of the search text.
+    const QString &text = searchText(entry);
+    const qsizetype yearAt = text.lastIndexOf(u'\n');
+    const QStringView words = QStringView(text).first(yearAt < 0 ? text.size() : yearAt);
+    if (words.contains(u"bootleg"))
+        return true;
+    // "hack" as a word of its own, not the start of "Hacker".
+    for (qsizetype at = words.indexOf(u"hack"); at >= 0; at = words.indexOf(u"hack", at + 1)) {
+        if ((at == 0 || !words[at - 1].isLetter()) && (at + 4 == words.size() || !words[at + 4].isLetter()))
+            return true;
+    }
+    return false;
+}
+
 std::vector<int> Index::ranked(const SearchRank::Query &query, const std::vector<int> &entries,
                                std::vector<int> *cameAlong) const
 {
@@ -336,6 +356,8 @@ std::vector<int> Index::ranked(const SearchRank::Query &query, const std::vector
         hit.noScreen = !m_table->hasScreen(entry);
         hit.unfinished = m_table->status(entry) == MachineInfo::Status::Preliminary;
         hit.noCoins = m_table->coins(entry) == 0;
+        hit.kind = kindOf(entry);
+        hit.offshoot = isOffshoot(entry);
         hit.familySize = familySize(entry);
         hit.rating = familyRating(entry);
         hit.titleRank = titleRanks[size_t(entry)];

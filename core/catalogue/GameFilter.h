@@ -2,6 +2,7 @@
 
 #include "core/catalogue/GameTable.h"
 #include "core/catalogue/SearchRank.h"
+#include "core/catalogue/SearchTitles.h"
 
 #include <QHash>
 #include <QSet>
@@ -46,9 +47,6 @@ QStringList searchWords(QStringView text);
 // Title, name, maker and year, case-folded, one per line: a search word never
 // contains a line break, so it can only match inside one field.
 QString searchText(const GameTable &table, int entry);
-
-// Every word occurs in the search text.
-bool matches(QStringView searchText, const QStringList &words);
 
 // The ROM sets in a folder, from one listing of it: "<name>.zip", "<name>.7z"
 // and sub-folders give "<name>". A missing or unreadable folder gives none.
@@ -120,6 +118,9 @@ public:
 
 private:
     const SearchRank::Titles &titles() const;
+    SearchRank::Kind kindOf(int entry) const;
+    // A bootleg or a hack, by its maker or title.
+    bool isOffshoot(int entry) const;
 
     const GameTable *m_table;
     int m_count;

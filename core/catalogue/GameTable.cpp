@@ -169,6 +169,12 @@ bool GameTable::hasScreen(int entry) const
     return m < 0 || m_machines.hasScreen(m);
 }
 
+bool GameTable::hasLcdScreen(int entry) const
+{
+    const int m = machineOf(entry);
+    return m >= 0 && m_machines.hasLcdScreen(m);
+}
+
 int GameTable::coins(int entry) const
 {
     const int m = machineOf(entry);

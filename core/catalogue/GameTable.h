@@ -115,6 +115,8 @@ public:
     bool needsFiles(int entry) const;
     // An old list's games all count as having a screen.
     bool hasScreen(int entry) const;
+    // Only LCD or drawn screens: a handheld or an LCD game.
+    bool hasLcdScreen(int entry) const;
     // Coin slots; 0 for an old list's games and for machines without any.
     int coins(int entry) const;
     MachineInfo::RomCheck romCheck(int entry) const;

@@ -212,6 +212,13 @@ struct ListXmlReader::Parser {
         } else if (is(name, "chip")) {
             details.chip(attributes);
         } else if (is(name, "display")) {
+            bool lcd = false;
+            for (const char **a = attributes; *a; a += 2) {
+                if (is(a[0], "type"))
+                    lcd = is(a[1], "lcd") || is(a[1], "svg");
+            }
+            // Every screen an LCD one: the first sets it, any other can clear it.
+            machine.lcdScreen = (machine.noScreen || machine.lcdScreen) && lcd;
             machine.noScreen = false;
             details.display(attributes);
         }

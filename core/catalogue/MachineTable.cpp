@@ -67,6 +67,7 @@ MachineInfo MachineTable::info(int machine) const
     m.isMechanical = isMechanical(machine);
     m.needsFiles = needsFiles(machine);
     m.noScreen = !hasScreen(machine);
+    m.lcdScreen = hasLcdScreen(machine);
     m.coins = quint8(coins(machine));
     return m;
 }
@@ -125,7 +126,7 @@ QString MachineTable::adopt(std::shared_ptr<const void> owner, QByteArrayView of
                 return QStringLiteral("game %1 points outside the text table").arg(i + 1);
         }
         if (r[StatusByte] > quint8(Status::Preliminary) || r[RomCheckByte] > quint8(RomCheck::Missing)
-            || r[FlagsByte] > (BiosFlag | MechanicalFlag | NeedsFilesFlag | NoScreenFlag))
+            || r[FlagsByte] > (BiosFlag | MechanicalFlag | NeedsFilesFlag | NoScreenFlag | LcdScreenFlag))
             return QStringLiteral("game %1 has a damaged record").arg(i + 1);
         for (int field = 1; field < TextsPerRecord; ++field) {
             if (adopted.text(i, field).size() > MaxText[field])

@@ -27,6 +27,7 @@ struct MachineInfo {
     bool isMechanical = false;
     bool needsFiles = false; // has ROMs or disks to load
     bool noScreen = false;   // shows nothing on a screen: a fruit or mechanical machine, a calculator
+    bool lcdScreen = false;  // its screens are all LCD segments or drawn ones: a handheld or LCD game
     quint8 coins = 0; // coin slots (up to 255); none for consoles and computers
 };
 
@@ -61,6 +62,7 @@ public:
     bool needsFiles(int machine) const { return record(machine)[FlagsByte] & NeedsFilesFlag; }
     // Catalogues stored before screens were noted count every machine as having one.
     bool hasScreen(int machine) const { return !(record(machine)[FlagsByte] & NoScreenFlag); }
+    bool hasLcdScreen(int machine) const { return record(machine)[FlagsByte] & LcdScreenFlag; }
     int coins(int machine) const { return record(machine)[CoinsByte]; }
     RomCheck romCheck(int machine) const;
     void setRomCheck(int machine, RomCheck mark);
@@ -82,6 +84,7 @@ public:
     static constexpr quint8 MechanicalFlag = 2;
     static constexpr quint8 NeedsFilesFlag = 4;
     static constexpr quint8 NoScreenFlag = 8;
+    static constexpr quint8 LcdScreenFlag = 16; // a list stored before it knew this has none
 
     // The most a catalogue holds, as a refresh reads it, the store writes it
     // and a load accepts it: machines, and characters of each text in record

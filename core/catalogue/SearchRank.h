@@ -9,8 +9,6 @@
 #include <string_view>
 #include <vector>
 
-class GameTable;
-
 // How well a game answers a search, so that the results can come best first.
 // Case and punctuation do not matter: "pacman", "pac man" and "Pac-Man" are
 // the same search, compared word by word and with everything but letters and
@@ -19,13 +17,35 @@ namespace SearchRank {
 
 // Best first.
 enum Level : quint8 {
-    SameTitle,   // the title without its bracketed part is the search
-    TitleStarts, // the title starts with it
-    WordsStart,  // each word of it starts a word of the title
-    Contains,    // every word occurs in the title, the name, the maker or the year
-    Near,        // the same with a word of 5 or more letters one edit from a title word
+    SameTitle,           // the title without its bracketed part is the search
+    MainTitle,           // the title before its subtitle (": ...", " - ...") is the search
+    TitleStarts,         // the title starts with it
+    TitleStartsNumbered, // the same, with a number next ("Metal Slug 3" for "metal slug")
+    WordsStart,          // each word of it starts a word of the title
+    Contains,            // every word occurs in the title, the name, the maker (whole words) or the year
+    NearTitle,           // the title without its bracketed part is one edit from the search
+    Near,                // every word occurs, a word of 5 or more letters one edit from a title word
     NoMatch
 };
+
+// Levels a player takes for equally good answers: the title is the search
+// or starts with it; its words start with the search's; it holds them; a
+// slip of the finger. Within one, what a machine is counts before the level.
+inline int matchClass(Level level)
+{
+    return level <= TitleStartsNumbered ? 0 : level == WordsStart ? 1 : level == Contains ? 2 : 3;
+}
+
+// What a machine is, as far as a search cares: players mean the arcade
+// video game before a console or computer of the same name, those before a
+// handheld or LCD game, and those before a pinball, fruit or other mechanical
+// machine.
+enum class Kind : quint8 { ArcadeVideo, OtherScreen, Handheld, Mechanical };
+
+// Every word of the search text (title, name, maker and year, folded, one a
+// line) holds the word; in the maker only as a whole word ("nes" is no
+// part of "Business").
+bool textHas(QStringView searchText, QStringView word);
 
 // The letters and digits of a search, word by word and joined.
 struct Spelling {
@@ -76,6 +96,8 @@ struct Hit {
     bool noScreen = false;   // shows nothing on a screen (a fruit machine)
     bool unfinished = false; // a preliminary driver, software not supported
     bool noCoins = false;    // no coin slot (a console, a computer)
+    Kind kind = Kind::ArcadeVideo;
+    bool offshoot = false;   // a bootleg or a hack; pirate, unlicensed or prototype software
     int familySize = 1;      // the parent and all its clones, matching or not
     int rating = -1;         // the family's rating by players (0-100); -1: none
     int titleRank = 0;       // its place in title order; no two the same
@@ -86,13 +108,15 @@ struct Hit {
 // place:
 //  - a family with a member whose short name is the search;
 //  - one with a member that shows a screen (screenless machines last);
+//  - the best class of the match (see matchClass);
+//  - what it is (see Kind), then an original before a bootleg or hack;
+//  - the family players rate higher (a rated family before one without);
 //  - the best level of the match;
 //  - a finished driver or supported software, then coin slots;
-//  - the family players rate higher (a rated family before one without);
 //  - the larger family (a famous game has many clones), then title order.
 // Within a family: the member named by the search, the parent (or, when the
 // parent does not match, the best clone and then the parent), then the other
-// members by level and title. broughtParent(family, &parent) fills in a
+// members, originals before bootlegs and hacks, by level and title. broughtParent(family, &parent) fills in a
 // parent that did not match but is shown, to come along with its clones.
 std::vector<int> rankByFamily(std::vector<Hit> hits, const std::function<bool(int family, Hit &parent)> &broughtParent);
 
@@ -100,39 +124,5 @@ std::vector<int> rankByFamily(std::vector<Hit> hits, const std::function<bool(in
 // its neighbour from the start of a word: "galaxan" and "galxaian" are near
 // "galaxian", "galaxa" is near "galaxians".
 bool isNear(std::u16string_view word, std::u16string_view titleWord);
-
-// The titles of a catalogue made ready for matching, once per catalogue:
-// each title's letters and digits, folded, where its words start, and the
-// same without its bracketed parts ("Galaga (Namco rev. B)": "galaga").
-class Titles
-{
-public:
-    Titles() = default;
-    explicit Titles(const GameTable &table);
-    // Any list of titles: entry e is titles[e - 1].
-    explicit Titles(const QStringList &titles);
-
-    // searchText: the entry's title, name, maker and year, folded.
-    Level level(int entry, const Query &query, QStringView searchText) const;
-
-private:
-    struct Title {
-        quint32 at = 0;
-        quint32 size = 0;
-        quint32 baseAt = 0;
-        quint32 baseSize = 0;
-        quint32 wordsAt = 0;
-        quint32 wordCount = 0;
-    };
-    Titles(int count, const std::function<QStringView(int entry)> &titleOf);
-    std::u16string_view squashed(const Title &title) const;
-    std::u16string_view word(const Title &title, quint32 index) const;
-    bool hasNearWord(const Title &title, std::u16string_view word) const;
-    Level titleLevel(const Title &title, std::u16string_view wanted, const std::vector<std::u16string> &words) const;
-
-    std::vector<char16_t> m_chars;
-    std::vector<quint32> m_wordStarts; // within each title's own letters
-    std::vector<Title> m_titles;       // by entry
-};
 
 } // namespace SearchRank

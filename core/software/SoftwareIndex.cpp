@@ -30,6 +30,21 @@ SoftwareIndex SoftwareIndex::build(const std::vector<const std::vector<Software>
     return index;
 }
 
+bool SoftwareIndex::isOffshoot(const Software &software)
+{
+    // The lists write "<pirate>" and "<unlicensed>" as publishers, and
+    // "(prototype)", "(hack)" or "(bootleg)" in titles.
+    for (const QString *field : {&software.publisher, &software.description}) {
+        for (const QLatin1StringView word : {QLatin1StringView("pirate"), QLatin1StringView("unlicensed"),
+                                             QLatin1StringView("prototype"), QLatin1StringView("bootleg"),
+                                             QLatin1StringView("hack)"), QLatin1StringView("(proto")}) {
+            if (field->contains(word, Qt::CaseInsensitive))
+                return true;
+        }
+    }
+    return false;
+}
+
 std::vector<qint8> SoftwareIndex::verdictsByPlace(const std::vector<QString> &names,
                                                   const QHash<QString, SetVerdict::Summary> &bySoftware)
 {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/audit/RomAudit.h"
-#include "core/catalogue/SearchRank.h"
+#include "core/catalogue/SearchTitles.h"
 #include "core/software/SoftwareList.h"
 
 #include <QHash>
@@ -23,6 +23,10 @@ struct SoftwareIndex {
     std::vector<QString> search;
     SearchRank::Titles titles;
     std::vector<int> familySizes; // by the row of a family's parent
+
+    // A pirate, unlicensed, prototype, bootleg or hacked release: a search
+    // shows the release itself first.
+    static bool isOffshoot(const Software &software);
 
     // lists: each source's software, in the order the rows are to be numbered.
     static SoftwareIndex build(const std::vector<const std::vector<Software> *> &lists);

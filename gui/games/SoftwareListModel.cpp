@@ -199,6 +199,7 @@ void SoftwareListModel::filter(const QString &text)
         hit.level = level;
         hit.named = !named.isEmpty() && software.name == named;
         hit.unfinished = software.supported == Software::Supported::No;
+        hit.offshoot = SoftwareIndex::isOffshoot(software);
         hit.familySize = m_index.familySizes[size_t(ref.family)];
         hit.titleRank = row;
         hit.familyRank = ref.family;

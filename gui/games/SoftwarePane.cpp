@@ -108,6 +108,9 @@ SoftwarePane::SoftwarePane(Session &session, QWidget *parent)
     connect(m_searchBox, &QLineEdit::textChanged, this, [this](const QString &text) {
         m_model->setSearch(text);
         updateCount();
+        // As the games search does: the best match is chosen, ready to play.
+        if (!text.trimmed().isEmpty() && m_model->rowCount() > 0)
+            m_list->setCurrentIndex(m_model->index(0, 0));
         rowChanged();
     });
     connect(m_playButton, &QPushButton::clicked, this, Guard::handler(this, &SoftwarePane::playCurrent));

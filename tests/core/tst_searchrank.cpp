@@ -195,8 +195,10 @@ private slots:
         QCOMPARE(search(currentTable(machines), query), expected);
     }
 
-    // Players' ratings decide between families of one level before their
-    // size; a family is rated as its best member, a rated one before any other.
+    // Players' ratings decide between families of one class of match (the
+    // title is the search or starts with it; its words start with it; ...)
+    // before the level and the size; a family is rated as its best member, a
+    // rated one before any other.
     void ratedFamiliesComeFirst_data()
     {
         QTest::addColumn<QString>("query");
@@ -212,7 +214,7 @@ private slots:
             << QStringList{"galaga", "galagamw", "galagamk", "galagao", "gallag", "galaga88", "galaxian", "superg"};
         QTest::newRow("rated before unrated")
             << "street fighter" << QVariantMap{{"sfiii", 10}}
-            << QStringList{"sf", "sfj", "sfiii", "sf2", "sf2j", "sf2ua", "sf2ce", "ssf2"};
+            << QStringList{"sfiii", "sf", "sfj", "sf2", "sf2j", "sf2ua", "sf2ce", "ssf2"};
         QTest::newRow("not above a better match")
             << "street fighter" << QVariantMap{{"ssf2", 100}}
             << QStringList{"sf", "sfj", "sf2", "sf2j", "sf2ua", "sf2ce", "sfiii", "ssf2"};
@@ -230,20 +232,21 @@ private slots:
         QCOMPARE(search(currentTable(Arcade), query, byName), expected);
     }
 
-    // The machine the search names first; then, within a level, families
-    // (larger first), machines with coin slots, then by title; an old list,
-    // without families or coin slots, by title alone.
+    // The machine the search names first; then, within a level, arcade games
+    // before others, families (larger first, a bootleg after the originals),
+    // then by title; an old list, without families or coin slots, by title,
+    // bootlegs last.
     void tiesGoByParentCoinsAndTitle_data()
     {
         QTest::addColumn<bool>("current");
         QTest::addColumn<QString>("query");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("today's emulator") << true << "pengo" << QStringList{"pengo", "pengob", "pengo2", "pengoa", "pengohh"};
-        QTest::newRow("old lists") << false << "pengo" << QStringList{"pengo", "pengoa", "pengob", "pengohh", "pengo2"};
+        QTest::newRow("today's emulator") << true << "pengo" << QStringList{"pengo", "pengo2", "pengob", "pengoa", "pengohh"};
+        QTest::newRow("old lists") << false << "pengo" << QStringList{"pengo", "pengoa", "pengohh", "pengo2", "pengob"};
         QTest::newRow("today's emulator, none named")
-            << true << "peng" << QStringList{"pengo", "pengob", "pengo2", "pengoa", "pengohh"};
+            << true << "peng" << QStringList{"pengo", "pengo2", "pengob", "pengoa", "pengohh"};
         QTest::newRow("old lists, none named")
-            << false << "peng" << QStringList{"pengoa", "pengob", "pengohh", "pengo", "pengo2"};
+            << false << "peng" << QStringList{"pengoa", "pengohh", "pengo", "pengo2", "pengob"};
     }
     void tiesGoByParentCoinsAndTitle()
     {

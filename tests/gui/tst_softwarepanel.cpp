@@ -156,6 +156,31 @@ private slots:
         QVERIFY(panel->searchBox()->text().isEmpty()); // another system is searched afresh
     }
 
+    // The release itself before its pirate, unlicensed and prototype versions
+    // (which outnumber it), and the search chooses it, ready to play.
+    void aSearchChoosesTheReleaseFirst()
+    {
+        Sandbox box;
+        const QString emu = refreshed(box);
+        QByteArray list = "<softwarelist name=\"nes\">\n";
+        const auto software = [&list](const QByteArray &name, const QByteArray &title, const QByteArray &publisher) {
+            list += "<software name=\"" + name + "\"><description>" + title + "</description><year>1985</year><publisher>"
+                    + publisher + "</publisher><part name=\"cart\" interface=\"nes_cart\"/></software>\n";
+        };
+        for (int i = 0; i < 13; ++i)
+            software("smbp" + QByteArray::number(i), "Super Mario Bros. " + QByteArray::number(i + 4) + " (pirate)", "&lt;pirate&gt;");
+        software("smbu", "Super Mario Bros. (Hong Kong, unlicensed)", "&lt;unlicensed&gt;");
+        software("smbproto", "Super Mario Bros. (prototype)", "Nintendo");
+        software("smb", "Super Mario Bros. (World)", "Nintendo");
+        writeFile(emu + "/hash/nes.xml", list + "</softwarelist>\n");
+        SoftwarePane *panel = panelFor(box, "nes");
+        QVERIFY(panel);
+        panel->searchBox()->setText("super mario");
+        QCOMPARE(titles(panel).constFirst(), QStringLiteral("Super Mario Bros. (World) | nes"));
+        QCOMPARE(panel->list()->currentIndex().row(), 0);
+        QVERIFY(panel->playButton()->isEnabled());
+    }
+
     // The tab never offers the software of a machine no longer chosen: a
     // search that hides the system leaves nothing to start.
     void followsTheChoiceAndNothingElse()
