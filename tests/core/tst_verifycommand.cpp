@@ -6,6 +6,8 @@
 
 #include <QTest>
 
+#include <tuple>
+
 namespace {
 
 // Names from the emulator's own list.
@@ -14,7 +16,9 @@ const QStringList Machines = {"005",     "galaga", "pabball", "pac90",  "pacman"
 
 SetVerdict verdict(const QString &name, SetVerdict::Summary summary, const QString &parent = {}, bool device = false)
 {
-    return SetVerdict{.name = name, .parent = parent, .isDevice = device, .summary = summary};
+    SetVerdict made;
+    std::tie(made.name, made.parent, made.isDevice, made.summary) = std::tie(name, parent, device, summary);
+    return made;
 }
 
 } // namespace
