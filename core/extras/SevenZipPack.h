@@ -24,7 +24,7 @@ public:
     // What listing the members may take. The header's own counts are checked
     // first (SevenZipHeader), so a pack is refused before libarchive sets
     // aside room for what it claims.
-    static constexpr int MaxListMilliseconds = 5000;
+    static constexpr int MaxListMilliseconds = 10000;
 
     // Null, with the reason, when it cannot be read or is not a 7z.
     static std::unique_ptr<SevenZipPack> open(const QString &path, QString *problem);
