@@ -3,8 +3,8 @@
 # when any is missing. Further package names may be given as arguments.
 set -euo pipefail
 
-packages=(qt6-base-dev libexpat1-dev libzip-dev zlib1g-dev libarchive-dev pkg-config mame cmake ninja-build g++ libbenchmark-dev xvfb xauth xdotool imagemagick
-          dbus-daemon at-spi2-core python3-pyatspi "$@")
+packages=(qt6-base-dev libexpat1-dev libzip-dev zlib1g-dev libarchive-dev liblzma-dev pkg-config mame cmake ninja-build g++ libbenchmark-dev xvfb xauth xdotool imagemagick
+          dbus-daemon at-spi2-core python3-pyatspi p7zip-full "$@")
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,12 +1,12 @@
 #include "core/audit/AuditRun.h"
 
 #include "core/audit/KeptVerdicts.h"
+#include "core/audit/MachinePatterns.h"
 
 #include "core/catalogue/CatalogueStore.h"
 #include "core/emulator/EmulatorConfig.h"
 
 #include <QElapsedTimer>
-#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -57,29 +57,15 @@ Result run(const Setup &setup, const QStringList &patterns, const std::atomic<bo
         return result;
     }
 
-    // Which machines: each pattern as the emulator reads it, without regard to case.
-    std::vector<QRegularExpression> wanted;
-    for (const QString &pattern : patterns)
-        wanted.emplace_back(QRegularExpression::wildcardToRegularExpression(pattern),
-                            QRegularExpression::CaseInsensitiveOption);
-    std::vector<bool> used(wanted.size(), false);
+    MachinePatterns wanted(patterns);
     std::vector<const MachineNeeds *> machines, devices;
     for (int index = 0; index < needs.needs->count(); ++index) {
         const MachineNeeds &machine = needs.needs->outline(index);
-        bool take = wanted.empty();
-        for (size_t i = 0; i < wanted.size(); ++i) {
-            if (wanted[i].match(machine.name).hasMatch()) {
-                take = true;
-                used[i] = true;
-            }
-        }
+        const bool take = wanted.isEmpty() || wanted.take(machine.name);
         if (take && needs.needs->indexOf(machine.name) == index)
             (machine.isDevice ? devices : machines).push_back(&machine);
     }
-    for (size_t i = 0; i < wanted.size(); ++i) {
-        if (!used[i])
-            result.unmatched.append(patterns[qsizetype(i)]);
-    }
+    result.unmatched = wanted.unmatched();
     const auto byName = [](const MachineNeeds *a, const MachineNeeds *b) { return a->name < b->name; };
     // The emulator lists them by name already; sorting is then no more than a look.
     for (auto *group : {&machines, &devices}) {

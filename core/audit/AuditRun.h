@@ -31,8 +31,8 @@ struct Result {
     double seconds = 0;
 };
 
-// patterns: machine names, with * and ? as wildcards; empty audits every
-// machine and every device set that has files.
+// patterns: machine names as the emulator matches them (MachinePatterns);
+// empty audits every machine and every device set that has files.
 Result run(const Setup &setup, const QStringList &patterns, const std::atomic<bool> *cancel = nullptr);
 
 } // namespace AuditRun

@@ -34,10 +34,14 @@ int main(const QStringList &arguments)
     parser.addVersionOption();
     const QCommandLineOption verify(QStringLiteral("verify-roms"),
                                     QStringLiteral("Audit the ROM sets of the stored game list in the configured "
-                                                   "folders and print the emulator's own verdicts; exit status 0 "
-                                                   "when all were OK, 1 otherwise, 2 when the audit cannot run."));
+                                                   "folders and print the emulator's own verdicts. Exit status, as "
+                                                   "the emulator's: 0 when all were OK, 2 when a set was bad or the "
+                                                   "one set named was not found, 5 when a NAME matched no machine; "
+                                                   "3 when the audit cannot run."));
     parser.addOption(verify);
-    parser.addPositionalArgument(QStringLiteral("NAME"), QStringLiteral("Machines to audit (* and ? match any); all when none is given."),
+    parser.addPositionalArgument(QStringLiteral("NAME"), QStringLiteral("Machines to audit, matched as the emulator matches them: without regard "
+                                                                 "to case, ? is any one character and * ends the comparison; "
+                                                                 "all when none is given."),
                                  QStringLiteral("[NAME...]"));
     parser.process(arguments); // --help, --version and unknown options end here
 
@@ -63,29 +67,39 @@ int main(const QStringList &arguments)
         err << "quarnel: the ROM sets cannot be audited: " << result.problem << '\n';
         return CannotRun;
     }
+    return report(result, parser.positionalArguments(), out, err);
+}
+
+int report(const AuditRun::Result &result, const QStringList &patterns, QTextStream &out, QTextStream &err)
+{
     for (const QString &problem : result.folderProblems)
         err << "quarnel: " << problem << '\n';
-    int found = 0, ok = 0;
+    int found = 0, ok = 0, notFound = 0;
     for (const SetVerdict &verdict : result.verdicts) {
         for (const QString &problem : verdict.problems)
             err << "quarnel: " << verdict.name << ": " << problem << '\n';
         const QString line = AuditReport::romsetLine(verdict);
-        if (line.isEmpty())
+        if (line.isEmpty()) {
+            notFound += verdict.summary == SetVerdict::Summary::NotFound ? 1 : 0;
             continue;
+        }
         out << AuditReport::fileLines(verdict) << line << '\n';
         ++found;
         ok += verdict.isOk() || verdict.summary == SetVerdict::Summary::NeedsNothing ? 1 : 0;
     }
-    if (result.verdicts.empty() && !result.unmatched.isEmpty()) {
-        err << "No matching systems found for '" << result.unmatched.join(QStringLiteral("', '")) << "'\n";
-        return NotAllOk;
-    }
-    // As the emulator does: sets not found count neither way, and the count
-    // goes to the error output when a set was bad.
-    const bool allOk = ok == found && result.unmatched.isEmpty();
     out.flush();
+    // The emulator names only the first; each is named here, in its words.
+    for (const QString &pattern : result.unmatched)
+        err << "No matching systems found for '" << pattern << "'\n";
+    if (!result.unmatched.isEmpty())
+        return NoSuchSystem;
+    if (patterns.size() == 1 && found == 0) {
+        err << "romset \"" << patterns.constFirst() << (notFound > 0 ? "\" not found!\n" : "\" has no roms!\n");
+        return MissingFiles;
+    }
+    // Sets not found count neither way.
     (ok == found ? out : err) << AuditReport::closingLine(found, ok) << '\n';
-    return allOk ? AllOk : NotAllOk;
+    return ok == found ? AllOk : MissingFiles;
 }
 
 } // namespace VerifyCommand

@@ -1,6 +1,7 @@
 #include "core/extras/SevenZipPack.h"
 
 #include "core/extras/ArchiveLibrary.h"
+#include "core/extras/SevenZipHeader.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -15,7 +16,7 @@
 namespace {
 
 // Anything beyond this many members is not a picture pack.
-constexpr qint64 MaxMembers = 1 << 20;
+constexpr qint64 MaxMembers = qint64(SevenZipHeader::MaxEntries);
 // The pack is fed to libarchive in small pieces, so that an unpack past its
 // time is stopped within a few milliseconds (one piece of a highly packed
 // member can unpack to megabytes).
@@ -73,10 +74,22 @@ QString errorOf(const Reader &reader)
     return text ? QString::fromLocal8Bit(text) : QStringLiteral("it is damaged");
 }
 
+QString encrypted(const QString &path)
+{
+    return QStringLiteral("%1 is encrypted: its list of members cannot be read without its password").arg(path);
+}
+
+QString late(const QString &path, int milliseconds)
+{
+    return QStringLiteral("%1 cannot be read: reading its list of members takes more than %2 ms").arg(path).arg(milliseconds);
+}
+
 // Opens the file (a regular one only: a FIFO would be read without end) and
-// the reader on it; st is what the open file is.
+// the reader on it, once its header is known to be within bounds; st is what
+// the open file is. The listing's time starts here.
 bool openReader(Reader &reader, const QString &path, struct stat &st, QString *problem)
 {
+    reader.deadline = QDeadlineTimer(SevenZipPack::MaxListMilliseconds);
     reader.fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (reader.fd < 0 || ::fstat(reader.fd, &st) != 0) {
         *problem = QStringLiteral("%1 cannot be opened: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
@@ -87,6 +100,12 @@ bool openReader(Reader &reader, const QString &path, struct stat &st, QString *p
         return false;
     }
     reader.size = st.st_size;
+    if (const std::optional<SevenZipHeader::Refusal> refusal = SevenZipHeader::check(reader.fd, reader.size, reader.deadline)) {
+        *problem = refusal->encrypted ? encrypted(path)
+                   : refusal->late    ? late(path, SevenZipPack::MaxListMilliseconds)
+                                      : QStringLiteral("%1 cannot be read: %2").arg(path, refusal->reason);
+        return false;
+    }
     const ArchiveLibrary &lib = *reader.lib;
     lib.support_format_7zip(reader.a);
     lib.set_callback_data(reader.a, &reader);
@@ -123,6 +142,10 @@ std::unique_ptr<SevenZipPack> SevenZipPack::open(const QString &path, QString *p
     qint64 before = 0;
     int status = ARCHIVE_OK;
     while (position < MaxMembers && (status = lib->next_header(reader->a, &entry)) == ARCHIVE_OK) {
+        if (reader->deadline.hasExpired()) {
+            *problem = late(path, MaxListMilliseconds);
+            return nullptr;
+        }
         const char *utf8 = lib->entry_pathname_utf8(entry);
         const QString name = QString::fromUtf8(utf8 ? utf8 : "");
         const qint64 size = std::max<qint64>(0, lib->entry_size(entry));
@@ -133,10 +156,9 @@ std::unique_ptr<SevenZipPack> SevenZipPack::open(const QString &path, QString *p
         ++position;
     }
     if (status != ARCHIVE_EOF && status != ARCHIVE_OK) {
-        *problem = isEncryptedError(*reader)
-                       ? QStringLiteral("%1 is encrypted: its list of members cannot be read without its password")
-                             .arg(path)
-                       : QStringLiteral("%1 cannot be read: %2").arg(path, errorOf(*reader));
+        *problem = reader->late                 ? late(path, MaxListMilliseconds)
+                   : isEncryptedError(*reader) ? encrypted(path)
+                                               : QStringLiteral("%1 cannot be read: %2").arg(path, errorOf(*reader));
         return nullptr;
     }
     return pack;

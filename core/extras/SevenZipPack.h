@@ -21,6 +21,10 @@ public:
     // count), and the time the reading may take.
     static constexpr qint64 MaxBytesBefore = qint64(256) << 20;
     static constexpr int MaxMilliseconds = 2000;
+    // What listing the members may take. The header's own counts are checked
+    // first (SevenZipHeader), so a pack is refused before libarchive sets
+    // aside room for what it claims.
+    static constexpr int MaxListMilliseconds = 10000;
 
     // Null, with the reason, when it cannot be read or is not a 7z.
     static std::unique_ptr<SevenZipPack> open(const QString &path, QString *problem);

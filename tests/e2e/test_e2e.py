@@ -405,6 +405,7 @@ def verify_roms(s, today_config):
         theirs = subprocess.run(["/usr/games/mame", "-rompath", roms, "-verifyroms", *names], env=env,
                                 capture_output=True, text=True, timeout=300)
         assert ours.stdout == theirs.stdout, f"quarnel:\n{ours.stdout}\nthe emulator:\n{theirs.stdout}"
+        assert ours.returncode == theirs.returncode, (ours.returncode, theirs.returncode, ours.stderr, theirs.stderr)
         return ours
 
     ours = both("galaga", "pacman")
@@ -416,7 +417,10 @@ def verify_roms(s, today_config):
     os.rename(os.path.join(roms, "namco54.zip"), os.path.join(s.work, "namco54.zip"))
     ours = both("galaga", "pacman")
     assert "galaga      : 54xx.bin (1024 bytes) - NOT FOUND (namco54)" in ours.stdout, ours.stdout
-    assert ours.returncode == 1
+    assert ours.returncode == 2
+    # A name that matches nothing is named, in the emulator's words and with its exit status.
+    ours = both("pacman", "nosuchgame")
+    assert ours.stderr == "No matching systems found for 'nosuchgame'\n" and ours.returncode == 5, ours
     assert sorted(os.listdir(roms)) == sorted(set(before) - {"namco54.zip"}), "the audit writes nothing beside the sets"
     shutil.move(os.path.join(s.work, "namco54.zip"), os.path.join(roms, "namco54.zip"))
 
