@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 
 #include <zlib.h>
 
@@ -41,21 +42,9 @@ constexpr quint16 Deflated = 8;
 constexpr quint16 Encrypted = 1;
 constexpr quint16 Utf8Name = 1 << 11;
 
-quint16 u16(const char *at)
-{
-    const auto *b = reinterpret_cast<const uchar *>(at);
-    return quint16(b[0] | b[1] << 8);
-}
-
-quint32 u32(const char *at)
-{
-    return quint32(u16(at)) | quint32(u16(at + 2)) << 16;
-}
-
-quint64 u64(const char *at)
-{
-    return quint64(u32(at)) | quint64(u32(at + 4)) << 32;
-}
+quint16 u16(const char *at) { return qFromLittleEndian<quint16>(at); }
+quint32 u32(const char *at) { return qFromLittleEndian<quint32>(at); }
+quint64 u64(const char *at) { return qFromLittleEndian<quint64>(at); }
 
 QString damaged(const QString &path)
 {
