@@ -19,7 +19,7 @@ Session::Session(QObject *parent)
     connect(&m_extras, &ExtrasLibrary::textsRead, this, [this] {
         // The search ranks by the players' ratings before anyone re-ranks.
         if (m_index)
-            m_index->setRatings(m_extras.folders()->ratings());
+            m_index->setRatings(m_extras.folders()->ratings(), m_extras.categoryByName());
         emit extrasTextsRead();
     });
 }
@@ -127,7 +127,7 @@ const GameFilter::Index &Session::gameIndex() const
 {
     if (!m_index) {
         m_index.emplace(m_games);
-        m_index->setRatings(m_extras.folders()->ratings());
+        m_index->setRatings(m_extras.folders()->ratings(), m_extras.categoryByName());
     }
     return *m_index;
 }

@@ -292,9 +292,10 @@ int Index::familySize(int entry) const
     return family > 0 ? m_familySizes[size_t(family)] : 0;
 }
 
-void Index::setRatings(QHash<QString, int> ratings)
+void Index::setRatings(QHash<QString, int> ratings, QHash<QString, QString> categories)
 {
     m_ratings = std::move(ratings);
+    m_categories = std::move(categories);
     m_familyRatings.clear();
 }
 
@@ -318,6 +319,13 @@ int Index::familyRating(int entry) const
 
 SearchRank::Kind Index::kindOf(int entry) const
 {
+    if (const auto category = m_categories.constFind(name(entry)); category != m_categories.cend()) {
+        if (category->startsWith(QLatin1String("Handheld"), Qt::CaseInsensitive))
+            return SearchRank::Kind::Handheld;
+        if (category->startsWith(QLatin1String("Electromechanical"), Qt::CaseInsensitive)
+            || category->startsWith(QLatin1String("Pinball"), Qt::CaseInsensitive))
+            return SearchRank::Kind::Mechanical;
+    }
     if (m_table->isMechanical(entry) || !m_table->hasScreen(entry))
         return SearchRank::Kind::Mechanical;
     if (m_table->hasLcdScreen(entry))

@@ -96,7 +96,9 @@ public:
     int familySize(int entry) const;
     // Players' ratings (0-100) by short name, from a list such as
     // bestgames.ini; a family is rated as its best-rated member. Empty: none.
-    void setRatings(QHash<QString, int> ratings);
+    // categories: catver.ini's by short name; a handheld, electromechanical
+    // or pinball one says what the machine is better than the list's marks.
+    void setRatings(QHash<QString, int> ratings, QHash<QString, QString> categories = {});
     // The family's rating; -1 when no member is rated.
     int familyRating(int entry) const;
 
@@ -132,6 +134,7 @@ private:
     mutable std::vector<int> m_families;    // by entry: its family's entry
     mutable std::vector<int> m_familySizes; // by family entry
     QHash<QString, int> m_ratings;
+    QHash<QString, QString> m_categories;
     mutable std::vector<qint8> m_familyRatings; // by family entry; empty while unrated
     mutable std::optional<SearchRank::Titles> m_titles;
 };

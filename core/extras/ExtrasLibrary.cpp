@@ -283,6 +283,11 @@ QString ExtrasLibrary::category(const QString &name) const
     return m_texts ? m_texts->categoryByName.value(name) : QString();
 }
 
+QHash<QString, QString> ExtrasLibrary::categoryByName() const
+{
+    return m_texts ? m_texts->categoryByName : QHash<QString, QString>();
+}
+
 QStringList ExtrasLibrary::categories() const
 {
     return m_texts ? m_texts->categories : QStringList();

@@ -62,6 +62,8 @@ public:
 
     // The machine's category from catver.ini, empty when none.
     QString category(const QString &name) const;
+    // Each machine's category from catver.ini, by short name.
+    QHash<QString, QString> categoryByName() const;
     // Every category catver.ini names, sorted.
     QStringList categories() const;
 

@@ -96,10 +96,11 @@ QStringList names(const GameTable &table, std::span<const int> entries)
     return shown;
 }
 
-QStringList search(const GameTable &table, const QString &query, const QHash<QString, int> &ratings = {})
+QStringList search(const GameTable &table, const QString &query, const QHash<QString, int> &ratings = {},
+                   const QHash<QString, QString> &categories = {})
 {
     GameFilter::Index index(table);
-    index.setRatings(ratings);
+    index.setRatings(ratings, categories);
     std::vector<int> all(size_t(table.count()));
     std::iota(all.begin(), all.end(), 1);
     return names(table, index.ranked(SearchRank::parse(query), all));
@@ -230,6 +231,34 @@ private slots:
         for (auto it = ratings.cbegin(); it != ratings.cend(); ++it)
             byName.insert(it.key(), it.value().toInt());
         QCOMPARE(search(currentTable(Arcade), query, byName), expected);
+    }
+
+    // catver.ini's category says what a machine is when the list does not:
+    // a pinball whose list shows a screen and coin slots goes after the
+    // arcade game, though its title is the search itself.
+    void catverSaysWhatAMachineIs_data()
+    {
+        QTest::addColumn<QVariantMap>("categories");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("no catver.ini") << QVariantMap{} << QStringList{"sf2pin", "sf2", "sf2lcd"};
+        QTest::newRow("pinball") << QVariantMap{{"sf2pin", "Electromechanical / Pinball"}} << QStringList{"sf2", "sf2lcd", "sf2pin"};
+        QTest::newRow("handheld") << QVariantMap{{"sf2pin", "Pinball"}, {"sf2lcd", "Handheld / Electronic Game"}}
+                                  << QStringList{"sf2", "sf2lcd", "sf2pin"};
+        QTest::newRow("any other category") << QVariantMap{{"sf2pin", "Fighter / Versus"}} << QStringList{"sf2pin", "sf2", "sf2lcd"};
+    }
+    void catverSaysWhatAMachineIs()
+    {
+        QFETCH(QVariantMap, categories);
+        QFETCH(QStringList, expected);
+        const QList<Machine> machines{
+            {"sf2", "Street Fighter II: The World Warrior (World 910522)", "", 2, "1991", "Capcom"},
+            {"sf2pin", "Street Fighter II (pinball, set 1)", "", 4, "1993", "Gottlieb"},
+            {"sf2lcd", "Street Fighter II: The World Warrior (LCD)", "", 0, "1992", "Tiger"},
+        };
+        QHash<QString, QString> byName;
+        for (auto it = categories.cbegin(); it != categories.cend(); ++it)
+            byName.insert(it.key(), it.value().toString());
+        QCOMPARE(search(currentTable(machines), "street fighter 2", {}, byName), expected);
     }
 
     // The machine the search names first; then, within a level, arcade games
