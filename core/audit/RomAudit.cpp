@@ -1,5 +1,7 @@
 #include "core/audit/RomAudit.h"
 
+#include "core/audit/ChdHeader.h"
+
 #include <QSet>
 
 #include <algorithm>
@@ -117,8 +119,11 @@ FileVerdict RomAudit::auditRom(const Shelves &shelves, const RomNeed &rom, QStri
                 for (const SetFile &loose : *place.files) {
                     if (loose.foldedName != rom.name)
                         continue;
+                    // One of the wrong size is wrong whatever it holds: it is not read.
+                    const bool sizeRight = loose.size == rom.size;
                     QString problem;
-                    const std::optional<quint32> crc = file.hasCrc ? m_roms.looseCrc(place, loose, &problem) : 0;
+                    const std::optional<quint32> crc
+                        = file.hasCrc && sizeRight ? m_roms.looseCrc(place, loose, &problem) : 0;
                     if (!crc) {
                         if (!problems.contains(problem))
                             problems.append(problem);
@@ -166,7 +171,7 @@ FileVerdict RomAudit::auditDisk(const Shelves &shelves, const DiskNeed &disk, QS
                 if (loose.foldedName != wanted)
                     continue;
                 QString problem;
-                const std::optional<QByteArray> sha1 = SetShelf::chdSha1(place.path + u'/' + wanted, &problem);
+                const std::optional<QByteArray> sha1 = ChdHeader::sha1(place.path + u'/' + wanted, &problem);
                 if (!sha1) {
                     if (!problems.contains(problem))
                         problems.append(problem);
@@ -326,6 +331,13 @@ void RomAudit::judgeFiles(const MachineNeeds &machine, const Shelves &shelves, S
     // first, then where the machine's files are. A device set on its own is
     // checked for its own files only.
     const size_t deviceCount = machine.isDevice ? 0 : machine.deviceIndices.size();
+    // A device's region the machine fills itself ("device:region") is not
+    // the device's to fill: the emulator does not look for its files.
+    QSet<QString> filledRegions;
+    for (const RomNeed &rom : machine.roms) {
+        if (!rom.region.isEmpty())
+            filledRegions.insert(rom.region);
+    }
     for (size_t i = 0; i < deviceCount; ++i) {
         const QString &name = machine.deviceRefs[qsizetype(i)];
         const int index = machine.deviceIndices[i];
@@ -338,6 +350,8 @@ void RomAudit::judgeFiles(const MachineNeeds &machine, const Shelves &shelves, S
         Shelves sets = deviceShelves(machine.deviceIndices[i], *device);
         sets.insert(sets.end(), shelves.begin(), shelves.end());
         for (const RomNeed &rom : device->roms) {
+            if (!filledRegions.isEmpty() && filledRegions.contains(name + u':' + rom.region))
+                continue;
             verdict.files.push_back(auditRom(sets, rom, verdict.problems));
             verdict.files.back().device = name;
             count(verdict.files.back(), Shared::Device, rom.flags);
