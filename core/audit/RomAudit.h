@@ -78,7 +78,9 @@ private:
     // A device's own search path, the same for every machine that has it.
     const Shelves &deviceShelves(int index, const MachineNeeds &device);
     FileVerdict auditRom(const Shelves &shelves, const RomNeed &rom, QStringList &problems);
-    FileVerdict auditDisk(const Shelves &shelves, const DiskNeed &disk, QStringList &problems);
+    FileVerdict auditDisk(const Shelves &shelves, const DiskNeed &disk, const QStringList &ancestors, QStringList &problems);
+    // Looks for a CHD of this file name; false when none can be opened.
+    bool findDisk(const Shelves &shelves, const QString &wanted, FileVerdict &file, QStringList &problems);
     QStringList missingSamples(const MachineNeeds &machine);
 
     const RomNeeds &m_needs;

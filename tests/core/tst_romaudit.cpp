@@ -53,6 +53,9 @@ QByteArray listXml()
         QStringLiteral(R"(<machine name="baddumper">%1</machine>)").arg(rom("bd", R"( status="baddump")")),
         QStringLiteral(R"(<machine name="chdgame">%1<disk name="cgdisk" sha1="%2"/></machine>)")
             .arg(rom("cg1"), QString::fromLatin1(DiskSha1.toHex())),
+        // Its disk is its parent's, kept under the parent's name for it.
+        QStringLiteral(R"(<machine name="chdclone" cloneof="chdgame" romof="chdgame">%1<disk name="ccdisk" merge="cgdisk" sha1="%2"/></machine>)")
+            .arg(rom("cc1"), QString::fromLatin1(DiskSha1.toHex())),
         QStringLiteral(R"(<machine name="samplegame">%1<sample name="boom"/><sample name="bang"/></machine>)").arg(rom("s1")),
         QStringLiteral(R"(<machine name="noroms"><description>Nothing</description></machine>)"),
         // A clone of a machine on a BIOS: the BIOS's files are two romof away.
@@ -162,7 +165,7 @@ private slots:
     {
         const RomNeeds needs = readNeeds();
         // Devices are kept too: their files are looked for with the machines that use them.
-        QCOMPARE(needs.count(), 23);
+        QCOMPARE(needs.count(), 24);
         const MachineNeeds *clone = needs.find(QStringLiteral("clone"));
         QVERIFY(clone);
         QCOMPARE(clone->cloneOf, QStringLiteral("parent"));
@@ -314,7 +317,7 @@ private slots:
         QTest::newRow("BIOS missing") << "biosgame" << QStringList{"biosgame.zip:b1"} << "bad" << "bios1=NOT FOUND (mybios)" << "";
         QTest::newRow("BIOS in its own set") << "biosgame" << QStringList{"biosgame.zip:b1", "mybios.zip:bios1"} << "good" << "" << "";
         QTest::newRow("clone of a machine on a BIOS") << "biosclone" << QStringList{"biosclone.zip:bc1", "biosparent.zip:bp1", "mybios.zip:bios1"} << "good" << "" << "";
-        QTest::newRow("clone of a machine on a BIOS, BIOS missing") << "biosclone" << QStringList{"biosclone.zip:bc1", "biosparent.zip:bp1"} << "bad" << "bios1=NOT FOUND (biosparent)" << "";
+        QTest::newRow("clone of a machine on a BIOS, BIOS missing") << "biosclone" << QStringList{"biosclone.zip:bc1", "biosparent.zip:bp1"} << "bad" << "bios1=NOT FOUND (mybios)" << "";
         QTest::newRow("only the BIOS") << "biosgame" << QStringList{"mybios.zip:bios1"} << "not found" << "b1=NOT FOUND" << "";
         QTest::newRow("device set missing") << "devgame" << QStringList{"devgame.zip:d1"} << "bad" << "dev1=NOT FOUND (mydev)" << "";
         QTest::newRow("device in its own set") << "devgame" << QStringList{"devgame.zip:d1", "mydev.zip:dev1"} << "good" << "" << "";
@@ -347,6 +350,7 @@ private slots:
         QTest::newRow("CHD of other contents") << "chdgame" << QStringList{"chdgame.zip:cg1", "chdgame/:cgdisk.chd~sha1"} << "bad" << "cgdisk=INCORRECT CHECKSUM:" << "";
         // The emulator cannot open it, and says the disk is not found.
         QTest::newRow("CHD cut after its header") << "chdgame" << QStringList{"chdgame.zip:cg1", "chdgame/:cgdisk.chd~cut"} << "bad" << "cgdisk=NOT FOUND" << "cut short";
+        QTest::newRow("CHD of the parent, under its name") << "chdclone" << QStringList{"chdclone.zip:cc1", "chdgame/:cgdisk.chd"} << "good" << "" << "";
         QTest::newRow("CHD missing") << "chdgame" << QStringList{"chdgame.zip:cg1"} << "bad" << "cgdisk=NOT FOUND" << "";
         QTest::newRow("samples are no part of the verdict") << "samplegame" << QStringList{"samplegame.zip:s1"} << "good" << "" << "";
         QTest::newRow("7z") << "parent" << QStringList{"parent.7z:p1,p2"} << "good" << "" << "";
