@@ -197,6 +197,7 @@ std::optional<std::vector<SetVerdict>> parse(QByteArrayView bytes, const QByteAr
     // Grown as they are read, never to the stated count at once: a count
     // that fits the file can still be far past any list.
     std::vector<SetVerdict> verdicts;
+    verdicts.reserve(std::min<quint32>(count, 1 << 16)); // the whole list, some 45,000
     QSet<QString> named;
     for (quint32 i = 0; i < count; ++i) {
         SetVerdict &verdict = verdicts.emplace_back();

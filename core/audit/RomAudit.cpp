@@ -288,7 +288,9 @@ void RomAudit::judgeFiles(const MachineNeeds &machine, const Shelves &shelves, S
                            || file.status == Status::NoGoodDump;
         if (shared == Shared::No && isFound(file.status) && !isParentFile(file))
             ++ownFound;
-        else if (shared == Shared::Parent && right)
+        // A shared file found with contents none of the parent's files has is
+        // still this set's, as the emulator counts it.
+        else if (shared == Shared::Parent && (right || (isFound(file.status) && !isParentFile(file))))
             ++parentFound;
         else if (shared == Shared::Device && right)
             ++deviceFound;
