@@ -288,9 +288,11 @@ void RomAudit::judgeFiles(const MachineNeeds &machine, const Shelves &shelves, S
                            || file.status == Status::NoGoodDump;
         if (shared == Shared::No && isFound(file.status) && !isParentFile(file))
             ++ownFound;
-        // A shared file found with contents none of the parent's files has is
-        // still this set's, as the emulator counts it.
-        else if (shared == Shared::Parent && (right || (isFound(file.status) && !isParentFile(file))))
+        // A device set's shared file found with contents none of its parent's
+        // files has is still the device's, as the emulator counts it (a
+        // machine's is not).
+        else if (shared == Shared::Parent
+                 && (right || (machine.isDevice && isFound(file.status) && !isParentFile(file))))
             ++parentFound;
         else if (shared == Shared::Device && right)
             ++deviceFound;

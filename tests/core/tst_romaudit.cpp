@@ -53,8 +53,11 @@ QByteArray listXml()
         QStringLiteral(R"(<machine name="baddumper">%1</machine>)").arg(rom("bd", R"( status="baddump")")),
         QStringLiteral(R"(<machine name="chdgame">%1<disk name="cgdisk" sha1="%2"/></machine>)")
             .arg(rom("cg1"), QString::fromLatin1(DiskSha1.toHex())),
-        // Every file of it is its parent's (as a keyboard's language variant).
+        // Every file of it is its parent's; and the same of a device (as a
+        // keyboard's language variant).
         QStringLiteral(R"(<machine name="mergeonly" cloneof="parent" romof="parent">%1</machine>)").arg(rom("p2", R"( merge="p2")")),
+        QStringLiteral(R"(<machine name="kbd_us" isdevice="yes" runnable="no">%1</machine>)").arg(rom("k1")),
+        QStringLiteral(R"(<machine name="kbd_de" isdevice="yes" runnable="no" romof="kbd_us">%1</machine>)").arg(rom("k1", R"( merge="k1")")),
         // Its disk is its parent's, kept under the parent's name for it.
         QStringLiteral(R"(<machine name="chdclone" cloneof="chdgame" romof="chdgame">%1<disk name="ccdisk" merge="cgdisk" sha1="%2"/></machine>)")
             .arg(rom("cc1"), QString::fromLatin1(DiskSha1.toHex())),
@@ -167,7 +170,7 @@ private slots:
     {
         const RomNeeds needs = readNeeds();
         // Devices are kept too: their files are looked for with the machines that use them.
-        QCOMPARE(needs.count(), 25);
+        QCOMPARE(needs.count(), 27);
         const MachineNeeds *clone = needs.find(QStringLiteral("clone"));
         QVERIFY(clone);
         QCOMPARE(clone->cloneOf, QStringLiteral("parent"));
@@ -340,8 +343,9 @@ private slots:
         QTest::newRow("nothing there, samples") << "samplegame" << QStringList{} << "not found" << "s1=NOT FOUND" << "";
         QTest::newRow("clone's own file wrong in the parent's set") << "clone" << QStringList{"parent.zip:p1,p2,c1~crc"} << "bad" << "c1=INCORRECT CHECKSUM:" << "";
         QTest::newRow("clone's own file is the parent's") << "clone" << QStringList{"parent.zip:p1,p2,p1>c1"} << "not found" << "c1=INCORRECT CHECKSUM:" << "";
-        QTest::newRow("clone of only shared files, one wrong in its own set") << "mergeonly" << QStringList{"parent.zip:p1,p2", "mergeonly.zip:p2~crc"} << "bad" << "p2=INCORRECT CHECKSUM:" << "";
-        QTest::newRow("clone of only shared files, the parent's in its own set") << "mergeonly" << QStringList{"parent.zip:p1", "mergeonly.zip:p1>p2"} << "not found" << "p2=INCORRECT CHECKSUM:" << "";
+        QTest::newRow("clone of only shared files, one wrong in its own set") << "mergeonly" << QStringList{"parent.zip:p1,p2", "mergeonly.zip:p2~crc"} << "not found" << "p2=INCORRECT CHECKSUM:" << "";
+        QTest::newRow("device of only shared files, one wrong in its own set") << "kbd_de" << QStringList{"kbd_us.zip:k1", "kbd_de.zip:k1~crc"} << "bad" << "k1=INCORRECT CHECKSUM:" << "";
+        QTest::newRow("device of only shared files, its parent's") << "kbd_de" << QStringList{"kbd_us.zip:k1"} << "good" << "" << "";
         QTest::newRow("clone's own file wrong in its own set") << "clone" << QStringList{"parent.zip:p1,p2", "clone.zip:c1~crc"} << "bad" << "c1=INCORRECT CHECKSUM:" << "";
         QTest::newRow("wrong CRC") << "parent" << QStringList{"parent.zip:p1~crc,p2"} << "bad" << "p1=INCORRECT CHECKSUM:" << "";
         QTest::newRow("wrong size") << "parent" << QStringList{"parent.zip:p1~size,p2"} << "bad" << "p1=INCORRECT LENGTH: 56 bytes" << "";
