@@ -1,6 +1,37 @@
 #pragma once
 
-#include "core/audit/RomAudit.h"
+#include "core/audit/RomNeeds.h"
+#include "core/audit/SetShelf.h"
+
+#include <QByteArray>
+#include <QString>
+
+// The verdict on one file a machine needs, as the emulator's check would give it.
+struct FileVerdict {
+    enum class Status {
+        Good,
+        NeedsRedump,      // found, and it is the known bad dump
+        NoGoodDump,       // found, of a file no good dump is known of
+        WrongChecksum,
+        WrongLength,
+        NotFound,
+        NotFoundNoDump,   // missing, but no good dump is known
+        NotFoundOptional,
+    };
+    QString name;
+    bool isDisk = false;
+    qint64 expectedSize = 0; // 0 for a disk
+    quint32 expectedCrc = 0;
+    bool hasCrc = false;
+    QByteArray expectedSha1;
+    bool badDump = false;
+    qint64 foundSize = 0;
+    quint32 foundCrc = 0;
+    QByteArray foundSha1; // disks
+    QString where;        // the folder or archive it was found in
+    QString device;       // the parent, BIOS or device set it is shared with
+    Status status = Status::NotFound;
+};
 
 // The emulator's rules for one file of a set, apart from where it is looked for.
 namespace FileRules {
