@@ -9,7 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray fingerprint(20, 'f');
     QByteArray file("QNVER\x01\r\n", 8);
-    const quint32 version = qToLittleEndian(quint32(2));
+    const quint32 version = qToLittleEndian(quint32(3));
     file.append(reinterpret_cast<const char *>(&version), 4);
     file.append(fingerprint);
     file.append(reinterpret_cast<const char *>(data), qsizetype(size));

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size > 0 && data[0] & 1) {
         // A whole header with the count taken from the input's next bytes.
         file.append("QNROM\x01\r\n", 8);
-        const quint32 version = qToLittleEndian(quint32(1));
+        const quint32 version = qToLittleEndian(quint32(2));
         file.append(reinterpret_cast<const char *>(&version), 4);
         file.append(16, '\0');
         file.append(input.sliced(1).first(std::min<qsizetype>(4, input.size() - 1)));

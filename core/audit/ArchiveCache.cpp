@@ -21,6 +21,12 @@ constexpr quint32 MaxText = 4096;
 
 } // namespace
 
+SetFiles noFiles()
+{
+    static const SetFiles none = shareFiles({});
+    return none;
+}
+
 QString ArchiveCache::defaultPath()
 {
     return CatalogueStore::cacheDir() + QStringLiteral("/rom-archives.bin");
@@ -31,13 +37,16 @@ QString ArchiveCache::softwarePath()
     return CatalogueStore::cacheDir() + QStringLiteral("/software-archives.bin");
 }
 
-std::optional<ArchiveCache> ArchiveCache::parse(QByteArrayView bytes)
+std::optional<ArchiveCache> ArchiveCache::parse(QByteArrayView bytes, const Keep &keep)
 {
     if (bytes.size() < 16 || std::memcmp(bytes.data(), Magic, sizeof Magic) != 0
         || qFromLittleEndian<quint32>(bytes.data() + 8) != FormatVersion)
         return std::nullopt;
     BinaryReader in{bytes, 12};
     const quint32 count = in.u32();
+    // Each entry takes at least 24 bytes: a count past what is left is damage.
+    if (!in.has(qint64(count) * 24))
+        return std::nullopt;
     ArchiveCache cache;
     for (quint32 i = 0; i < count && in.ok; ++i) {
         const QString path = in.text(MaxText);
@@ -48,18 +57,21 @@ std::optional<ArchiveCache> ArchiveCache::parse(QByteArrayView bytes)
         // Each file takes at least 20 bytes: a count past what is left is damage.
         if (!in.has(qint64(files) * 20))
             break;
+        const bool kept = !keep || keep(path);
         std::vector<SetFile> read;
-        read.reserve(files);
+        read.reserve(kept ? files : 0);
         for (quint32 f = 0; f < files && in.ok; ++f) {
             SetFile file;
             file.foldedName = in.text(MaxText);
             file.size = in.i64();
             file.crc = in.u32();
             file.crcKnown = in.u32() != 0;
-            read.push_back(std::move(file));
+            if (kept)
+                read.push_back(std::move(file));
         }
-        entry.files = shareFiles(std::move(read));
-        if (in.ok)
+        if (!read.empty())
+            entry.files = shareFiles(std::move(read));
+        if (in.ok && kept)
             cache.m_entries.insert(path, Kept{std::move(entry), false});
     }
     if (!in.ok || in.at != bytes.size())
@@ -67,12 +79,12 @@ std::optional<ArchiveCache> ArchiveCache::parse(QByteArrayView bytes)
     return cache;
 }
 
-ArchiveCache ArchiveCache::load(const QString &path)
+ArchiveCache ArchiveCache::load(const QString &path, const Keep &keep)
 {
     const SafeFile::Read file = SafeFile::readRegular(path, MaxFileBytes);
     if (!file.ok())
         return {};
-    std::optional<ArchiveCache> cache = parse(file.bytes);
+    std::optional<ArchiveCache> cache = parse(file.bytes, keep);
     return cache ? std::move(*cache) : ArchiveCache();
 }
 

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -22,6 +23,8 @@ inline SetFiles shareFiles(std::vector<SetFile> files)
 {
     return std::make_shared<const std::vector<SetFile>>(std::move(files));
 }
+// The one empty list, shared by every place and entry without files.
+SetFiles noFiles();
 
 // What the audit learnt of each archive (its members) and each loose file
 // (its CRC-32), kept in the cache folder with the file's size and time: an
@@ -33,17 +36,21 @@ public:
     struct Entry {
         qint64 size = -1;
         qint64 modified = 0; // ns since the epoch
-        SetFiles files = shareFiles({}); // an archive's members, or the loose file itself
+        SetFiles files = noFiles(); // an archive's members, or the loose file itself
     };
 
     // The cache file in Quarnel's cache folder, of the machines' sets and of
     // the software lists' sets.
     static QString defaultPath();
     static QString softwarePath();
-    // Whatever can be read of the file; a missing or damaged one gives an empty cache.
-    static ArchiveCache load(const QString &path);
+    // Whatever can be read of the file; a missing or damaged one gives an
+    // empty cache. keep, when given, says which paths are worth keeping: the
+    // others are let go as they are read, so a file of countless entries
+    // takes no more room than those the audit can use.
+    using Keep = std::function<bool(const QString &path)>;
+    static ArchiveCache load(const QString &path, const Keep &keep = {});
     // The file's bytes; nothing on any fault (tests and fuzzing).
-    static std::optional<ArchiveCache> parse(QByteArrayView bytes);
+    static std::optional<ArchiveCache> parse(QByteArrayView bytes, const Keep &keep = {});
     QByteArray serialize() const;
     // Writes the cache when anything changed; after an audit of every set
     // (dropUnused) only the entries looked up or put since the load are kept.

@@ -43,18 +43,19 @@ Result run(const Setup &setup, const QStringList &patterns, const std::atomic<bo
     if (patterns.isEmpty()) {
         fingerprint = KeptVerdicts::fingerprint({CatalogueStore::pathFor(setup.program),
                                                  RomNeedsStore::pathFor(setup.program), romFolders, sampleFolders});
-        if (fingerprint) {
-            if (std::optional<std::vector<SetVerdict>> kept = KeptVerdicts::load(keptFile, *fingerprint)) {
-                result.verdicts = std::move(*kept);
-                result.seconds = clock.nsecsElapsed() / 1e9;
-                return result;
-            }
-        }
     }
     RomNeedsStore::Read needs = RomNeedsStore::load(setup.program, catalogue.catalogue->stamp);
     if (!needs.needs) {
         result.problem = needs.problem;
         return result;
+    }
+    if (fingerprint) {
+        const auto known = [&needs](const QString &set) { return needs.needs->indexOf(set) >= 0; };
+        if (std::optional<std::vector<SetVerdict>> kept = KeptVerdicts::load(keptFile, *fingerprint, known)) {
+            result.verdicts = std::move(*kept);
+            result.seconds = clock.nsecsElapsed() / 1e9;
+            return result;
+        }
     }
 
     MachinePatterns wanted(patterns);
@@ -74,10 +75,12 @@ Result run(const Setup &setup, const QStringList &patterns, const std::atomic<bo
     }
 
     {
-        ArchiveCache cache = ArchiveCache::load(cacheFile);
+        ArchiveCache cache;
         ArchiveCache sampleCache;
-        SetShelf roms(romFolders, cache);
-        SetShelf samples(sampleFolders, sampleCache);
+        SetShelf roms(romFolders, cache, cancel);
+        // Only what is of these folders' sets is kept: the rest would never be looked up.
+        cache = ArchiveCache::load(cacheFile, [&roms](const QString &path) { return roms.mayHold(path); });
+        SetShelf samples(sampleFolders, sampleCache, cancel);
         result.folderProblems = roms.problems();
         RomAudit audit(*needs.needs, roms, &samples);
         result.verdicts.reserve(machines.size() + devices.size());

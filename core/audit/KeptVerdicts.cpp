@@ -9,6 +9,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QSet>
 #include <QtEndian>
 
 #include <algorithm>
@@ -27,7 +28,7 @@ namespace {
 constexpr char Magic[8] = {'Q', 'N', 'V', 'E', 'R', '\x01', '\r', '\n'};
 // Raised whenever the audit would judge the same files otherwise: verdicts
 // kept by an earlier Quarnel are then made again.
-constexpr quint32 FormatVersion = 2;
+constexpr quint32 FormatVersion = 3;
 constexpr qsizetype FingerprintBytes = 20;
 constexpr qint64 MaxFileBytes = qint64(256) << 20;
 constexpr quint32 MaxText = 4096;
@@ -181,7 +182,7 @@ QByteArray serialize(const QByteArray &fingerprint, const std::vector<SetVerdict
     return std::move(out.bytes());
 }
 
-std::optional<std::vector<SetVerdict>> parse(QByteArrayView bytes, const QByteArray &fingerprint)
+std::optional<std::vector<SetVerdict>> parse(QByteArrayView bytes, const QByteArray &fingerprint, const Known &known)
 {
     constexpr qsizetype Header = sizeof Magic + 4 + FingerprintBytes + 4;
     if (bytes.size() < Header || std::memcmp(bytes.data(), Magic, sizeof Magic) != 0
@@ -193,9 +194,17 @@ std::optional<std::vector<SetVerdict>> parse(QByteArrayView bytes, const QByteAr
     // Each verdict takes at least 30 bytes: a count past what is left is damage.
     if (!in.has(qint64(count) * 30))
         return std::nullopt;
-    std::vector<SetVerdict> verdicts(count);
-    for (SetVerdict &verdict : verdicts) {
+    // Grown as they are read, never to the stated count at once: a count
+    // that fits the file can still be far past any list.
+    std::vector<SetVerdict> verdicts;
+    verdicts.reserve(std::min<quint32>(count, 1 << 16)); // the whole list, some 45,000
+    QSet<QString> named;
+    for (quint32 i = 0; i < count; ++i) {
+        SetVerdict &verdict = verdicts.emplace_back();
         verdict.name = in.text(MaxText);
+        if (!in.ok || (known && !known(verdict.name)) || named.contains(verdict.name))
+            return std::nullopt;
+        named.insert(verdict.name);
         verdict.parent = in.text(MaxText);
         verdict.isDevice = in.byte() != 0;
         const quint8 summary = in.byte();
@@ -241,12 +250,12 @@ QString save(const QString &path, const QByteArray &fingerprint, const std::vect
     return SafeFile::replace(path, serialize(fingerprint, verdicts), 0600);
 }
 
-std::optional<std::vector<SetVerdict>> load(const QString &path, const QByteArray &fingerprint)
+std::optional<std::vector<SetVerdict>> load(const QString &path, const QByteArray &fingerprint, const Known &known)
 {
     const SafeFile::Read file = SafeFile::readRegular(path, MaxFileBytes);
     if (!file.ok())
         return std::nullopt;
-    return parse(file.bytes, fingerprint);
+    return parse(file.bytes, fingerprint, known);
 }
 
 } // namespace KeptVerdicts

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -31,11 +32,15 @@ std::optional<QByteArray> fingerprint(const Sources &sources);
 QString pathBeside(const QString &archiveCacheFile);
 // Atomic, mode 0600; the reason on failure.
 QString save(const QString &path, const QByteArray &fingerprint, const std::vector<SetVerdict> &verdicts);
-// The kept verdicts when they were made from the same; nothing otherwise.
-std::optional<std::vector<SetVerdict>> load(const QString &path, const QByteArray &fingerprint);
+// The kept verdicts when they were made from the same; nothing otherwise,
+// nor when any is of a set known() does not know, or of one named twice:
+// those verdicts are no audit of this list, however their fingerprint reads.
+using Known = std::function<bool(const QString &set)>;
+std::optional<std::vector<SetVerdict>> load(const QString &path, const QByteArray &fingerprint, const Known &known);
 
 // The file's bytes, both ways (tests and fuzzing).
 QByteArray serialize(const QByteArray &fingerprint, const std::vector<SetVerdict> &verdicts);
-std::optional<std::vector<SetVerdict>> parse(QByteArrayView bytes, const QByteArray &fingerprint);
+std::optional<std::vector<SetVerdict>> parse(QByteArrayView bytes, const QByteArray &fingerprint,
+                                             const Known &known = {});
 
 } // namespace KeptVerdicts

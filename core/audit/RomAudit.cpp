@@ -1,5 +1,8 @@
 #include "core/audit/RomAudit.h"
 
+#include "core/audit/ChdHeader.h"
+#include "core/audit/FileRules.h"
+
 #include <QSet>
 
 #include <algorithm>
@@ -9,52 +12,9 @@ namespace {
 
 using Status = FileVerdict::Status;
 using Kind = SetShelf::Place::Kind;
-
-// What the emulator makes of a file once it has looked for it.
-Status statusOf(const FileVerdict &file, bool found, quint8 flags)
-{
-    if (!found) {
-        if (flags & RomNeed::NoDump)
-            return Status::NotFoundNoDump;
-        return flags & RomNeed::Optional ? Status::NotFoundOptional : Status::NotFound;
-    }
-    if (!file.isDisk && file.foundSize != file.expectedSize)
-        return Status::WrongLength;
-    if (flags & RomNeed::NoDump)
-        return Status::NoGoodDump;
-    const bool sameHash = file.isDisk ? (file.expectedSha1.isEmpty() || file.foundSha1 == file.expectedSha1)
-                                      : (!file.hasCrc || file.foundCrc == file.expectedCrc);
-    if (!sameHash)
-        return Status::WrongChecksum;
-    return flags & RomNeed::BadDump ? Status::NeedsRedump : Status::Good;
-}
-
-bool isFound(Status status)
-{
-    return status != Status::NotFound && status != Status::NotFoundNoDump && status != Status::NotFoundOptional;
-}
-
-const SetFile *findInArchive(const SetShelf::Place &place, const QString &folded, const RomNeed &rom)
-{
-    const bool crc = rom.flags & RomNeed::HasCrc;
-    // By name and CRC, then by CRC alone, then by name: a file of the right
-    // name but wrong contents is then reported as wrong rather than missing.
-    if (crc) {
-        for (const SetFile &file : *place.files) {
-            if (file.foldedName == folded && (!file.crcKnown || file.crc == rom.crc))
-                return &file;
-        }
-        for (const SetFile &file : *place.files) {
-            if (file.crcKnown && file.crc == rom.crc)
-                return &file;
-        }
-    }
-    for (const SetFile &file : *place.files) {
-        if (file.foldedName == folded)
-            return &file;
-    }
-    return nullptr;
-}
+using FileRules::findInArchive;
+using FileRules::isFound;
+using FileRules::statusOf;
 
 } // namespace
 
@@ -117,8 +77,11 @@ FileVerdict RomAudit::auditRom(const Shelves &shelves, const RomNeed &rom, QStri
                 for (const SetFile &loose : *place.files) {
                     if (loose.foldedName != rom.name)
                         continue;
+                    // One of the wrong size is wrong whatever it holds: it is not read.
+                    const bool sizeRight = loose.size == rom.size;
                     QString problem;
-                    const std::optional<quint32> crc = file.hasCrc ? m_roms.looseCrc(place, loose, &problem) : 0;
+                    const std::optional<quint32> crc
+                        = file.hasCrc && sizeRight ? m_roms.looseCrc(place, loose, &problem) : 0;
                     if (!crc) {
                         if (!problems.contains(problem))
                             problems.append(problem);
@@ -149,14 +112,35 @@ FileVerdict RomAudit::auditRom(const Shelves &shelves, const RomNeed &rom, QStri
     return file;
 }
 
-FileVerdict RomAudit::auditDisk(const Shelves &shelves, const DiskNeed &disk, QStringList &problems)
+FileVerdict RomAudit::auditDisk(const Shelves &shelves, const DiskNeed &disk, const QStringList &ancestors,
+                                QStringList &problems)
 {
     FileVerdict file;
     file.name = disk.name;
     file.isDisk = true;
     file.expectedSha1 = disk.sha1;
     file.badDump = disk.flags & RomNeed::BadDump;
-    const QString wanted = disk.name + QStringLiteral(".chd");
+    // By its own name, then by the name of the same disk (its SHA-1) in the
+    // parent or BIOS sets, as a merged disk is kept.
+    QStringList names{disk.name};
+    for (const QString &set : disk.sha1.isEmpty() ? QStringList() : ancestors) {
+        if (const MachineNeeds *up = m_needs.find(set)) {
+            for (const DiskNeed &other : up->disks) {
+                if (other.sha1 == disk.sha1 && !names.contains(other.name))
+                    names.append(other.name);
+            }
+            m_needs.release(*up);
+        }
+    }
+    bool found = false;
+    for (qsizetype n = 0; n < names.size() && !found; ++n)
+        found = findDisk(shelves, names[n] + QStringLiteral(".chd"), file, problems);
+    file.status = statusOf(file, found, disk.flags);
+    return file;
+}
+
+bool RomAudit::findDisk(const Shelves &shelves, const QString &wanted, FileVerdict &file, QStringList &problems)
+{
     bool found = false;
     for (const std::vector<SetShelf::Place> *places : shelves) {
         for (const SetShelf::Place &place : *places) {
@@ -166,7 +150,7 @@ FileVerdict RomAudit::auditDisk(const Shelves &shelves, const DiskNeed &disk, QS
                 if (loose.foldedName != wanted)
                     continue;
                 QString problem;
-                const std::optional<QByteArray> sha1 = SetShelf::chdSha1(place.path + u'/' + wanted, &problem);
+                const std::optional<QByteArray> sha1 = ChdHeader::sha1(place.path + u'/' + wanted, &problem);
                 if (!sha1) {
                     if (!problems.contains(problem))
                         problems.append(problem);
@@ -183,8 +167,7 @@ FileVerdict RomAudit::auditDisk(const Shelves &shelves, const DiskNeed &disk, QS
         if (found)
             break;
     }
-    file.status = statusOf(file, found, disk.flags);
-    return file;
+    return found;
 }
 
 QStringList RomAudit::missingSamples(const MachineNeeds &machine)
@@ -279,7 +262,7 @@ void RomAudit::judgeFiles(const MachineNeeds &machine, const Shelves &shelves, S
         for (const QString &set : verdict.searched.mid(1)) {
             if (const MachineNeeds *parent = m_needs.find(set)) {
                 for (const RomNeed &rom : parent->roms)
-                    visit(rom);
+                    visit(set, rom);
                 m_needs.release(*parent);
             }
         }
@@ -288,7 +271,7 @@ void RomAudit::judgeFiles(const MachineNeeds &machine, const Shelves &shelves, S
     const auto isParentFile = [&](const FileVerdict &file) {
         if (!parentFiles) {
             parentFiles.emplace();
-            forParentRoms([&](const RomNeed &rom) { parentFiles->insert({rom.crc, rom.size}); });
+            forParentRoms([&](const QString &, const RomNeed &rom) { parentFiles->insert({rom.crc, rom.size}); });
         }
         return parentFiles->contains({file.foundCrc, file.foundSize});
     };
@@ -305,7 +288,11 @@ void RomAudit::judgeFiles(const MachineNeeds &machine, const Shelves &shelves, S
                            || file.status == Status::NoGoodDump;
         if (shared == Shared::No && isFound(file.status) && !isParentFile(file))
             ++ownFound;
-        else if (shared == Shared::Parent && right)
+        // A device set's shared file found with contents none of its parent's
+        // files has is still the device's, as the emulator counts it (a
+        // machine's is not).
+        else if (shared == Shared::Parent
+                 && (right || (machine.isDevice && isFound(file.status) && !isParentFile(file))))
             ++parentFound;
         else if (shared == Shared::Device && right)
             ++deviceFound;
@@ -313,19 +300,31 @@ void RomAudit::judgeFiles(const MachineNeeds &machine, const Shelves &shelves, S
     verdict.files.reserve(machine.roms.size() + machine.disks.size());
     for (const RomNeed &rom : machine.roms) {
         verdict.files.push_back(auditRom(shelves, rom, verdict.problems));
-        // A shared file is named with the set it comes from.
-        if (!rom.merge.isEmpty() && verdict.searched.size() > 1)
-            verdict.files.back().device = verdict.searched[1];
+        // A file that is not good is named with the set furthest up the
+        // romof chain that has it too, as the emulator names it.
+        if (verdict.files.back().status != Status::Good) {
+            forParentRoms([&](const QString &set, const RomNeed &other) {
+                if (FileRules::sameFile(rom, other))
+                    verdict.files.back().device = set;
+            });
+        }
         count(verdict.files.back(), rom.merge.isEmpty() ? Shared::No : Shared::Parent, rom.flags);
     }
     for (const DiskNeed &disk : machine.disks) {
-        verdict.files.push_back(auditDisk(shelves, disk, verdict.problems));
+        verdict.files.push_back(auditDisk(shelves, disk, verdict.searched.mid(1), verdict.problems));
         count(verdict.files.back(), disk.merge.isEmpty() ? Shared::No : Shared::Parent, disk.flags);
     }
     // Each device is looked for in its own set (and its parent device's)
     // first, then where the machine's files are. A device set on its own is
     // checked for its own files only.
     const size_t deviceCount = machine.isDevice ? 0 : machine.deviceIndices.size();
+    // A device's region the machine fills itself ("device:region") is not
+    // the device's to fill: the emulator does not look for its files.
+    QSet<QString> filledRegions;
+    for (const RomNeed &rom : machine.roms) {
+        if (!rom.region.isEmpty())
+            filledRegions.insert(rom.region);
+    }
     for (size_t i = 0; i < deviceCount; ++i) {
         const QString &name = machine.deviceRefs[qsizetype(i)];
         const int index = machine.deviceIndices[i];
@@ -338,6 +337,8 @@ void RomAudit::judgeFiles(const MachineNeeds &machine, const Shelves &shelves, S
         Shelves sets = deviceShelves(machine.deviceIndices[i], *device);
         sets.insert(sets.end(), shelves.begin(), shelves.end());
         for (const RomNeed &rom : device->roms) {
+            if (!filledRegions.isEmpty() && filledRegions.contains(name + u':' + rom.region))
+                continue;
             verdict.files.push_back(auditRom(sets, rom, verdict.problems));
             verdict.files.back().device = name;
             count(verdict.files.back(), Shared::Device, rom.flags);
@@ -358,7 +359,7 @@ void RomAudit::judgeFiles(const MachineNeeds &machine, const Shelves &shelves, S
     // set is not there at all, whatever of its devices' sets is.
     const auto ownBeyondParent = [&] {
         QSet<QString> parentNames;
-        forParentRoms([&](const RomNeed &rom) { parentNames.insert(rom.name); });
+        forParentRoms([&](const QString &, const RomNeed &rom) { parentNames.insert(rom.name); });
         return std::any_of(machine.roms.begin(), machine.roms.end(), [&](const RomNeed &rom) {
             return rom.merge.isEmpty() && !parentNames.contains(rom.name);
         });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/audit/FileRules.h"
 #include "core/audit/RomNeeds.h"
 #include "core/audit/SetShelf.h"
 
@@ -8,33 +9,6 @@
 
 #include <optional>
 #include <vector>
-
-// The verdict on one file a machine needs, as the emulator's check would give it.
-struct FileVerdict {
-    enum class Status {
-        Good,
-        NeedsRedump,      // found, and it is the known bad dump
-        NoGoodDump,       // found, of a file no good dump is known of
-        WrongChecksum,
-        WrongLength,
-        NotFound,
-        NotFoundNoDump,   // missing, but no good dump is known
-        NotFoundOptional,
-    };
-    QString name;
-    bool isDisk = false;
-    qint64 expectedSize = 0; // 0 for a disk
-    quint32 expectedCrc = 0;
-    bool hasCrc = false;
-    QByteArray expectedSha1;
-    bool badDump = false;
-    qint64 foundSize = 0;
-    quint32 foundCrc = 0;
-    QByteArray foundSha1; // disks
-    QString where;        // the folder or archive it was found in
-    QString device;       // the parent, BIOS or device set it is shared with
-    Status status = Status::NotFound;
-};
 
 struct SetVerdict {
     enum class Summary { Good, BestAvailable, Bad, NotFound, NeedsNothing };
@@ -78,7 +52,9 @@ private:
     // A device's own search path, the same for every machine that has it.
     const Shelves &deviceShelves(int index, const MachineNeeds &device);
     FileVerdict auditRom(const Shelves &shelves, const RomNeed &rom, QStringList &problems);
-    FileVerdict auditDisk(const Shelves &shelves, const DiskNeed &disk, QStringList &problems);
+    FileVerdict auditDisk(const Shelves &shelves, const DiskNeed &disk, const QStringList &ancestors, QStringList &problems);
+    // Looks for a CHD of this file name; false when none can be opened.
+    bool findDisk(const Shelves &shelves, const QString &wanted, FileVerdict &file, QStringList &problems);
     QStringList missingSamples(const MachineNeeds &machine);
 
     const RomNeeds &m_needs;

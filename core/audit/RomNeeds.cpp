@@ -1,6 +1,7 @@
 // The needs body: for each machine an 'M' record, then one record for each
-// rom ('R'), disk ('D'), sample ('S') and device_ref ('V'), and 'E'. Texts are
-// UTF-8 behind a 16-bit length; numbers little-endian.
+// rom ('R'), disk ('D'), sample ('S') and device_ref ('V'), and 'E'. A rom's
+// region, when it is kept, follows it as a 'G' record. Texts are UTF-8
+// behind a 16-bit length; numbers little-endian.
 #include "core/audit/RomNeeds.h"
 
 #include "core/files/BinaryReader.h"
@@ -105,6 +106,7 @@ void RomNeedsCollector::startMachine(const char **attributes)
     }
     m_bytes += 'M';
     m_bytes += char(flags);
+    m_device = flags & DeviceFlag;
     for (const char *value : {name, cloneOf, romOf, sampleOf})
         text(value);
     m_open = true;
@@ -116,7 +118,7 @@ void RomNeedsCollector::element(const char *name, const char **attributes)
         return;
     const bool rom = is(name, "rom");
     if (rom || is(name, "disk")) {
-        const char *file = "", *merge = "", *bios = "";
+        const char *file = "", *merge = "", *bios = "", *region = "";
         quint8 flags = 0;
         quint64 size = 0;
         unsigned char crc[4] = {};
@@ -136,6 +138,8 @@ void RomNeedsCollector::element(const char *name, const char **attributes)
                 merge = value;
             else if (is(key, "bios"))
                 bios = value;
+            else if (is(key, "region"))
+                region = value;
             else if (is(key, "status"))
                 flags |= is(value, "nodump") ? RomNeed::NoDump : is(value, "baddump") ? RomNeed::BadDump : 0;
             else if (is(key, "optional") && is(value, "yes"))
@@ -155,6 +159,10 @@ void RomNeedsCollector::element(const char *name, const char **attributes)
         }
         if (flags & RomNeed::HasSha1)
             m_bytes.append(reinterpret_cast<const char *>(sha1), 20);
+        if (rom && (m_device || std::strchr(region, ':'))) {
+            m_bytes += 'G';
+            text(region);
+        }
         return;
     }
     const bool sample = is(name, "sample");
@@ -229,6 +237,7 @@ std::optional<RomNeeds> RomNeeds::decode(QByteArray body, qsizetype from, QStrin
                 break;
             case 'D': in.view(), in.view(); break;
             case 'S': in.view(), m.hasSamples = true; break;
+            case 'G': in.view(); break;
             case 'V':
                 // Where its name is, until every machine's name is known.
                 m.deviceIndices.push_back(int(in.at));
@@ -246,6 +255,9 @@ std::optional<RomNeeds> RomNeeds::decode(QByteArray body, qsizetype from, QStrin
         }
         if (!in.ok)
             return fail("a cut entry");
+        // More than it said it holds: what follows is not read at all.
+        if (expected > 0 && needs.m_machines.size() >= size_t(expected))
+            return fail("more machines than its header says");
         m.deviceIndices.shrink_to_fit(); // kept for every machine
         if (m.name.isEmpty())
             return fail("a machine without a name");
@@ -331,6 +343,12 @@ const MachineNeeds &RomNeeds::full(const MachineNeeds &outline) const
             break;
         }
         case 'S': m.samples.append(in.text()); break;
+        case 'G': {
+            const QString region = in.text();
+            if (!m.roms.empty())
+                m.roms.back().region = region;
+            break;
+        }
         case 'V': {
             const QString name = in.text();
             const int index = device < m.deviceIndices.size() ? m.deviceIndices[device++] : -1;

@@ -26,6 +26,10 @@ struct RomNeed {
     QString name;
     QString merge; // its name in the parent or BIOS set, when it is shared
     QString bios;  // the BIOS choice it belongs to
+    // Its region, kept only for a device's ROMs and for a machine's ROMs in
+    // a device's region ("device:region"), which take the place of that
+    // region of the device.
+    QString region;
     qint64 size = 0;
     quint32 crc = 0;
     QByteArray sha1; // 20 bytes, or empty
@@ -142,6 +146,7 @@ private:
     QByteArray m_bytes = QByteArray(HeaderRoom, '\0');
     int m_count = 0;
     bool m_open = false;
+    bool m_device = false;
 };
 
 namespace RomNeedsStore {

@@ -15,7 +15,8 @@ namespace RomNeedsStore {
 namespace {
 
 constexpr char Magic[8] = {'Q', 'N', 'R', 'O', 'M', '\x01', '\r', '\n'};
-constexpr quint32 FormatVersion = 1;
+// 2: a device's ROMs keep their region.
+constexpr quint32 FormatVersion = 2;
 // Magic, format, the program's size and time, machine count.
 constexpr qsizetype HeaderBytes = 8 + 4 + 8 + 8 + 4;
 // The emulator's whole list needs some 25 MB; anything far past it is not ours.
@@ -65,7 +66,13 @@ Read parse(const QByteArray &file, std::optional<CatalogueStore::ProgramStamp> s
         return result;
     }
     const quint32 count = qFromLittleEndian<quint32>(file.data() + 28);
-    result.needs = RomNeeds::decode(file, HeaderBytes, &result.problem, int(std::min<quint32>(count, 1 << 24)));
+    // A machine takes at least 12 bytes (its record, a name, its end).
+    if (count > (1 << 24) || qint64(count) * 12 > file.size() - HeaderBytes) {
+        result.problem = QStringLiteral("the stored ROM needs are damaged (they name more machines than they hold); "
+                                        "Update Game List writes them again");
+        return result;
+    }
+    result.needs = RomNeeds::decode(file, HeaderBytes, &result.problem, int(count));
     if (result.needs && quint32(result.needs->count()) != count) {
         result.needs.reset();
         result.problem = QStringLiteral("the stored ROM needs are cut short; Update Game List writes them again");

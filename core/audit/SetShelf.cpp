@@ -55,7 +55,8 @@ bool listFolder(const QString &path, Visit visit, QString *problem)
 
 } // namespace
 
-SetShelf::SetShelf(const QStringList &romFolders, ArchiveCache &cache) : m_cache(cache)
+SetShelf::SetShelf(const QStringList &romFolders, ArchiveCache &cache, const std::atomic<bool> *cancel)
+    : m_cache(cache), m_cancel(cancel)
 {
     for (const QString &folder : romFolders) {
         Listing listing;
@@ -120,6 +121,26 @@ const std::vector<SetShelf::Place> &SetShelf::placesOf(const QString &set)
         }
     }
     return m_places.emplace(set, std::move(places)).first->second;
+}
+
+bool SetShelf::mayHold(const QString &path) const
+{
+    for (const Listing &listing : m_listings) {
+        if (path.size() <= listing.folder.size() || !path.startsWith(listing.folder) || path[listing.folder.size()] != u'/')
+            continue;
+        // <folder>/<set>/<file>, <folder>/<set>.zip or <folder>/<set>.7z
+        const QStringView name = QStringView(path).sliced(listing.folder.size() + 1);
+        const qsizetype slash = name.indexOf(u'/');
+        QStringView set = name.first(slash < 0 ? name.size() : slash);
+        quint8 kind = IsFolder;
+        if (slash < 0) {
+            kind = set.endsWith(QLatin1String(".zip")) ? IsZip : set.endsWith(QLatin1String(".7z")) ? IsSevenZip : 0;
+            set.chop(kind == IsZip ? 4 : 3);
+        }
+        if (kind && listing.sets.value(set.toString()) & kind)
+            return true;
+    }
+    return false;
 }
 
 SetShelf::Place SetShelf::readFolder(const QString &path)
@@ -208,8 +229,15 @@ std::optional<quint32> SetShelf::looseCrc(const Place &folder, const SetFile &fi
     }
     uLong crc = ::crc32(0, nullptr, 0);
     static constexpr int Chunk = 1 << 16;
+    // Cancel is looked at every 4 MiB, a few milliseconds of reading.
+    static constexpr int ChunksBetweenLooks = 64;
     QByteArray buffer(Chunk, Qt::Uninitialized);
-    for (;;) {
+    for (int chunks = 0;; ++chunks) {
+        if (m_cancel && chunks % ChunksBetweenLooks == 0 && m_cancel->load(std::memory_order_relaxed)) {
+            *problem = QStringLiteral("%1 was not read: the audit was cancelled").arg(path);
+            ::close(fd);
+            return std::nullopt;
+        }
         const ssize_t got = ::read(fd, buffer.data(), Chunk);
         if (got < 0 && errno == EINTR)
             continue;
@@ -227,37 +255,4 @@ std::optional<quint32> SetShelf::looseCrc(const Place &folder, const SetFile &fi
                               shareFiles({{file.foldedName, qint64(st.st_size), quint32(crc), true}})};
     m_cache.put(path, std::move(entry));
     return quint32(crc);
-}
-
-std::optional<QByteArray> SetShelf::chdSha1(const QString &path, QString *problem)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        *problem = QStringLiteral("%1 cannot be read: %2").arg(path, fd < 0 ? systemError(errno) : QStringLiteral("not a regular file"));
-        if (fd >= 0)
-            ::close(fd);
-        return std::nullopt;
-    }
-    char header[124] = {};
-    ssize_t got = 0;
-    do
-        got = ::pread(fd, header, sizeof header, 0);
-    while (got < 0 && errno == EINTR);
-    ::close(fd);
-    const auto be32 = [&](int at) {
-        const auto *b = reinterpret_cast<const uchar *>(header + at);
-        return quint32(b[0]) << 24 | quint32(b[1]) << 16 | quint32(b[2]) << 8 | quint32(b[3]);
-    };
-    // Where each version keeps the SHA-1 of the data and metadata together.
-    int at = -1;
-    if (got >= 16 && std::memcmp(header, "MComprHD", 8) == 0) {
-        const quint32 version = be32(12);
-        at = version == 5 ? 84 : version == 4 ? 48 : version == 3 ? 80 : -1;
-    }
-    if (at < 0 || got < at + 20) {
-        *problem = QStringLiteral("%1 is not a CHD of a version the emulator reads, or is damaged").arg(path);
-        return std::nullopt;
-    }
-    return QByteArray(header + at, 20);
 }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -22,21 +23,24 @@ public:
         enum class Kind { Folder, Zip, SevenZip };
         Kind kind = Kind::Folder;
         QString path;
-        SetFiles files = shareFiles({}); // a folder's: sizes only until looseCrc()
+        SetFiles files = noFiles(); // a folder's: sizes only until looseCrc()
         QString problem;            // it could not be read, and why
     };
 
-    SetShelf(const QStringList &romFolders, ArchiveCache &cache);
+    // cancel, when given, stops a file's hashing part way (looseCrc then
+    // gives nothing, with why): a huge file in a set's folder never holds
+    // up the end of an audit.
+    SetShelf(const QStringList &romFolders, ArchiveCache &cache, const std::atomic<bool> *cancel = nullptr);
 
     // The places of a set, in the emulator's order; empty when none exists.
     // The reference holds as long as the shelf.
     const std::vector<Place> &placesOf(const QString &set);
     // A loose file's CRC-32, read once and then kept in the cache; nothing,
-    // with why, when it cannot be read.
+    // with why, when it cannot be read or the audit is cancelled.
     std::optional<quint32> looseCrc(const Place &folder, const SetFile &file, QString *problem);
-    // The SHA-1 a CHD's header gives for its whole contents (versions 3 to 5);
-    // nothing, with why, when it is no CHD or cannot be read.
-    static std::optional<QByteArray> chdSha1(const QString &path, QString *problem);
+    // Whether the path is of a set, archive or loose file this shelf can
+    // ask the cache for: in one of its folders, named after a set there.
+    bool mayHold(const QString &path) const;
     // The ROM folders that could not be listed, a sentence each.
     const QStringList &problems() const { return m_problems; }
 
@@ -52,6 +56,7 @@ private:
 
     std::vector<Listing> m_listings;
     ArchiveCache &m_cache;
+    const std::atomic<bool> *m_cancel;
     // Node-based, so what placesOf() gave stays where it is while more sets are read.
     std::unordered_map<QString, std::vector<Place>> m_places;
     const std::vector<Place> m_nowhere;

@@ -53,8 +53,27 @@ QByteArray listXml()
         QStringLiteral(R"(<machine name="baddumper">%1</machine>)").arg(rom("bd", R"( status="baddump")")),
         QStringLiteral(R"(<machine name="chdgame">%1<disk name="cgdisk" sha1="%2"/></machine>)")
             .arg(rom("cg1"), QString::fromLatin1(DiskSha1.toHex())),
+        // Every file of it is its parent's; and the same of a device (as a
+        // keyboard's language variant).
+        QStringLiteral(R"(<machine name="mergeonly" cloneof="parent" romof="parent">%1</machine>)").arg(rom("p2", R"( merge="p2")")),
+        QStringLiteral(R"(<machine name="kbd_us" isdevice="yes" runnable="no">%1</machine>)").arg(rom("k1")),
+        QStringLiteral(R"(<machine name="kbd_de" isdevice="yes" runnable="no" romof="kbd_us">%1</machine>)").arg(rom("k1", R"( merge="k1")")),
+        // Its disk is its parent's, kept under the parent's name for it.
+        QStringLiteral(R"(<machine name="chdclone" cloneof="chdgame" romof="chdgame">%1<disk name="ccdisk" merge="cgdisk" sha1="%2"/></machine>)")
+            .arg(rom("cc1"), QString::fromLatin1(DiskSha1.toHex())),
         QStringLiteral(R"(<machine name="samplegame">%1<sample name="boom"/><sample name="bang"/></machine>)").arg(rom("s1")),
         QStringLiteral(R"(<machine name="noroms"><description>Nothing</description></machine>)"),
+        // A clone of a machine on a BIOS: the BIOS's files are two romof away.
+        QStringLiteral(R"(<machine name="biosparent" romof="mybios">%1%2</machine>)")
+            .arg(rom("bp1"), rom("bios1", R"( merge="bios1")")),
+        QStringLiteral(R"(<machine name="biosclone" cloneof="biosparent" romof="biosparent">%1%2%3</machine>)")
+            .arg(rom("bc1"), rom("bp1", R"( merge="bp1")"), rom("bios1", R"( merge="bios1")")),
+        // A device whose only file has no dump and is optional (as qs1000's),
+        // and machines that fill its region themselves or leave it to it.
+        QStringLiteral(R"(<machine name="sounddev" isdevice="yes" runnable="no"><rom name="sd.bin" size="64" status="nodump" region="cpu" optional="yes"/></machine>)"),
+        QStringLiteral(R"(<machine name="filler">%1%2<device_ref name="sounddev"/></machine>)")
+            .arg(rom("f1"), rom("f2", R"( region="sounddev:cpu")")),
+        QStringLiteral(R"(<machine name="nofiller">%1<device_ref name="sounddev"/></machine>)").arg(rom("nf1")),
     };
     QString xml = QStringLiteral("<?xml version=\"1.0\"?>\n<mame build=\"0.251\">\n");
     for (const QString &machine : machines)
@@ -82,7 +101,8 @@ RomNeeds readNeeds()
 // Lays out one case: "parent.zip:p1,p2~crc", "parent/:p1", "parent.7z:p1",
 // "chdgame/:cgdisk.chd", "parent.zip=damaged", "parent.zip=fifo",
 // "parent.zip=loop". A member "x~crc" has one byte changed, "x~size" is cut
-// short, "x>y" is stored under the name y.
+// short, "x~huge" (loose files only) is a sparse file of 1 TiB, "x~cut" (a
+// CHD) ends after its header, "x>y" is stored under the name y.
 void layOut(const QString &folder, const QStringList &layout)
 {
     for (const QString &item : layout) {
@@ -110,11 +130,17 @@ void layOut(const QString &folder, const QStringList &layout)
                 bytes.chop(8);
             else if (member.endsWith(QLatin1String("~sha1")))
                 bytes = chd(QByteArray(20, '\x11'));
+            else if (member.endsWith(QLatin1String("~cut")))
+                bytes.truncate(124);
             if (member.contains(u'>'))
                 name = member.section(u'>', 1);
             members.append({name, bytes});
         }
         writeSet(path, members);
+        for (const QString &member : item.section(u':', 1).split(u',', Qt::SkipEmptyParts)) {
+            if (member.endsWith(QLatin1String("~huge")))
+                QVERIFY(QFile::resize(path + member.section(u'~', 0, 0), qint64(1) << 40));
+        }
     }
 }
 
@@ -144,7 +170,7 @@ private slots:
     {
         const RomNeeds needs = readNeeds();
         // Devices are kept too: their files are looked for with the machines that use them.
-        QCOMPARE(needs.count(), 18);
+        QCOMPARE(needs.count(), 27);
         const MachineNeeds *clone = needs.find(QStringLiteral("clone"));
         QVERIFY(clone);
         QCOMPARE(clone->cloneOf, QStringLiteral("parent"));
@@ -250,7 +276,7 @@ private slots:
         // The kept verdicts are taken as they are: one written over with the
         // same fingerprint is what the next audit gives.
         const QByteArray fingerprint = readFile(keptFile).sliced(12, 20);
-        std::optional<std::vector<SetVerdict>> kept = KeptVerdicts::load(keptFile, fingerprint);
+        std::optional<std::vector<SetVerdict>> kept = KeptVerdicts::load(keptFile, fingerprint, {});
         QVERIFY(kept);
         for (SetVerdict &verdict : *kept) {
             if (verdict.name == QLatin1String("parent"))
@@ -258,13 +284,35 @@ private slots:
         }
         QCOMPARE(KeptVerdicts::save(keptFile, fingerprint, *kept), QString());
         QCOMPARE(summaryOf(QStringLiteral("parent")), QStringLiteral("best available"));
+        // Nor when they name a set the list does not have: they are no audit of it.
+        std::vector<SetVerdict> ghosts = *kept;
+        ghosts.emplace_back().name = QStringLiteral("ghost");
+        QCOMPARE(KeptVerdicts::save(keptFile, fingerprint, ghosts), QString());
+        QCOMPARE(summaryOf(QStringLiteral("ghost")), QStringLiteral("none"));
+        QCOMPARE(summaryOf(QStringLiteral("parent")), QStringLiteral("good"));
         // Nor are they taken for another fingerprint, or damaged.
-        QVERIFY(!KeptVerdicts::load(keptFile, QByteArray(20, 'x')));
+        QVERIFY(!KeptVerdicts::load(keptFile, QByteArray(20, 'x'), {}));
         QVERIFY(!KeptVerdicts::parse(readFile(keptFile).chopped(1), fingerprint));
 
         // A file put into a set's own folder is a change.
         layOut(roms, {"clone/:c2"});
         QCOMPARE(summaryOf(QStringLiteral("parent")), QStringLiteral("good"));
+        // So is a zip written over in place (the same name and inode), whatever its time.
+        const QString zip = roms + QStringLiteral("/parent.zip");
+        const QDateTime before = QFileInfo(zip).lastModified();
+        const auto inodeOf = [&] {
+            struct stat st {};
+            return ::stat(QFile::encodeName(zip).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+        };
+        const ino_t inode = inodeOf();
+        QTemporaryDir aside;
+        layOut(aside.path(), {"parent.zip:p1"});
+        writeFile(zip, readFile(aside.filePath(QStringLiteral("parent.zip")))); // truncated and written, in place
+        QFile written(zip);
+        QVERIFY(written.open(QIODevice::ReadWrite) && written.setFileTime(before, QFileDevice::FileModificationTime));
+        written.close();
+        QCOMPARE(inodeOf(), inode);
+        QCOMPARE(summaryOf(QStringLiteral("parent")), QStringLiteral("bad"));
         // So is a set taken away.
         QVERIFY(QFile::remove(roms + QStringLiteral("/parent.zip")));
         QCOMPARE(summaryOf(QStringLiteral("parent")), QStringLiteral("not found"));
@@ -285,11 +333,16 @@ private slots:
         QTest::newRow("clone with only the parent's files") << "clone" << QStringList{"parent.zip:p1,p2"} << "not found" << "c1=NOT FOUND" << "";
         QTest::newRow("BIOS missing") << "biosgame" << QStringList{"biosgame.zip:b1"} << "bad" << "bios1=NOT FOUND (mybios)" << "";
         QTest::newRow("BIOS in its own set") << "biosgame" << QStringList{"biosgame.zip:b1", "mybios.zip:bios1"} << "good" << "" << "";
+        QTest::newRow("clone of a machine on a BIOS") << "biosclone" << QStringList{"biosclone.zip:bc1", "biosparent.zip:bp1", "mybios.zip:bios1"} << "good" << "" << "";
+        QTest::newRow("clone of a machine on a BIOS, BIOS missing") << "biosclone" << QStringList{"biosclone.zip:bc1", "biosparent.zip:bp1"} << "bad" << "bios1=NOT FOUND (mybios)" << "";
         QTest::newRow("only the BIOS") << "biosgame" << QStringList{"mybios.zip:bios1"} << "not found" << "b1=NOT FOUND" << "";
         QTest::newRow("device set missing") << "devgame" << QStringList{"devgame.zip:d1"} << "bad" << "dev1=NOT FOUND (mydev)" << "";
         QTest::newRow("device in its own set") << "devgame" << QStringList{"devgame.zip:d1", "mydev.zip:dev1"} << "good" << "" << "";
         QTest::newRow("device inside the machine's set") << "devgame" << QStringList{"devgame.zip:d1,dev1"} << "good" << "" << "";
         QTest::newRow("only the device") << "devgame" << QStringList{"mydev.zip:dev1"} << "not found" << "d1=NOT FOUND" << "";
+        // The device's file without a dump is not looked for where the machine fills its region.
+        QTest::newRow("device region filled by the machine") << "filler" << QStringList{"filler.zip:f1,f2"} << "good" << "" << "";
+        QTest::newRow("device region left to the device") << "nofiller" << QStringList{"nofiller.zip:nf1"} << "best available" << "sd.bin=NOT FOUND - NO GOOD DUMP KNOWN" << "";
         QTest::newRow("only a device's files, there") << "devonly" << QStringList{"mydev.zip:dev1"} << "good" << "" << "";
         // Its own files have no good dump: a device's set alone makes it
         // best available, but not a clone's without its parent's files.
@@ -302,6 +355,9 @@ private slots:
         QTest::newRow("nothing there, samples") << "samplegame" << QStringList{} << "not found" << "s1=NOT FOUND" << "";
         QTest::newRow("clone's own file wrong in the parent's set") << "clone" << QStringList{"parent.zip:p1,p2,c1~crc"} << "bad" << "c1=INCORRECT CHECKSUM:" << "";
         QTest::newRow("clone's own file is the parent's") << "clone" << QStringList{"parent.zip:p1,p2,p1>c1"} << "not found" << "c1=INCORRECT CHECKSUM:" << "";
+        QTest::newRow("clone of only shared files, one wrong in its own set") << "mergeonly" << QStringList{"parent.zip:p1,p2", "mergeonly.zip:p2~crc"} << "not found" << "p2=INCORRECT CHECKSUM:" << "";
+        QTest::newRow("device of only shared files, one wrong in its own set") << "kbd_de" << QStringList{"kbd_us.zip:k1", "kbd_de.zip:k1~crc"} << "bad" << "k1=INCORRECT CHECKSUM:" << "";
+        QTest::newRow("device of only shared files, its parent's") << "kbd_de" << QStringList{"kbd_us.zip:k1"} << "good" << "" << "";
         QTest::newRow("clone's own file wrong in its own set") << "clone" << QStringList{"parent.zip:p1,p2", "clone.zip:c1~crc"} << "bad" << "c1=INCORRECT CHECKSUM:" << "";
         QTest::newRow("wrong CRC") << "parent" << QStringList{"parent.zip:p1~crc,p2"} << "bad" << "p1=INCORRECT CHECKSUM:" << "";
         QTest::newRow("wrong size") << "parent" << QStringList{"parent.zip:p1~size,p2"} << "bad" << "p1=INCORRECT LENGTH: 56 bytes" << "";
@@ -312,12 +368,17 @@ private slots:
         QTest::newRow("bad dump") << "baddumper" << QStringList{"baddumper.zip:bd"} << "best available" << "bd=NEEDS REDUMP" << "";
         QTest::newRow("CHD") << "chdgame" << QStringList{"chdgame.zip:cg1", "chdgame/:cgdisk.chd"} << "good" << "" << "";
         QTest::newRow("CHD of other contents") << "chdgame" << QStringList{"chdgame.zip:cg1", "chdgame/:cgdisk.chd~sha1"} << "bad" << "cgdisk=INCORRECT CHECKSUM:" << "";
+        // The emulator cannot open it, and says the disk is not found.
+        QTest::newRow("CHD cut after its header") << "chdgame" << QStringList{"chdgame.zip:cg1", "chdgame/:cgdisk.chd~cut"} << "bad" << "cgdisk=NOT FOUND" << "cut short";
+        QTest::newRow("CHD of the parent, under its name") << "chdclone" << QStringList{"chdclone.zip:cc1", "chdgame/:cgdisk.chd"} << "good" << "" << "";
         QTest::newRow("CHD missing") << "chdgame" << QStringList{"chdgame.zip:cg1"} << "bad" << "cgdisk=NOT FOUND" << "";
         QTest::newRow("samples are no part of the verdict") << "samplegame" << QStringList{"samplegame.zip:s1"} << "good" << "" << "";
         QTest::newRow("7z") << "parent" << QStringList{"parent.7z:p1,p2"} << "good" << "" << "";
         QTest::newRow("7z, a file cut short") << "parent" << QStringList{"parent.7z:p1~size,p2"} << "bad" << "p1=INCORRECT LENGTH: 56 bytes" << "";
         QTest::newRow("folder") << "parent" << QStringList{"parent/:p1,p2"} << "good" << "" << "";
         QTest::newRow("folder, wrong CRC") << "parent" << QStringList{"parent/:p1~crc,p2"} << "bad" << "p1=INCORRECT CHECKSUM:" << "";
+        // Not read at all: its size alone is wrong (reading it would take minutes).
+        QTest::newRow("folder, a huge sparse file") << "parent" << QStringList{"parent/:p1~huge,p2"} << "bad" << "p1=INCORRECT LENGTH: 1099511627776 bytes" << "";
         QTest::newRow("folder, renamed file is not found by CRC") << "parent" << QStringList{"parent/:p1>other.bin,p2"} << "bad" << "p1=NOT FOUND" << "";
         QTest::newRow("damaged zip") << "parent" << QStringList{"parent.zip=damaged"} << "not found" << "p1=NOT FOUND p2=NOT FOUND" << "not a zip archive or is damaged";
         QTest::newRow("damaged zip, never needed") << "parent" << QStringList{"parent.zip=damaged", "parent/:p1,p2"} << "good" << "" << "";

@@ -129,11 +129,17 @@ QString crcOf(const QByteArray &bytes)
 
 QByteArray chd(const QByteArray &sha1)
 {
-    QByteArray header(124, '\0');
-    header.replace(0, 8, "MComprHD");
-    header[11] = 124;
-    header[15] = 5;
-    header.replace(84, 20, sha1);
-    return header;
+    // Version 5, uncompressed: one hunk of 4096 bytes (units of 512), its
+    // map entry right behind the header. The hunk itself is never read.
+    QByteArray file(124 + 4, '\0');
+    file.replace(0, 8, "MComprHD");
+    file[11] = 124;
+    file[15] = 5;
+    file[38] = 0x10; // logical bytes 4096
+    file[47] = 124;  // map offset
+    file[58] = 0x10; // hunk bytes 4096
+    file[62] = 0x02; // unit bytes 512
+    file.replace(84, 20, sha1);
+    return file;
 }
 
