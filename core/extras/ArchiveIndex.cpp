@@ -1,10 +1,10 @@
 #include "core/extras/ArchiveIndex.h"
 
 #include "core/extras/SevenZipPack.h"
+#include "core/extras/ZipRecords.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QtEndian>
 
 #include <zlib.h>
 
@@ -17,6 +17,8 @@
 #include <climits>
 #include <cstring>
 
+using namespace ZipRecords;
+
 namespace {
 
 // Anything beyond this many members is not a picture pack (the emulator
@@ -25,26 +27,6 @@ constexpr qint64 MaxMembers = 1 << 20;
 // A central directory larger than this is not a picture pack's either (40,000
 // members take about 2.5 MB).
 constexpr qint64 MaxDirectory = qint64(256) << 20;
-
-// The fixed parts of a zip's records, and their signatures.
-constexpr qint64 EndSize = 22;         // end of central directory
-constexpr qint64 LocatorSize = 20;     // zip64 end of central directory locator
-constexpr qint64 End64Size = 56;       // zip64 end of central directory
-constexpr qint64 EntrySize = 46;       // central directory entry
-constexpr qint64 LocalSize = 30;       // local file header
-constexpr quint32 EndMagic = 0x06054b50;
-constexpr quint32 LocatorMagic = 0x07064b50;
-constexpr quint32 End64Magic = 0x06064b50;
-constexpr quint32 EntryMagic = 0x02014b50;
-constexpr quint32 LocalMagic = 0x04034b50;
-constexpr quint16 Stored = 0;
-constexpr quint16 Deflated = 8;
-constexpr quint16 Encrypted = 1;
-constexpr quint16 Utf8Name = 1 << 11;
-
-quint16 u16(const char *at) { return qFromLittleEndian<quint16>(at); }
-quint32 u32(const char *at) { return qFromLittleEndian<quint32>(at); }
-quint64 u64(const char *at) { return qFromLittleEndian<quint64>(at); }
 
 QString damaged(const QString &path)
 {
@@ -130,21 +112,31 @@ bool ArchiveIndex::readAt(qint64 offset, char *to, qint64 length) const
 bool ArchiveIndex::readZipDirectory(QString *problem)
 {
     // The end record is the last thing in the file but for a comment of at
-    // most 65,535 bytes; a zip64 locator may stand just before it.
-    const qint64 tailSize = std::min(m_size, EndSize + 0xffff + LocatorSize);
-    QByteArray tail(tailSize, Qt::Uninitialized);
-    if (tailSize < EndSize || !readAt(m_size - tailSize, tail.data(), tailSize)) {
-        *problem = damaged(m_path);
-        return false;
-    }
+    // most 65,535 bytes; a zip64 locator may stand just before it. Most zips
+    // have no comment: their last 4 KiB hold it, and often the directory.
+    QByteArray tail;
+    qint64 tailSize = 0;
     qint64 end = -1; // in tail
-    for (qint64 at = tailSize - EndSize; at >= 0; --at) {
-        const char *record = tail.constData() + at;
-        // The last end record whose comment fits in the file.
-        if (u32(record) == EndMagic && at + EndSize + u16(record + 20) <= tailSize) {
-            end = at;
+    const qint64 fullTail = std::min(m_size, EndSize + 0xffff + LocatorSize);
+    for (const qint64 wanted : {std::min(fullTail, qint64(4096)), fullTail}) {
+        if (wanted <= tailSize)
             break;
+        tailSize = wanted;
+        tail.resize(tailSize);
+        if (tailSize < EndSize || !readAt(m_size - tailSize, tail.data(), tailSize))
+            break;
+        // The last end record whose comment fits in the file.
+        for (qint64 at = tailSize - EndSize; at >= 0; --at) {
+            const char *record = tail.constData() + at;
+            if (u32(record) == EndMagic && at + EndSize + u16(record + 20) <= tailSize) {
+                end = at;
+                break;
+            }
         }
+        // Found with room before it for a zip64 locator, or in the whole tail.
+        if (end >= LocatorSize || (end >= 0 && tailSize == fullTail))
+            break;
+        end = -1;
     }
     if (end < 0) {
         *problem = damaged(m_path);
@@ -189,8 +181,12 @@ bool ArchiveIndex::readZipDirectory(QString *problem)
         return false;
     }
 
-    QByteArray directory(qsizetype(directorySize), Qt::Uninitialized);
-    if (!readAt(qint64(directoryOffset), directory.data(), qint64(directorySize))) {
+    // Already read with the end record, or read now.
+    const qint64 tailAt = m_size - tailSize;
+    QByteArray directory = qint64(directoryOffset) >= tailAt
+                               ? tail.sliced(qint64(directoryOffset) - tailAt, qint64(directorySize))
+                               : QByteArray(qsizetype(directorySize), Qt::Uninitialized);
+    if (qint64(directoryOffset) < tailAt && !readAt(qint64(directoryOffset), directory.data(), qint64(directorySize))) {
         *problem = damaged(m_path);
         return false;
     }
