@@ -70,6 +70,10 @@ MainWindow::MainWindow(Session &session)
         resize(size);
     }
     m_openedSize = size;
+    // Shown maximised when it was left so; the size above is its size when restored.
+    m_openedMaximised = state && state->value(ViewKeys::windowMaximised()).toBool();
+    if (m_openedMaximised)
+        setWindowState(windowState() | Qt::WindowMaximized);
 
     connect(&m_session, &Session::problem, this, [](const QString &text) { MessageBox::show(text); });
     connect(&m_session, &Session::catalogueChanged, this, &MainWindow::updateCommands);
@@ -87,11 +91,22 @@ MainWindow::~MainWindow()
 
 void MainWindow::saveWindowSize()
 {
-    if (size() == m_openedSize || isMaximized() || isFullScreen())
+    if (isFullScreen())
         return;
-    if (const std::unique_ptr<QSettings> state = ViewState::openForWriting())
-        state->setValue(ViewKeys::windowSize(), size());
-    m_openedSize = size();
+    const bool maximised = isMaximized();
+    // A maximised window keeps the size it had before, for when it is restored.
+    const QSize restored = maximised ? normalGeometry().size() : size();
+    const bool sizeChanged = restored.isValid() && restored != m_openedSize;
+    if (!sizeChanged && maximised == m_openedMaximised)
+        return;
+    if (const std::unique_ptr<QSettings> state = ViewState::openForWriting()) {
+        if (sizeChanged)
+            state->setValue(ViewKeys::windowSize(), restored);
+        state->setValue(ViewKeys::windowMaximised(), maximised);
+    }
+    if (sizeChanged)
+        m_openedSize = restored;
+    m_openedMaximised = maximised;
 }
 
 QMdiSubWindow *MainWindow::addChildWindow(QWidget *window)

@@ -138,10 +138,13 @@ void GamesWindow::buildControls()
         Layout::fitCaption(button, button->text(), 12);
     Layout::fitCaption(m_showSnapshots, m_showSnapshots->text(), 24);
 
-    setTabOrder(m_playButton, m_list);
-    setTabOrder(m_list, m_showSnapshots);
-    setTabOrder(m_showSnapshots, m_machine);
-    setTabOrder(m_machine, m_closeButton);
+    // As the eye reads the window: the search, the list, what the tabs show
+    // of the chosen machine, Let's Play, then the other commands.
+    setTabOrder(m_list->list(), m_machine);
+    setTabOrder(m_machine, m_playButton);
+    setTabOrder(m_playButton, m_list->firstCommand());
+    setTabOrder(m_list->lastCommand(), m_showSnapshots);
+    setTabOrder(m_showSnapshots, m_closeButton);
 
     connect(m_showSnapshots, &QCheckBox::toggled, m_machine->picture(), &PicturePane::setShowing);
     connect(m_closeButton, &QPushButton::clicked, this, &GamesWindow::quitRequested);
