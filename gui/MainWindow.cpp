@@ -77,7 +77,13 @@ MainWindow::MainWindow(Session &session)
 
     connect(&m_session, &Session::problem, this, [](const QString &text) { MessageBox::show(text); });
     connect(&m_session, &Session::catalogueChanged, this, &MainWindow::updateCommands);
-    connect(m_refresh, &RefreshRunner::catalogueArriving, this, [this] { ensureGamesWindow()->showPlaced(); });
+    connect(m_refresh, &RefreshRunner::catalogueArriving, this, [this] {
+        ensureGamesWindow()->showPlaced();
+        // The Directories window the update was asked from stays in front:
+        // its Save is what keeps the folders, and nothing else writes them.
+        if (m_directories && m_directories->subWindow()->isVisible())
+            m_directories->showWindow();
+    });
 }
 
 MainWindow::~MainWindow()
