@@ -379,7 +379,7 @@ QWidget *GameListPane::firstCommand() const
     return m_filtersButton;
 }
 
-QWidget *GameListPane::lastCommand() const
+QList<QWidget *> GameListPane::commands() const
 {
-    return m_checkRomsButton;
+    return {m_recentButton, m_checkRomsButton};
 }

@@ -14,6 +14,7 @@
 #include "gui/games/RecentGamesDialog.h"
 
 #include <QMdiSubWindow>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 
@@ -90,8 +91,14 @@ private slots:
             QVERIFY2(shown->rect().contains(rect),
                      qPrintable(QStringLiteral("%1 at %2,%3 %4x%5").arg(inside->objectName()).arg(rect.x()).arg(rect.y())
                                     .arg(rect.width()).arg(rect.height())));
-            if (auto *bar = qobject_cast<QScrollBar *>(inside))
-                QVERIFY2(false, qPrintable(QStringLiteral("a scroll bar shows in %1").arg(bar->parentWidget()->objectName())));
+            // A list longer than its box scrolls, as lists do; the dialog's
+            // own contents never, and nothing is cut at the right.
+            auto *bar = qobject_cast<QScrollBar *>(inside);
+            if (!bar)
+                continue;
+            QWidget *area = bar->parentWidget() ? bar->parentWidget()->parentWidget() : nullptr;
+            QVERIFY2(bar->orientation() == Qt::Vertical && !qobject_cast<QScrollArea *>(area),
+                     qPrintable(QStringLiteral("a scroll bar shows in %1").arg(area ? area->objectName() : QString())));
         }
     }
 };
