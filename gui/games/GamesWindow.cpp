@@ -144,7 +144,7 @@ void GamesWindow::buildControls()
     // the window's other controls were made.
     QList<QWidget *> order{m_list->searchBox(), m_list->list()};
     for (QWidget *control : m_machine->findChildren<QWidget *>()) {
-        if ((control->focusPolicy() & Qt::TabFocus) && !control->focusProxy())
+        if ((control->focusPolicy() & Qt::TabFocus) && !control->focusProxy() && control->window() == window())
             order << control;
     }
     order << m_playButton << m_list->firstCommand() << m_list->commands() << m_showSnapshots << m_closeButton;

@@ -84,7 +84,7 @@ SoftwarePane *MachinePane::software()
         m_software->show();
         QWidget *previous = tabBar();
         for (QWidget *control : m_software->findChildren<QWidget *>()) {
-            if ((control->focusPolicy() & Qt::TabFocus) && !control->focusProxy()) {
+            if ((control->focusPolicy() & Qt::TabFocus) && !control->focusProxy() && control->window() == window()) {
                 setTabOrder(previous, control);
                 previous = control;
             }
