@@ -397,9 +397,13 @@ private slots:
         }
         box.loadGames({{"astro", "1980", "M", "Astro"}});
         typeFolder(box, QStringLiteral("snapshotFolderEdit"), snap);
-        if (!mainWindow.isEmpty())
-            box.mainWindow()->resize(mainWindow);
         GamesWindow *g = box.existingGames();
+        const QSize firstBox = snapshot(g)->size();
+        if (!mainWindow.isEmpty()) {
+            box.mainWindow()->show();
+            box.mainWindow()->resize(mainWindow);
+            QTRY_VERIFY(snapshot(g)->width() > firstBox.width()); // a box of another size
+        }
         g->selectEntry(1);
         box.shownColour(); // waits for the picture
         const QSize expected = picture.isEmpty() ? QImage(Platform::programDir() + "/NoImage.png").size() : picture;
