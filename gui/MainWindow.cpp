@@ -70,10 +70,20 @@ MainWindow::MainWindow(Session &session)
         resize(size);
     }
     m_openedSize = size;
+    // Shown maximised when it was left so; the size above is its size when restored.
+    m_openedMaximised = state && state->value(ViewKeys::windowMaximised()).toBool();
+    if (m_openedMaximised)
+        setWindowState(windowState() | Qt::WindowMaximized);
 
     connect(&m_session, &Session::problem, this, [](const QString &text) { MessageBox::show(text); });
     connect(&m_session, &Session::catalogueChanged, this, &MainWindow::updateCommands);
-    connect(m_refresh, &RefreshRunner::catalogueArriving, this, [this] { ensureGamesWindow()->showPlaced(); });
+    connect(m_refresh, &RefreshRunner::catalogueArriving, this, [this] {
+        ensureGamesWindow()->showPlaced();
+        // The Directories window the update was asked from stays in front:
+        // its Save is what keeps the folders, and nothing else writes them.
+        if (m_directories && m_directories->subWindow()->isVisible())
+            m_directories->showWindow();
+    });
 }
 
 MainWindow::~MainWindow()
@@ -87,11 +97,22 @@ MainWindow::~MainWindow()
 
 void MainWindow::saveWindowSize()
 {
-    if (size() == m_openedSize || isMaximized() || isFullScreen())
+    if (isFullScreen())
         return;
-    if (const std::unique_ptr<QSettings> state = ViewState::openForWriting())
-        state->setValue(ViewKeys::windowSize(), size());
-    m_openedSize = size();
+    const bool maximised = isMaximized();
+    // A maximised window keeps the size it had before, for when it is restored.
+    const QSize restored = maximised ? normalGeometry().size() : size();
+    const bool sizeChanged = restored.isValid() && restored != m_openedSize;
+    if (!sizeChanged && maximised == m_openedMaximised)
+        return;
+    if (const std::unique_ptr<QSettings> state = ViewState::openForWriting()) {
+        if (sizeChanged)
+            state->setValue(ViewKeys::windowSize(), restored);
+        state->setValue(ViewKeys::windowMaximised(), maximised);
+    }
+    if (sizeChanged)
+        m_openedSize = restored;
+    m_openedMaximised = maximised;
 }
 
 QMdiSubWindow *MainWindow::addChildWindow(QWidget *window)

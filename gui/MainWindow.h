@@ -86,4 +86,5 @@ private:
     QAction *m_checkRomsAction = nullptr;
     QAction *m_checkWithEmulatorAction = nullptr;
     QSize m_openedSize;
+    bool m_openedMaximised = false;
 };

@@ -5,6 +5,7 @@
 #include "core/catalogue/GameFilter.h"
 #include "core/catalogue/RomCheck.h"
 #include "core/extras/DisplayText.h"
+#include "gui/WebLink.h"
 
 #include <QLocale>
 #include <QUrl>
@@ -118,8 +119,11 @@ DetailsPane::DetailsPane(Session &session, QWidget *parent) : QTextBrowser(paren
     setAccessibleName(QStringLiteral("Details"));
     setOpenLinks(false);
     connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl &link) {
-        if (link.scheme() != QStringLiteral("machine"))
+        // A web link in a text opens only when clicked, in the browser.
+        if (link.scheme() != QStringLiteral("machine")) {
+            WebLink::open(link);
             return;
+        }
         const int entry = m_session.entryOf(link.path());
         if (entry > 0)
             emit machineRequested(entry);
@@ -186,7 +190,8 @@ QString DetailsPane::textsHtml(const QList<ExtrasLibrary::Section> &sections) co
     for (const ExtrasLibrary::Section &section : sections) {
         // Spaces kept: move lists line their columns up with them.
         const bool moves = section.title.startsWith(QStringLiteral("Move list"));
-        html += QStringLiteral("<h4>%1</h4><p style=\"white-space: pre-wrap;%2\">%3</p>")
+        // A block that holds the rules (<hr>) the texts draw with dashes.
+        html += QStringLiteral("<h4>%1</h4><div style=\"white-space: pre-wrap;%2\">%3</div>")
                     .arg(section.title.toHtmlEscaped(), moves ? QStringLiteral(" font-family: monospace;") : QString(),
                          DisplayText::html(section.text));
     }

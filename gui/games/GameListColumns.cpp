@@ -3,6 +3,7 @@
 #include "gui/Layout.h"
 #include "gui/games/GameListModel.h"
 
+#include <QStyle>
 #include <QTreeView>
 
 namespace GameListColumns {
@@ -13,7 +14,12 @@ void fit(QTreeView *list, bool showRoms, bool showCategory, int grown)
     constexpr int TitleWidth = 6612;
     const int roms = int(GameListModel::Column::Roms);
     const int category = int(GameListModel::Column::Category);
-    const int romsWidth = list->fontMetrics().horizontalAdvance(QStringLiteral("incomplete")) + Layout::px(240);
+    // The mark and the longest word beside it, whole.
+    int widest = 0;
+    for (const QString &word : GameListModel::romWordsShown())
+        widest = std::max(widest, list->fontMetrics().horizontalAdvance(word));
+    const int mark = list->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, list);
+    const int romsWidth = widest + mark + Layout::px(240);
     const int categoryWidth = Layout::px(2250);
     list->setColumnHidden(roms, !showRoms);
     if (showRoms)

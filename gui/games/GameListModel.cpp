@@ -5,6 +5,8 @@
 #include "core/catalogue/RomCheck.h"
 #include "gui/games/VerdictMark.h"
 
+#include <QHash>
+
 
 #include <algorithm>
 
@@ -58,7 +60,9 @@ QVariant GameListModel::data(const QModelIndex &index, int role) const
     case Column::Roms: {
         // Quarnel's own audit once one has ended, else the emulator's check.
         const auto verdict = verdictOf(entry);
-        return verdict ? AuditReport::summaryWords(*verdict) : RomCheck::displayText(table.romCheck(entry));
+        const QString words = verdict ? AuditReport::summaryWords(*verdict) : RomCheck::displayText(table.romCheck(entry));
+        // Beside its mark the column says it in a word; the tip says it all.
+        return role == Qt::DisplayRole ? shortRomWord(words) : words;
     }
     case Column::Category:
     case Column::Count: break;
@@ -115,4 +119,20 @@ QVariant GameListModel::verdictMark(std::optional<SetVerdict::Summary> verdict) 
     if (mark.isNull())
         mark = VerdictMark::icon(*verdict);
     return mark;
+}
+
+QString GameListModel::shortRomWord(const QString &words)
+{
+    static const QHash<QString, QString> shorter = {
+        {QStringLiteral("best available"), QStringLiteral("best")},
+        {QStringLiteral("not found"), QStringLiteral("missing")},
+        {QStringLiteral("needs nothing"), QStringLiteral("no ROMs")},
+    };
+    return shorter.value(words, words);
+}
+
+QStringList GameListModel::romWordsShown()
+{
+    return {QStringLiteral("good"), QStringLiteral("best"), QStringLiteral("bad"), QStringLiteral("missing"),
+            QStringLiteral("no ROMs"), QStringLiteral("incomplete")};
 }

@@ -373,3 +373,13 @@ void GameListPane::resizeEvent(QResizeEvent *event)
     m_layout.apply(size() - Layout::size(10455, 3750)); // the list takes the room
     fitColumns();
 }
+
+QWidget *GameListPane::firstCommand() const
+{
+    return m_filtersButton;
+}
+
+QList<QWidget *> GameListPane::commands() const
+{
+    return {m_recentButton, m_checkRomsButton};
+}

@@ -34,6 +34,9 @@ public:
     GameListProxy *proxy() const { return m_proxy; }
     QTreeView *list() const { return m_list; }
     QLineEdit *searchBox() const { return m_searchBox; }
+    // The buttons beside the search, in Tab's order: the first, then the others.
+    QWidget *firstCommand() const;
+    QList<QWidget *> commands() const;
     // What the counter shows: the number of games, or "shown of all".
     QString countText() const;
     // The context menu's commands, which the window owns.

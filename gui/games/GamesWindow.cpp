@@ -138,10 +138,18 @@ void GamesWindow::buildControls()
         Layout::fitCaption(button, button->text(), 12);
     Layout::fitCaption(m_showSnapshots, m_showSnapshots->text(), 24);
 
-    setTabOrder(m_playButton, m_list);
-    setTabOrder(m_list, m_showSnapshots);
-    setTabOrder(m_showSnapshots, m_machine);
-    setTabOrder(m_machine, m_closeButton);
+    // As the eye reads the window: the search, the list, what the tabs show
+    // of the chosen machine, Let's Play, then the other commands. Each
+    // control is put in line by itself: the tabs' pages are filled after
+    // the window's other controls were made.
+    QList<QWidget *> order{m_list->searchBox(), m_list->list()};
+    for (QWidget *control : m_machine->findChildren<QWidget *>()) {
+        if ((control->focusPolicy() & Qt::TabFocus) && !control->focusProxy() && control->window() == window())
+            order << control;
+    }
+    order << m_playButton << m_list->firstCommand() << m_list->commands() << m_showSnapshots << m_closeButton;
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
 
     connect(m_showSnapshots, &QCheckBox::toggled, m_machine->picture(), &PicturePane::setShowing);
     connect(m_closeButton, &QPushButton::clicked, this, &GamesWindow::quitRequested);

@@ -68,6 +68,8 @@ DetailsPane *MachinePane::details()
         m_details = new DetailsPane(m_session, m_detailsPage);
         m_detailsPage->layout()->addWidget(m_details);
         m_details->show(); // at once, not at the next turn of the event loop
+        // Tab reaches a page made late right after the tabs (only the page shown takes the focus).
+        setTabOrder(tabBar(), m_details);
         connect(m_details, &DetailsPane::problem, this, &MachinePane::problem);
         connect(m_details, &DetailsPane::machineRequested, this, &MachinePane::machineRequested);
     }
@@ -80,6 +82,13 @@ SoftwarePane *MachinePane::software()
         m_software = new SoftwarePane(m_session, m_softwarePage);
         m_softwarePage->layout()->addWidget(m_software);
         m_software->show();
+        QWidget *previous = tabBar();
+        for (QWidget *control : m_software->findChildren<QWidget *>()) {
+            if ((control->focusPolicy() & Qt::TabFocus) && !control->focusProxy() && control->window() == window()) {
+                setTabOrder(previous, control);
+                previous = control;
+            }
+        }
     }
     return m_software;
 }

@@ -5,6 +5,7 @@
 #include "core/files/Platform.h"
 #include "core/files/SafeFile.h"
 #include "gui/PictureDecoder.h"
+#include "gui/games/PictureView.h"
 #include "gui/games/ViewKeys.h"
 #include "gui/games/ViewMemory.h"
 
@@ -38,11 +39,8 @@ PicturePane::PicturePane(Session &session, ViewMemory &memory, QWidget *parent)
     m_kind->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_kind->hide();
 
-    m_picture = new QLabel(this);
+    m_picture = new PictureView(this);
     m_picture->setObjectName(QStringLiteral("snapshot"));
-    m_picture->setScaledContents(true);
-    m_picture->setAlignment(Qt::AlignCenter);
-    m_picture->setWordWrap(true);
     m_picture->setAccessibleName(QStringLiteral("Picture"));
 
     // Where the snapshot was looked for; kept out of sight, as it always was.

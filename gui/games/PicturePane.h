@@ -7,7 +7,7 @@
 #include <QWidget>
 
 class QComboBox;
-class QLabel;
+class PictureView;
 class QLineEdit;
 class Session;
 class ViewMemory;
@@ -44,7 +44,7 @@ private:
     Session &m_session;
     ViewMemory &m_memory;
     QComboBox *m_kind;
-    QLabel *m_picture;
+    PictureView *m_picture;
     QLineEdit *m_snapshotPath;
     PictureLoader *m_loader;
     // The request for the machine chosen now; older answers are dropped.

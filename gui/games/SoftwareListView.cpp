@@ -58,16 +58,19 @@ void SoftwareListView::setModel(QAbstractItemModel *model)
 void SoftwareListView::resizeEvent(QResizeEvent *event)
 {
     QTreeView::resizeEvent(event);
-    // In the window's classic size the tab is narrow: the title keeps at
-    // least half of it, the year its four digits, publisher and list share
-    // the rest with the verdict, whose word shows where there is room for it.
+    // In the window's classic size the tab is narrow: the title keeps two
+    // fifths of it, the year its four digits, the list a usual list's name
+    // whole ("snes", "megadriv"), and publisher and verdict share the rest,
+    // the verdict's word showing where there is room for it.
     const int width = viewport()->width();
     const int year = fontMetrics().horizontalAdvance(QStringLiteral("00000"));
     const int mark = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this) + 16;
     const int verdict = fontMetrics().horizontalAdvance(QStringLiteral("best available")) + mark;
-    const int rest = std::max(0, width / 2 - year);
+    const int rest = std::max(0, width * 3 / 5 - year);
+    const int list = std::min(fontMetrics().horizontalAdvance(QStringLiteral("megadriv")) + 16, rest / 2);
+    const int verdictWidth = std::clamp((rest - list) / 2, mark, verdict);
     setColumnWidth(1, year);
-    setColumnWidth(2, std::min(140, rest * 2 / 5));
-    setColumnWidth(3, std::min(110, rest / 4));
-    setColumnWidth(4, std::clamp(rest * 2 / 5, mark, verdict));
+    setColumnWidth(2, std::clamp(rest - list - verdictWidth, 0, 140));
+    setColumnWidth(3, list);
+    setColumnWidth(4, verdictWidth);
 }

@@ -7,6 +7,7 @@
 #include "core/software/SoftwareHistory.h"
 #include "gui/Guard.h"
 #include "gui/MessageBox.h"
+#include "gui/WebLink.h"
 #include "gui/games/SearchableList.h"
 #include "gui/games/SoftwareAuditRunner.h"
 #include "gui/games/SoftwareListModel.h"
@@ -65,6 +66,8 @@ SoftwarePane::SoftwarePane(Session &session, QWidget *parent)
     m_history->setAccessibleName(QStringLiteral("Software history"));
     m_history->setOpenLinks(false);
     m_history->setOpenExternalLinks(false);
+    // A web link in a history opens only when clicked, in the browser.
+    connect(m_history, &QTextBrowser::anchorClicked, this, [](const QUrl &link) { WebLink::open(link); });
     m_history->hide();
 
     m_playButton = new QPushButton(QStringLiteral("Let's Play"), this);
@@ -298,7 +301,7 @@ void SoftwarePane::showHistory(const QString &list, const Software *software)
         m_history->clear();
         return;
     }
-    m_history->setHtml(QStringLiteral("<h4>%1</h4><p>%2</p>")
+    m_history->setHtml(QStringLiteral("<h4>%1</h4><div>%2</div>")
                            .arg(history.title.toHtmlEscaped(), DisplayText::html(history.text)));
 }
 

@@ -26,5 +26,7 @@ inline QString withSoftware() { return QStringLiteral("filters/mnuWithSoftware")
 inline QString machineTab() { return QStringLiteral("machine/tab"); }
 inline QString pictureKind() { return QStringLiteral("machine/pictureKind"); }
 inline QString windowSize() { return QStringLiteral("window/size"); }
+// The main window was left maximised; its size is then the one it had before.
+inline QString windowMaximised() { return QStringLiteral("window/maximised"); }
 
 } // namespace ViewKeys

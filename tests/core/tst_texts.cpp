@@ -156,6 +156,66 @@ private slots:
         const QString html = DisplayText::html(u"<img src=\"file:///etc/passwd\"> & <b>bold</b>\nnext");
         QCOMPARE(html, QStringLiteral("&lt;img src=&quot;file:///etc/passwd&quot;&gt; &amp; &lt;b&gt;bold&lt;/b&gt;<br>next"));
     }
+
+    // Only a web link in the texts' own form becomes a link; a rule becomes
+    // a line as wide as the view.
+    void displayHtmlLinksAndRules_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("history's edit link")
+            << "Pac-Man.\n<a href=\"https://www.arcade-history.com/?n=pac-man&page=detail&id=1\">Edit this entry</a>"
+            << "Pac-Man.<br><a href=\"https://www.arcade-history.com/?n=pac-man&amp;page=detail&amp;id=1\">Edit this entry</a>";
+        QTest::newRow("http, inside a line") << "See <a href=\"http://a.example/x\">here</a>, or not."
+                                             << "See <a href=\"http://a.example/x\">here</a>, or not.";
+        QTest::newRow("a file link stays text") << "<a href=\"file:///etc/passwd\">x</a>"
+                                                << "&lt;a href=&quot;file:///etc/passwd&quot;&gt;x&lt;/a&gt;";
+        QTest::newRow("script address stays text") << "<a href=\"javascript:alert(1)\">x</a>"
+                                                   << "&lt;a href=&quot;javascript:alert(1)&quot;&gt;x&lt;/a&gt;";
+        QTest::newRow("markup in the words stays text") << "<a href=\"https://a.example\"><img src=x></a>"
+                                                        << "&lt;a href=&quot;https://a.example&quot;&gt;&lt;img src=x&gt;&lt;/a&gt;";
+        QTest::newRow("a quote cannot leave the address")
+            << "<a href=\"https://a.example\" onclick=\"x\">y</a>"
+            << "&lt;a href=&quot;https://a.example&quot; onclick=&quot;x&quot;&gt;y&lt;/a&gt;";
+        QTest::newRow("unclosed link stays text") << "<a href=\"https://a.example\">y" << "&lt;a href=&quot;https://a.example&quot;&gt;y";
+        QTest::newRow("48 dashes") << "Moves\n" + QString(48, u'-') + "\nnext" << "Moves<br><hr>next";
+        QTest::newRow("48 equals, last") << "Moves\n" + QString(48, u'=') << "Moves<br><hr>";
+        QTest::newRow("a mixed line is text") << "--==--==--" << "--==--==--";
+        QTest::newRow("a short dash line is text") << "---" << "---";
+    }
+    void displayHtmlLinksAndRules()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(DisplayText::html(text), expected);
+    }
+
+    // Every code of command.dat shows as what it means, wherever it stands.
+    void moveCodesAreReadable_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("six buttons") << "^E ^F ^G ^H ^I ^J" << "[Light Punch] [Medium Punch] [Strong Punch] [Light Kick] "
+                                                               "[Medium Kick] [Strong Kick]";
+        QTest::newRow("charge, close, away") << "^4 (2 sec) _6 + ^2 ^- ^=" << "(charge ←) (2 sec) → + (charge ↓) (close) (away)";
+        QTest::newRow("keypad and buttons") << "_2_3_6 + _P" << "↓↘→ + [Punch]";
+        QTest::newRow("numbered buttons") << "_a _j" << "[1] [10]";
+        QTest::newRow("motions") << "_k _t _L" << "→↘↓↙← ↓↘→ →→";
+        QTest::newRow("conditions") << "_| _O _- _= _~" << "(jump) (hold) (in the air) (crouching) (charge)";
+        QTest::newRow("marks") << "_( _) _* _&" << "● ○ ☆ ★";
+        QTest::newRow("words") << "@qcf @A-button @L-punch @AIR @air @-->" << "↓↘→ [A] [Light Punch] (AIR) (in the air) ▶";
+        QTest::newRow("a word in a word stays") << "@upper" << "@upper";
+        QTest::newRow("unknown codes stay") << "^Z _Ä ^ _" << "^Z _Ä ^ _";
+        // Each code of the table, between words.
+        for (const auto &[code, shown] : DisplayText::moveCodes())
+            QTest::addRow("%s", qPrintable(code)) << "x " + code + " y" << "x " + shown + " y";
+    }
+    void moveCodesAreReadable()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(DisplayText::moveList(text), expected);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestTexts)

@@ -367,6 +367,74 @@ private slots:
         QVERIFY(box.messages.isEmpty());
     }
 
+    // A picture keeps its proportions and stands centred in its box, whatever
+    // its shape and the box's, the placeholder too.
+    void pictureKeepsItsProportions_data()
+    {
+        QTest::addColumn<QSize>("picture"); // empty: no snapshot, the placeholder
+        QTest::addColumn<QSize>("mainWindow"); // empty: the first size
+        const QSize first, large(1300, 1000);
+        for (const QSize &window : {first, large}) {
+            const char *at = window.isEmpty() ? "first size" : "large window";
+            QTest::addRow("200x50, %s", at) << QSize(200, 50) << window;
+            QTest::addRow("50x200, %s", at) << QSize(50, 200) << window;
+            QTest::addRow("square, %s", at) << QSize(120, 120) << window;
+            QTest::addRow("placeholder, %s", at) << QSize() << window;
+        }
+    }
+
+    void pictureKeepsItsProportions()
+    {
+        QFETCH(QSize, picture);
+        QFETCH(QSize, mainWindow);
+        Sandbox box;
+        const QString snap = box.path("snap");
+        QDir().mkpath(snap);
+        if (!picture.isEmpty()) {
+            QImage image(picture, QImage::Format_RGB32);
+            image.fill(Qt::red);
+            QVERIFY(image.save(snap + "/astro.png", "PNG"));
+        }
+        box.loadGames({{"astro", "1980", "M", "Astro"}});
+        typeFolder(box, QStringLiteral("snapshotFolderEdit"), snap);
+        GamesWindow *g = box.existingGames();
+        const QSize firstBox = snapshot(g)->size();
+        if (!mainWindow.isEmpty()) {
+            box.mainWindow()->show();
+            box.mainWindow()->resize(mainWindow);
+            QTRY_VERIFY(snapshot(g)->width() > firstBox.width()); // a box of another size
+        }
+        g->selectEntry(1);
+        box.shownColour(); // waits for the picture
+        const QSize expected = picture.isEmpty() ? QImage(Platform::programDir() + "/NoImage.png").size() : picture;
+        QVERIFY(!expected.isEmpty());
+
+        // What shows: everything that is not the box's own (magenta) background.
+        QLabel *shown = snapshot(g);
+        QPalette palette = shown->palette();
+        palette.setColor(QPalette::Window, Qt::magenta);
+        shown->setPalette(palette);
+        shown->setAutoFillBackground(true);
+        const QImage grabbed = shown->grab().toImage().scaled(shown->size());
+        QRect drawn;
+        for (int y = 0; y < grabbed.height(); ++y) {
+            for (int x = 0; x < grabbed.width(); ++x) {
+                if (QColor(grabbed.pixel(x, y)) != QColor(Qt::magenta))
+                    drawn |= QRect(x, y, 1, 1);
+            }
+        }
+        QVERIFY2(drawn.width() > 20 && drawn.height() > 20, qPrintable(QStringLiteral("%1x%2").arg(drawn.width()).arg(drawn.height())));
+        const double want = double(expected.width()) / expected.height();
+        const double got = double(drawn.width()) / drawn.height();
+        QVERIFY2(qAbs(got - want) / want < 0.03,
+                 qPrintable(QStringLiteral("shown %1x%2 in a box of %3x%4")
+                                .arg(drawn.width()).arg(drawn.height()).arg(shown->width()).arg(shown->height())));
+        // As large as the box allows, and centred in it.
+        QVERIFY(drawn.width() >= shown->width() - 2 || drawn.height() >= shown->height() - 2);
+        QVERIFY(qAbs(drawn.center().x() - shown->rect().center().x()) <= 1);
+        QVERIFY(qAbs(drawn.center().y() - shown->rect().center().y()) <= 1);
+    }
+
     void uncheckedBoxLoadsNothingButStillSetsThePath()
     {
         Sandbox box;

@@ -20,7 +20,9 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTest>
@@ -470,6 +472,33 @@ private slots:
 
     // Debian puts the emulator in /usr/games, which root's PATH lacks; the
     // test's own folder stands in for it.
+    // At the first start the new list arrives behind the Directories window,
+    // whose Save alone writes the settings file.
+    void theFirstListArrivesBehindTheDirectoriesWindow()
+    {
+        Sandbox box;
+        box.mainWindow()->show();
+        box.mainWindow()->start();
+        QCOMPARE(box.messages.size(), 1); // the first-run message
+        const QString emu = box.path("emu");
+        QDir().mkpath(emu);
+        installCurrentStandin(emu, games, flags);
+        box.chooseEmulator(emu);
+        box.updateGameList();
+        QVERIFY(box.existingGames() && box.existingGames()->subWindow()->isVisible());
+        QCOMPARE(box.session().gameCount(), 4);
+        QMdiSubWindow *directories = box.directories()->subWindow();
+        QVERIFY(directories->isVisible());
+        QMdiArea *area = directories->mdiArea();
+        QCOMPARE(area->subWindowList(QMdiArea::StackingOrder).constLast(), directories);
+        QCOMPARE(area->activeSubWindow(), directories);
+        QVERIFY(!QFile::exists(Platform::settingsFile())); // stored only by Save
+        auto *save = child<QPushButton>(box.directories(), "saveButton");
+        QVERIFY(save->isVisible());
+        save->click();
+        QCOMPARE(SettingsFile::read(Platform::settingsFile()).paths.emulator, emu);
+    }
+
     void firstRunOffersTheEmulatorFound_data()
     {
         QTest::addColumn<bool>("onPath");

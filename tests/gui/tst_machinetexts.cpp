@@ -9,8 +9,11 @@
 #include "gui/games/GameListProxy.h"
 #include "gui/games/MachinePane.h"
 #include "gui/games/SoftwarePane.h"
+#include "gui/WebLink.h"
+#include "gui/games/DetailsPane.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QLabel>
 #include <QTabWidget>
 #include <QTest>
@@ -78,6 +81,32 @@ class TestMachineTexts : public QObject
     Q_OBJECT
 
 private slots:
+    // A link in a text opens in the browser when clicked, and only a web one.
+    void onlyWebLinksOpen_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("https") << "https://www.arcade-history.com/?n=pong&page=detail&id=2160" << true;
+        QTest::newRow("http") << "http://example.org/x" << true;
+        QTest::newRow("a file") << "file:///etc/passwd" << false;
+        QTest::newRow("a script") << "javascript:alert(1)" << false;
+        QTest::newRow("no host") << "https:///x" << false;
+    }
+    void onlyWebLinksOpen()
+    {
+        QFETCH(QString, link);
+        QFETCH(bool, opens);
+        Sandbox box;
+        box.loadGames({{"astro", "1980", "M", "Astro"}});
+        QList<QUrl> opened;
+        WebLink::setHook([&opened](const QUrl &url) { opened << url; });
+        auto restore = qScopeGuard([] { WebLink::setHook({}); });
+        QTextBrowser *details = box.existingGames()->machinePane()->details();
+        QCOMPARE(opened.size(), 0); // nothing opens by itself
+        emit details->anchorClicked(QUrl(link));
+        QCOMPARE(opened, opens ? QList<QUrl>{QUrl(link)} : QList<QUrl>{});
+    }
+
     void detailsSections_data()
     {
         QTest::addColumn<QString>("machine");

@@ -88,7 +88,7 @@ QHash<QString, QString> shownMarks(Sandbox &box)
     const GameListModel *model = box.existingGames()->model();
     for (int row = 0; row < model->rowCount(); ++row)
         shown.insert(box.session().games().gameName(row + 1),
-                     model->index(row, int(GameListModel::Column::Roms)).data().toString());
+                     model->index(row, int(GameListModel::Column::Roms)).data(Qt::ToolTipRole).toString());
     return shown;
 }
 
@@ -341,6 +341,14 @@ private slots:
         const int roms_ = int(GameListModel::Column::Roms);
         QVERIFY(!model->index(box.entryOf("galaga") - 1, roms_).data(Qt::DecorationRole).isNull());
         QVERIFY(model->index(box.entryOf("puckman") - 1, roms_).data(Qt::DecorationRole).isValid());
+        // Beside the mark a short word, whole at the window's first size; the tip has the full words.
+        const QHash<QString, QString> words{{"pacman", "missing"}, {"pong", "no ROMs"}, {"galaga", "bad"}};
+        QTreeView *list = child<QTreeView>(box.existingGames(), "gameList");
+        for (auto it = words.cbegin(); it != words.cend(); ++it) {
+            const QModelIndex cell = model->index(box.entryOf(it.key()) - 1, roms_);
+            QCOMPARE(cell.data().toString(), it.value());
+            QVERIFY(list->columnWidth(roms_) >= list->fontMetrics().horizontalAdvance(it.value()) + 16 + 8);
+        }
         // Details tell the verdict, each file that is not right and where it
         // was looked for, and the sets a clone needs.
         box.existingGames()->selectEntry(box.entryOf("galaga"));

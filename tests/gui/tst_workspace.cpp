@@ -129,9 +129,39 @@ private slots:
         }
         auto *tabs = child<QTabWidget>(g, "pictureTabs");
         QVERIFY(tabs->tabBar()->focusPolicy() & Qt::TabFocus);
-        QWidget *before = child<QCheckBox>(g, "showSnapshots");
-        QCOMPARE(before->nextInFocusChain(), static_cast<QWidget *>(tabs));
         QCOMPARE(tabs->focusProxy(), static_cast<QWidget *>(tabs->tabBar()));
+        // Tab follows the eye: the search, the list, the tabs and what they
+        // show, Let's Play, then the rest, Close Quarnel last.
+        QWidget *search = child<QLineEdit>(g, "searchBox");
+        QList<QWidget *> chain{search};
+        for (QWidget *w = search->nextInFocusChain(); w != search && chain.size() < 500; w = w->nextInFocusChain())
+            chain << w;
+        const QList<QWidget *> order{search, gameList(g), tabs->tabBar(), child<QPushButton>(g, "playButton"),
+                                     child<QToolButton>(g, "filtersButton"), child<QCheckBox>(g, "showSnapshots"),
+                                     child<QPushButton>(g, "closeButton")};
+        for (qsizetype i = 1; i < order.size(); ++i)
+            QVERIFY2(chain.indexOf(order[i - 1]) < chain.indexOf(order[i]), qPrintable(order[i]->objectName()));
+        for (QWidget *inTabs : tabs->findChildren<QWidget *>()) {
+            const qsizetype at = chain.indexOf(inTabs);
+            if (at >= 0 && (inTabs->focusPolicy() & Qt::TabFocus))
+                QVERIFY2(at > chain.indexOf(gameList(g)) && at < chain.indexOf(order[3]), qPrintable(inTabs->objectName()));
+        }
+    }
+
+    // A main window left maximised opens maximised, and one restored opens so.
+    void theMaximisedStateIsRemembered()
+    {
+        Sandbox box;
+        box.mainWindow()->show();
+        box.mainWindow()->setWindowState(Qt::WindowMaximized);
+        QTRY_VERIFY(box.mainWindow()->isMaximized());
+        box.restart();
+        QVERIFY(box.mainWindow()->windowState() & Qt::WindowMaximized);
+        box.mainWindow()->show();
+        box.mainWindow()->setWindowState(Qt::WindowNoState);
+        QTRY_VERIFY(!box.mainWindow()->isMaximized());
+        box.restart();
+        QVERIFY(!(box.mainWindow()->windowState() & Qt::WindowMaximized));
     }
 
     // Ctrl+R and Escape work wherever the focus is inside the window.
