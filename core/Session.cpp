@@ -55,6 +55,9 @@ void Session::setGames(GameTable &&games, const QStringList &options, bool emula
     m_softwareRead = false;
     m_software.reset();
     m_machineOptions->setCatalogue(m_games.isCurrent() ? m_catalogueProgram : QString(), m_catalogueStamp, m_games.count());
+    // The last audit's verdicts come with the list, not seconds after it.
+    if (m_games.isCurrent())
+        m_audit.showKept(auditSetup(), m_emulatorPaths);
     emit catalogueChanged();
 }
 
@@ -341,22 +344,12 @@ void Session::clearSoftwareSelection()
     emit softwareSelectionChanged();
 }
 
-const SoftwareHistory &Session::softwareHistory()
-{
-    return softwareHistoryFor();
-}
-
 void Session::setSoftwareFavourite(const SystemSoftware &system, const QString &list, const Software &software,
                                    bool favourite)
 {
     const SoftwareHistory::Entry entry{system.machine, list, software.name, software.description, {}, 0};
     softwareHistoryFor().setFavourite(entry, favourite);
     emit softwareFavouritesChanged(entry.key());
-}
-
-const PlayHistory &Session::history()
-{
-    return historyFor();
 }
 
 bool Session::isFavourite(const QString &name)

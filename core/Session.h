@@ -98,11 +98,12 @@ public:
     // Quarnel's own audit of every machine's ROM sets, run by a worker
     // (today's emulator's list only); romAuditEnded() tells when its verdicts
     // are in romAudit().latest(). They stand until the list changes or the
-    // emulator's own check marks the games.
+    // emulator's own check marks the games. A list of today's emulator comes
+    // with the verdicts the last audit kept for it, until the next one ends.
     void auditRoms()
     {
         if (hasCurrentCatalogue())
-            m_audit.start({emulatorProgram(), m_folders.emulator, m_folders.roms, m_folders.samples, {}});
+            m_audit.start(auditSetup());
     }
     const BackgroundAudit &romAudit() const { return m_audit; }
 
@@ -131,7 +132,7 @@ public:
     void settlePlays();
 
     // Favourites and games played, read from the config folder at the first use.
-    const PlayHistory &history();
+    const PlayHistory &history() { return historyFor(); }
     bool isFavourite(const QString &name);
     void setFavourite(const QString &name, bool favourite);
 
@@ -162,7 +163,7 @@ public:
     void clearSoftwareSelection();
     const ChosenSoftware *selectedSoftware() const { return m_chosenSoftware ? &*m_chosenSoftware : nullptr; }
     // Software favourites and plays, read from the config folder at the first use.
-    const SoftwareHistory &softwareHistory();
+    const SoftwareHistory &softwareHistory() { return softwareHistoryFor(); }
     void setSoftwareFavourite(const SystemSoftware &system, const QString &list, const Software &software,
                               bool favourite);
 
@@ -219,6 +220,10 @@ private:
     void watchPlay(PendingPlay play);
     void confirmPlay(quint64 run);
     void runFinished(quint64 run, bool failed);
+    AuditRun::Setup auditSetup() const
+    {
+        return {emulatorProgram(), m_folders.emulator, m_folders.roms, m_folders.samples, {}};
+    }
     // The writable histories, for Session's own operations.
     PlayHistory &historyFor();
     SoftwareHistory &softwareHistoryFor();

@@ -27,9 +27,9 @@ QString piece(const char *&at, const char *end)
 MachineSetup commodore()
 {
     MachineSetup setup;
-    setup.biosSets = {{"r1", "Kernal rev. 1"}, {"r3", "Kernal rev. 3"}};
-    setup.ramSizes = {{"64K", {}}};
-    setup.slotList = {{"iec8", {{"c1541", "c1541"}, {"c1581", "c1581"}}, "c1541"}};
+    setup.biosSets = {{"r1", "Kernal rev. 1", {}}, {"r3", "Kernal rev. 3", {}}};
+    setup.ramSizes = {{"64K", {}, {}}};
+    setup.slotList = {{"iec8", {{"c1541", "1541 Disk Drive", "c1541"}, {"c1581", "1581 Disk Drive", "c1581"}}, "c1541"}};
     setup.devices = {{"quickload", "quik", {}, {"prg"}}};
     return setup;
 }

@@ -140,9 +140,10 @@ void Counts::add(SetVerdict::Summary summary)
 QString summaryLine(const Counts &counts, double seconds)
 {
     const QLocale english(QLocale::English, QLocale::UnitedStates);
-    return QStringLiteral("%1 good, %2 best available, %3 bad, %4 not found, %5 s")
+    return QStringLiteral("%1 good, %2 best available, %3 bad, %4 not found, %5 needs nothing, %6 s")
         .arg(english.toString(counts.good), english.toString(counts.bestAvailable), english.toString(counts.bad),
-             english.toString(counts.notFound), QString::number(seconds, 'f', 1));
+             english.toString(counts.notFound), english.toString(counts.needsNothing),
+             QString::number(seconds, 'f', 1));
 }
 
 } // namespace AuditReport

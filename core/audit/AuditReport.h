@@ -30,7 +30,8 @@ struct Counts {
     int needsNothing = 0;
     void add(SetVerdict::Summary summary);
 };
-// "12,345 good, 210 best available, 87 bad, 26,804 not found, 1.9 s"
+// "12,345 good, 210 best available, 87 bad, 26,804 not found, 1,204 needs
+// nothing, 1.9 s": every machine counted once.
 QString summaryLine(const Counts &counts, double seconds);
 
 } // namespace AuditReport

@@ -12,6 +12,34 @@
 
 namespace AuditRun {
 
+namespace {
+
+// The folders an audit of this setup looks in: the boxes', else the
+// emulator's own. Empty ROM folders when there are none.
+KeptVerdicts::Sources sourcesOf(const Setup &setup, const EmulatorConfig::Paths &paths)
+{
+    return {RomNeedsStore::pathFor(setup.program),
+            !setup.romsBox.isEmpty() ? QStringList{setup.romsBox}
+                                     : EmulatorConfig::folders(paths.romPath, setup.emulatorFolder),
+            !setup.samplesBox.isEmpty() ? QStringList{setup.samplesBox}
+                                        : EmulatorConfig::folders(paths.samplePath, setup.emulatorFolder)};
+}
+
+QString keptFileOf(const Setup &setup)
+{
+    return KeptVerdicts::pathBeside(setup.cacheFile.isEmpty() ? ArchiveCache::defaultPath() : setup.cacheFile);
+}
+
+} // namespace
+
+std::optional<std::vector<SetVerdict>> lastKept(const Setup &setup, const EmulatorConfig::Paths &paths)
+{
+    const std::optional<QByteArray> print = KeptVerdicts::setupPrint(sourcesOf(setup, paths));
+    if (!print)
+        return std::nullopt;
+    return KeptVerdicts::load(keptFileOf(setup), *print, KeptVerdicts::Match::SetupPrint);
+}
+
 Result run(const Setup &setup, const QStringList &patterns, const std::atomic<bool> *cancel)
 {
     QElapsedTimer clock;
@@ -26,23 +54,19 @@ Result run(const Setup &setup, const QStringList &patterns, const std::atomic<bo
         result.problem = QStringLiteral("the stored game list of %1 cannot be read: %2").arg(setup.program, catalogue.problem);
         return result;
     }
-    const EmulatorConfig::Paths &paths = catalogue.catalogue->paths;
-    const QStringList romFolders = !setup.romsBox.isEmpty() ? QStringList{setup.romsBox}
-                                                            : EmulatorConfig::folders(paths.romPath, setup.emulatorFolder);
-    const QStringList sampleFolders = !setup.samplesBox.isEmpty()
-                                          ? QStringList{setup.samplesBox}
-                                          : EmulatorConfig::folders(paths.samplePath, setup.emulatorFolder);
+    const KeptVerdicts::Sources sources = sourcesOf(setup, catalogue.catalogue->paths);
+    const QStringList &romFolders = sources.romFolders;
+    const QStringList &sampleFolders = sources.sampleFolders;
     if (romFolders.isEmpty()) {
         result.problem = QStringLiteral("no ROM folder is set, and the emulator names none of its own");
         return result;
     }
     const QString cacheFile = setup.cacheFile.isEmpty() ? ArchiveCache::defaultPath() : setup.cacheFile;
     // An audit of every set from the same list and the same folders gives the same verdicts.
-    const QString keptFile = KeptVerdicts::pathBeside(cacheFile);
+    const QString keptFile = keptFileOf(setup);
     std::optional<QByteArray> fingerprint;
     if (patterns.isEmpty()) {
-        fingerprint = KeptVerdicts::fingerprint({CatalogueStore::pathFor(setup.program),
-                                                 RomNeedsStore::pathFor(setup.program), romFolders, sampleFolders});
+        fingerprint = KeptVerdicts::fingerprint(sources);
     }
     RomNeedsStore::Read needs = RomNeedsStore::load(setup.program, catalogue.catalogue->stamp);
     if (!needs.needs) {
@@ -51,7 +75,7 @@ Result run(const Setup &setup, const QStringList &patterns, const std::atomic<bo
     }
     if (fingerprint) {
         const auto known = [&needs](const QString &set) { return needs.needs->indexOf(set) >= 0; };
-        if (std::optional<std::vector<SetVerdict>> kept = KeptVerdicts::load(keptFile, *fingerprint, known)) {
+        if (std::optional<std::vector<SetVerdict>> kept = KeptVerdicts::load(keptFile, *fingerprint, KeptVerdicts::Match::Fingerprint, known)) {
             result.verdicts = std::move(*kept);
             result.seconds = clock.nsecsElapsed() / 1e9;
             return result;
@@ -109,8 +133,9 @@ Result run(const Setup &setup, const QStringList &patterns, const std::atomic<bo
     devices = {};
     needs.needs.reset();
     // Only an audit of folders that could all be listed is kept.
-    if (fingerprint && result.folderProblems.isEmpty())
-        KeptVerdicts::save(keptFile, *fingerprint, result.verdicts);
+    const std::optional<QByteArray> setupPrint = KeptVerdicts::setupPrint(sources);
+    if (fingerprint && setupPrint && result.folderProblems.isEmpty())
+        KeptVerdicts::save(keptFile, *fingerprint, *setupPrint, result.verdicts);
     result.seconds = clock.nsecsElapsed() / 1e9;
     return result;
 }

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "core/audit/RomAudit.h"
+#include "core/emulator/EmulatorConfig.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <atomic>
+#include <optional>
 #include <vector>
 
 // One audit of the stored catalogue's machines against the ROM folders in
@@ -34,5 +36,11 @@ struct Result {
 // patterns: machine names as the emulator matches them (MachinePatterns);
 // empty audits every machine and every device set that has files.
 Result run(const Setup &setup, const QStringList &patterns, const std::atomic<bool> *cancel = nullptr);
+
+// The verdicts the last audit of every set kept for this list, its needs and
+// the same folders (paths: the emulator's own, from the stored list), without
+// looking into the folders; nothing when none were kept for them. What a
+// list shows at once, until the next audit says otherwise.
+std::optional<std::vector<SetVerdict>> lastKept(const Setup &setup, const EmulatorConfig::Paths &paths);
 
 } // namespace AuditRun

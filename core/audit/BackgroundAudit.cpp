@@ -45,6 +45,30 @@ void BackgroundAudit::start(const AuditRun::Setup &setup)
     run(setup);
 }
 
+bool BackgroundAudit::showKept(const AuditRun::Setup &setup, const EmulatorConfig::Paths &paths)
+{
+    std::optional<std::vector<SetVerdict>> kept = AuditRun::lastKept(setup, paths);
+    if (!kept)
+        return false;
+    AuditRun::Result result;
+    result.verdicts = std::move(*kept);
+    m_latest = indexed(std::move(result));
+    return true;
+}
+
+std::shared_ptr<BackgroundAudit::Verdicts> BackgroundAudit::indexed(AuditRun::Result &&result)
+{
+    auto verdicts = std::make_shared<Verdicts>();
+    verdicts->result = std::move(result);
+    for (size_t i = 0; i < verdicts->result.verdicts.size(); ++i) {
+        const SetVerdict &verdict = verdicts->result.verdicts[i];
+        verdicts->byName.insert(verdict.name, int(i));
+        if (!verdict.isDevice)
+            verdicts->counts.add(verdict.summary);
+    }
+    return verdicts;
+}
+
 void BackgroundAudit::clear()
 {
     ++m_generation;
@@ -59,17 +83,11 @@ void BackgroundAudit::run(const AuditRun::Setup &setup)
     m_cancel = false;
     const quint64 generation = m_generation;
     m_worker.start([this, setup, generation] {
-        auto verdicts = std::make_shared<Verdicts>();
-        verdicts->result = AuditRun::run(setup, {}, &m_cancel);
+        AuditRun::Result result = AuditRun::run(setup, {}, &m_cancel);
         // What the audit read and let go is handed back, not kept by the
         // allocator while the program rests.
         malloc_trim(0);
-        for (size_t i = 0; i < verdicts->result.verdicts.size(); ++i) {
-            const SetVerdict &verdict = verdicts->result.verdicts[i];
-            verdicts->byName.insert(verdict.name, int(i));
-            if (!verdict.isDevice)
-                verdicts->counts.add(verdict.summary);
-        }
+        std::shared_ptr<const Verdicts> verdicts = indexed(std::move(result));
         QMetaObject::invokeMethod(this, [this, verdicts, generation] {
             m_running = false;
             if (generation == m_generation && !m_cancel) {

@@ -39,6 +39,10 @@ public:
     ~BackgroundAudit() override;
 
     void start(const AuditRun::Setup &setup);
+    // Takes the verdicts the last audit kept for this setup as the latest, at
+    // once and on this thread (AuditRun::lastKept); announces nothing, as it
+    // is done before a new list is shown. False when none were kept for it.
+    bool showKept(const AuditRun::Setup &setup, const EmulatorConfig::Paths &paths);
     bool isRunning() const { return m_running; }
     // The audit under way is dropped, never announced, and so are the last
     // verdicts: they were of another list or another check.
@@ -53,6 +57,7 @@ signals:
 
 private:
     void run(const AuditRun::Setup &setup);
+    static std::shared_ptr<Verdicts> indexed(AuditRun::Result &&result);
 
     QThreadPool m_worker;
     std::atomic<bool> m_cancel = false;

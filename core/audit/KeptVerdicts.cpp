@@ -1,5 +1,6 @@
-// The kept verdicts file: magic, format, the fingerprint (20 bytes), the
-// verdict count, then each verdict with the files that are not good.
+// The kept verdicts file: magic, format, the fingerprint and the setup print
+// (20 bytes each), the verdict count, then each verdict with the files that
+// are not good.
 #include "core/audit/KeptVerdicts.h"
 
 #include "core/catalogue/CatalogueStore.h"
@@ -28,7 +29,7 @@ namespace {
 constexpr char Magic[8] = {'Q', 'N', 'V', 'E', 'R', '\x01', '\r', '\n'};
 // Raised whenever the audit would judge the same files otherwise: verdicts
 // kept by an earlier Quarnel are then made again.
-constexpr quint32 FormatVersion = 3;
+constexpr quint32 FormatVersion = 4;
 constexpr qsizetype FingerprintBytes = 20;
 constexpr qint64 MaxFileBytes = qint64(256) << 20;
 constexpr quint32 MaxText = 4096;
@@ -114,17 +115,38 @@ void writeTexts(BinaryWriter &out, const QStringList &texts)
         out.text(texts[i].left(MaxText));
 }
 
+// The list's needs as they are on disk.
+bool addList(QCryptographicHash &hash, const Sources &sources)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(sources.needsFile).constData(), &st) != 0)
+        return false;
+    addStat(hash, "", &st, 0);
+    return true;
+}
+
 } // namespace
+
+std::optional<QByteArray> setupPrint(const Sources &sources)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    if (!addList(hash, sources))
+        return std::nullopt;
+    for (const QStringList *folders : {&sources.romFolders, &sources.sampleFolders}) {
+        hash.addData(QByteArrayView("\0folders", 8));
+        for (const QString &path : *folders) {
+            const QByteArray name = QFile::encodeName(path);
+            hash.addData(QByteArrayView(name.constData(), name.size() + 1));
+        }
+    }
+    return hash.result();
+}
 
 std::optional<QByteArray> fingerprint(const Sources &sources)
 {
     QCryptographicHash hash(QCryptographicHash::Sha1);
-    for (const QString &file : {sources.catalogueFile, sources.needsFile}) {
-        struct stat st {};
-        if (::stat(QFile::encodeName(file).constData(), &st) != 0)
-            return std::nullopt;
-        addStat(hash, "", &st, 0);
-    }
+    if (!addList(hash, sources))
+        return std::nullopt;
     for (const QStringList *folders : {&sources.romFolders, &sources.sampleFolders}) {
         hash.addData(QByteArrayView("\0folders", 8));
         for (const QString &path : *folders) {
@@ -149,12 +171,14 @@ QString pathBeside(const QString &archiveCacheFile)
     return path + QStringLiteral("-verdicts.bin");
 }
 
-QByteArray serialize(const QByteArray &fingerprint, const std::vector<SetVerdict> &verdicts)
+QByteArray serialize(const QByteArray &fingerprint, const QByteArray &setupPrint,
+                     const std::vector<SetVerdict> &verdicts)
 {
     BinaryWriter out;
     out.raw(Magic, sizeof Magic);
     out.u32(FormatVersion);
     out.raw(fingerprint.leftJustified(FingerprintBytes, '\0', true).constData(), FingerprintBytes);
+    out.raw(setupPrint.leftJustified(FingerprintBytes, '\0', true).constData(), FingerprintBytes);
     out.u32(quint32(verdicts.size()));
     for (const SetVerdict &verdict : verdicts) {
         out.text(verdict.name.left(MaxText));
@@ -182,12 +206,14 @@ QByteArray serialize(const QByteArray &fingerprint, const std::vector<SetVerdict
     return std::move(out.bytes());
 }
 
-std::optional<std::vector<SetVerdict>> parse(QByteArrayView bytes, const QByteArray &fingerprint, const Known &known)
+std::optional<std::vector<SetVerdict>> parse(QByteArrayView bytes, const QByteArray &print, Match match,
+                                             const Known &known)
 {
-    constexpr qsizetype Header = sizeof Magic + 4 + FingerprintBytes + 4;
+    constexpr qsizetype Header = sizeof Magic + 4 + 2 * FingerprintBytes + 4;
+    const qsizetype printAt = sizeof Magic + 4 + (match == Match::Fingerprint ? 0 : FingerprintBytes);
     if (bytes.size() < Header || std::memcmp(bytes.data(), Magic, sizeof Magic) != 0
         || qFromLittleEndian<quint32>(bytes.data() + sizeof Magic) != FormatVersion
-        || bytes.sliced(sizeof Magic + 4, FingerprintBytes) != fingerprint)
+        || bytes.sliced(printAt, FingerprintBytes) != print)
         return std::nullopt;
     BinaryReader in{bytes, Header - 4};
     const quint32 count = in.u32();
@@ -242,20 +268,22 @@ std::optional<std::vector<SetVerdict>> parse(QByteArrayView bytes, const QByteAr
     return verdicts;
 }
 
-QString save(const QString &path, const QByteArray &fingerprint, const std::vector<SetVerdict> &verdicts)
+QString save(const QString &path, const QByteArray &fingerprint, const QByteArray &setupPrint,
+             const std::vector<SetVerdict> &verdicts)
 {
     QString problem;
     if (!CatalogueStore::ensureCacheDir(&problem))
         return problem;
-    return SafeFile::replace(path, serialize(fingerprint, verdicts), 0600);
+    return SafeFile::replace(path, serialize(fingerprint, setupPrint, verdicts), 0600);
 }
 
-std::optional<std::vector<SetVerdict>> load(const QString &path, const QByteArray &fingerprint, const Known &known)
+std::optional<std::vector<SetVerdict>> load(const QString &path, const QByteArray &print, Match match,
+                                            const Known &known)
 {
     const SafeFile::Read file = SafeFile::readRegular(path, MaxFileBytes);
     if (!file.ok())
         return std::nullopt;
-    return parse(file.bytes, fingerprint, known);
+    return parse(file.bytes, print, match, known);
 }
 
 } // namespace KeptVerdicts

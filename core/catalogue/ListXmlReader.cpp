@@ -279,8 +279,12 @@ struct ListXmlReader::Parser {
 
     void finishMachine()
     {
-        if (!keep)
+        if (!keep) {
+            // A device may be a slot option of a machine: its description names it there.
+            if (!machine.description.isEmpty() && MachineSetup::isWord(machine.name.toLatin1()))
+                owner->m_deviceDescriptions.insert(machine.name.toLatin1(), machine.description);
             return;
+        }
         // The name is given to the emulator as an argument and written to
         // Quarnel's own line-based files: one that could be read as an option
         // or as more than one word is left out.
@@ -330,6 +334,14 @@ struct ListXmlReader::Parser {
 ListXmlReader::ListXmlReader() : m_parser(std::make_unique<Parser>(this)) {}
 
 ListXmlReader::~ListXmlReader() = default;
+
+std::vector<QByteArray> ListXmlReader::takeSetups()
+{
+    for (QByteArray &record : m_setups)
+        MachineSetupCollector::describeDevices(record, m_deviceDescriptions);
+    m_deviceDescriptions.clear();
+    return std::move(m_setups);
+}
 
 RomNeedsCollector &ListXmlReader::romNeeds()
 {

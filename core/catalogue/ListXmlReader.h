@@ -6,6 +6,7 @@
 #include "core/catalogue/MachineSetup.h"
 #include "core/software/SoftwareList.h"
 
+#include <QHash>
 #include <QString>
 
 #include <memory>
@@ -55,8 +56,9 @@ public:
     // What every machine and device of the list needs (RomNeedsCollector),
     // devices and machines left out of the catalogue included.
     RomNeedsCollector &romNeeds();
-    // Each kept machine's setup (MachineSetup::encode()), in catalogue order.
-    std::vector<QByteArray> takeSetups() { return std::move(m_setups); }
+    // Each kept machine's setup (MachineSetup::encode()), in catalogue order,
+    // its slot options described by their devices' entries. After finish().
+    std::vector<QByteArray> takeSetups();
 
 private:
     struct Parser;
@@ -70,6 +72,7 @@ private:
     std::vector<QByteArray> m_details;
     std::vector<SystemSoftware> m_software;
     std::vector<QByteArray> m_setups;
+    QHash<QByteArray, QString> m_deviceDescriptions; // of the entries left out, by name
     QString m_build;
     QString m_error;
     int m_skipped = 0;

@@ -1,5 +1,6 @@
 #include "core/catalogue/MachineSetup.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -95,6 +96,33 @@ bool MachineSetup::isWord(QByteArrayView name)
     return true;
 }
 
+QString MachineSetup::Choice::text() const
+{
+    const QString &shortName = device.isEmpty() ? name : device;
+    if (description.isEmpty())
+        return name;
+    return description == shortName ? description : QStringLiteral("%1 (%2)").arg(description, shortName);
+}
+
+QList<MachineSetup::Choice> MachineSetup::Slot::byText() const
+{
+    QList<Choice> sorted = options;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const Choice &a, const Choice &b) {
+        const int order = QString::compare(a.text(), b.text(), Qt::CaseInsensitive);
+        return order != 0 ? order < 0 : a.text() < b.text();
+    });
+    return sorted;
+}
+
+const MachineSetup::Choice *MachineSetup::Slot::option(const QString &optionName) const
+{
+    for (const Choice &choice : options) {
+        if (choice.name == optionName)
+            return &choice;
+    }
+    return nullptr;
+}
+
 const MachineSetup::Slot *MachineSetup::slot(const QString &name) const
 {
     for (const Slot &s : slotList) {
@@ -154,7 +182,8 @@ QByteArray MachineSetup::encode() const
     for (const Slot &slot : slotList) {
         line('s', {slot.name.toLatin1()});
         for (const Choice &option : slot.options)
-            line('o', {option.name.toLatin1(), option.description.toLatin1(), flag(option.name == slot.defaultOption)});
+            line('o', {option.name.toLatin1(), option.device.toLatin1(), flag(option.name == slot.defaultOption),
+                       cleanText(option.description.toUtf8())});
     }
     for (const Device &device : devices)
         line('d', {device.type.toLatin1(), device.brief.toLatin1(), device.interfaces.join(u',').toLatin1(),
@@ -179,14 +208,14 @@ std::optional<MachineSetup> MachineSetup::decode(QByteArrayView bytes)
         case 'b':
             if (f.size() != 3 || !isWord(f[0]) || !isText(f[1]) || !flagOk(f[2]) || !QByteArrayView(f[1]).isValidUtf8())
                 return std::nullopt;
-            setup.biosSets.append({QString::fromLatin1(f[0]), QString::fromUtf8(f[1])});
+            setup.biosSets.append({QString::fromLatin1(f[0]), QString::fromUtf8(f[1]), {}});
             if (f[2] == "1")
                 setup.defaultBios = setup.biosSets.back().name;
             break;
         case 'r':
             if (f.size() != 2 || !isWord(f[0]) || !flagOk(f[1]))
                 return std::nullopt;
-            setup.ramSizes.append({QString::fromLatin1(f[0]), {}});
+            setup.ramSizes.append({QString::fromLatin1(f[0]), {}, {}});
             if (f[1] == "1")
                 setup.defaultRam = setup.ramSizes.back().name;
             break;
@@ -196,10 +225,14 @@ std::optional<MachineSetup> MachineSetup::decode(QByteArrayView bytes)
             setup.slotList.append({QString::fromLatin1(f[0]), {}, {}});
             break;
         case 'o':
-            if (setup.slotList.isEmpty() || f.size() != 3 || !isWord(f[0]) || !(f[1].isEmpty() || isWord(f[1]))
-                || !flagOk(f[2]))
+            // Records kept before the devices' descriptions were have three fields.
+            if (setup.slotList.isEmpty() || f.size() < 3 || f.size() > 4 || !isWord(f[0])
+                || !(f[1].isEmpty() || isWord(f[1])) || !flagOk(f[2])
+                || (f.size() == 4 && (!isText(f[3]) || !QByteArrayView(f[3]).isValidUtf8())))
                 return std::nullopt;
-            setup.slotList.back().options.append({QString::fromLatin1(f[0]), QString::fromLatin1(f[1])});
+            setup.slotList.back().options.append({QString::fromLatin1(f[0]),
+                                                  f.size() == 4 ? QString::fromUtf8(f[3]) : QString(),
+                                                  QString::fromLatin1(f[1])});
             if (f[2] == "1")
                 setup.slotList.back().defaultOption = setup.slotList.back().options.back().name;
             break;
@@ -302,4 +335,29 @@ QByteArray MachineSetupCollector::finish()
 {
     flushDevice();
     return std::move(m_record);
+}
+
+void MachineSetupCollector::describeDevices(QByteArray &record, const QHash<QByteArray, QString> &descriptions)
+{
+    if (!record.startsWith('o') && !record.contains("\no"))
+        return;
+    QByteArray out;
+    out.reserve(record.size() + record.size() / 2);
+    for (QByteArrayView line : QByteArray::fromRawData(record.constData(), record.size()).split('\n')) {
+        if (line.isEmpty())
+            continue;
+        QByteArray kept = line.toByteArray();
+        if (line.front() == 'o' && line.count(ItemSeparator) == 2) {
+            const qsizetype deviceStart = line.indexOf(ItemSeparator) + 1;
+            const QByteArrayView device = line.sliced(deviceStart, line.lastIndexOf(ItemSeparator) - deviceStart);
+            const auto found = descriptions.constFind(device.toByteArray());
+            if (found != descriptions.cend())
+                kept += ItemSeparator + cleanText(found->toUtf8());
+        }
+        if (out.size() + kept.size() + 1 > SetupStore::MaxRecord)
+            break;
+        out += kept;
+        out += '\n';
+    }
+    record = std::move(out);
 }

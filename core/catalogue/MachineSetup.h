@@ -3,6 +3,7 @@
 #include "core/catalogue/CatalogueStore.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -17,15 +18,23 @@
 // own and read for one machine when asked.
 struct MachineSetup {
     struct Choice {
-        QString name;        // what the emulator is given ("unibios40", "16K", "kempjoy")
-        QString description; // what a person reads (a BIOS set's; a slot option's device)
+        QString name;        // what the emulator is given ("unibios40", "16K", "specdrum")
+        QString description; // what a person reads ("SpecDrum"), when the list gives it
+        QString device;      // a slot option's device ("spectrum_specdrum")
         bool operator==(const Choice &) const = default;
+        // "Universe BIOS (Hack, Ver. 4.0) (unibios40)", "SpecDrum
+        // (spectrum_specdrum)"; the name alone without a description.
+        QString text() const;
     };
     struct Slot {
         QString name; // "exp", "iec8"
         QList<Choice> options;
         QString defaultOption; // empty: the slot is left empty by default
         bool operator==(const Slot &) const = default;
+        // The options in the order a person looks for them: by text, without
+        // regard to case.
+        QList<Choice> byText() const;
+        const Choice *option(const QString &name) const;
     };
     struct Device {
         QString type;  // "quickload", "floppydisk"
@@ -73,6 +82,10 @@ public:
     void element(int depth, const char *name, const char **attributes);
     // The machine's entry has ended: its record, empty when it has nothing.
     QByteArray finish();
+    // Puts each slot option's device description (by device name) into a
+    // record, still cut at a whole line. The list names the devices after
+    // the machines that take them, so this is done once the list is read.
+    static void describeDevices(QByteArray &record, const QHash<QByteArray, QString> &descriptions);
 
 private:
     void addLine(const QByteArray &line);

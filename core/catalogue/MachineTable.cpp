@@ -125,7 +125,7 @@ QString MachineTable::adopt(std::shared_ptr<const void> owner, QByteArrayView of
             if (u32At(r + 4 * field) >= textCount)
                 return QStringLiteral("game %1 points outside the text table").arg(i + 1);
         }
-        if (r[StatusByte] > quint8(Status::Preliminary) || r[RomCheckByte] > quint8(RomCheck::Missing)
+        if (r[StatusByte] > quint8(Status::Preliminary) || r[RomCheckByte] > quint8(RomCheck::BestAvailable)
             || r[FlagsByte] > (BiosFlag | MechanicalFlag | NeedsFilesFlag | NoScreenFlag | LcdScreenFlag))
             return QStringLiteral("game %1 has a damaged record").arg(i + 1);
         for (int field = 1; field < TextsPerRecord; ++field) {

@@ -11,7 +11,8 @@
 // emulator's list XML and stores it. Loaded back, it is served by MachineTable.
 struct MachineInfo {
     enum class Status : quint8 { Unknown, Good, Imperfect, Preliminary };
-    enum class RomCheck : quint8 { Unchecked, Good, Incomplete, Missing };
+    // Kept in the stored list by number: a new value goes at the end.
+    enum class RomCheck : quint8 { Unchecked, Good, Incomplete, Missing, BestAvailable };
 
     QString name; // the machine's full name (up to 16 characters)
     QString description;

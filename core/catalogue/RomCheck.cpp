@@ -43,7 +43,7 @@ std::optional<Report> parseLine(QStringView line)
         Result result;
     } endings[] = {
         {u" is good", Result::Good},
-        {u" is best available", Result::Good},
+        {u" is best available", Result::BestAvailable},
         {u" is bad", Result::Incomplete},
         {u" not found", Result::Missing},
     };
@@ -107,17 +107,6 @@ int applyVerdicts(std::vector<MachineInfo> &machines, const QHash<QString, Resul
         }
     }
     return changed;
-}
-
-QString displayText(Result result)
-{
-    switch (result) {
-    case Result::Unchecked: break;
-    case Result::Good: return QStringLiteral("good");
-    case Result::Incomplete: return QStringLiteral("incomplete");
-    case Result::Missing: return QStringLiteral("missing");
-    }
-    return {};
 }
 
 void Collector::feedErrors(QByteArrayView bytes)

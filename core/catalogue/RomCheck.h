@@ -43,9 +43,6 @@ QString keepInStore(const QString &program, const QHash<QString, Result> &report
 // Marks every machine of a catalogue; returns how many marks changed.
 int applyVerdicts(std::vector<MachineInfo> &machines, const QHash<QString, Result> &reported);
 
-// The words a mark shows in the list; empty while unchecked.
-QString displayText(Result result);
-
 // Gathers a run's output as it arrives, in chunks that may split lines.
 class Collector
 {

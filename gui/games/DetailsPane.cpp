@@ -2,8 +2,8 @@
 
 #include "core/Session.h"
 #include "core/audit/AuditReport.h"
+#include "core/audit/ShownVerdict.h"
 #include "core/catalogue/GameFilter.h"
-#include "core/catalogue/RomCheck.h"
 #include "core/extras/DisplayText.h"
 #include "gui/WebLink.h"
 
@@ -20,10 +20,11 @@ constexpr int FilesShown = 24;
 // The last audit's verdict; for a set not simply good, each file that is not,
 // with what was expected, and where it was looked for; the BIOS and device
 // sets it needs (a link for one that is in the list).
-QString romsSection(const SetVerdict &verdict, const QStringList &romFolders,
+QString romsSection(const ShownVerdict &audited, const QStringList &romFolders,
                     const std::function<QString(const QString &)> &linkTo)
 {
-    QString html = QStringLiteral("<p>ROMs: %1").arg(AuditReport::summaryWords(verdict.summary));
+    const SetVerdict &verdict = *audited.audited;
+    QString html = QStringLiteral("<p>ROMs: %1, by %2").arg(AuditReport::summaryWords(verdict.summary), audited.source());
     if (!verdict.neededSets.isEmpty()) {
         QStringList sets;
         for (const QString &set : verdict.neededSets)
@@ -252,17 +253,19 @@ void DetailsPane::write()
             html += QStringLiteral("<p>%1: %2</p>")
                         .arg(parent.isEmpty() ? QStringLiteral("Clones") : QStringLiteral("Other clones"),
                              clones.join(QStringLiteral(", ")));
-        // Quarnel's own audit once one has ended, else the emulator's check.
-        const BackgroundAudit::Verdicts *audit = m_session.romAudit().latest();
-        const SetVerdict *verdict = audit ? audit->find(name) : nullptr;
-        const QString mark = RomCheck::displayText(games.romCheck(entry));
-        if (verdict) {
-            html += romsSection(*verdict, m_session.romFolders(), [&](const QString &set) {
+        // Quarnel's own audit once it has one, else the emulator's check, which names no files.
+        const auto shown = ShownVerdict::of(m_session.romAudit(), games, entry, name);
+        if (shown && shown->audited) {
+            html += romsSection(*shown, m_session.romFolders(), [&](const QString &set) {
                 const int other = index.entryOf(set);
                 return other > 0 ? link(other) : set.toHtmlEscaped();
             });
-        } else if (!mark.isEmpty()) {
-            html += QStringLiteral("<p>ROMs: %1</p>").arg(mark.toHtmlEscaped());
+        } else if (shown) {
+            const bool wrong = shown->summary == SetVerdict::Summary::Bad || shown->summary == SetVerdict::Summary::NotFound;
+            html += QStringLiteral("<p>ROMs: %1, by %2%3</p>")
+                        .arg(AuditReport::summaryWords(shown->summary), shown->source(),
+                             wrong ? QStringLiteral(" (Check ROMs names the files)") : QString())
+                        .toHtmlEscaped();
         }
         const QString options = m_session.machineOptions().describe(name, entry);
         if (!options.isEmpty())

@@ -2,14 +2,12 @@
 
 #include "core/Session.h"
 #include "core/audit/AuditReport.h"
-#include "core/catalogue/RomCheck.h"
+#include "core/audit/ShownVerdict.h"
 #include "gui/games/VerdictMark.h"
 
 #include <QHash>
 
-
 #include <algorithm>
-
 
 GameListModel::GameListModel(const Session &session, QObject *parent)
     : QAbstractTableModel(parent), m_session(session)
@@ -58,9 +56,8 @@ QVariant GameListModel::data(const QModelIndex &index, int role) const
     case Column::Year: return table.year(entry);
     case Column::Manufacturer: return table.maker(entry);
     case Column::Roms: {
-        // Quarnel's own audit once one has ended, else the emulator's check.
         const auto verdict = verdictOf(entry);
-        const QString words = verdict ? AuditReport::summaryWords(*verdict) : RomCheck::displayText(table.romCheck(entry));
+        const QString words = verdict ? AuditReport::summaryWords(*verdict) : QString();
         // Beside its mark the column says it in a word; the tip says it all.
         return role == Qt::DisplayRole ? shortRomWord(words) : words;
     }
@@ -104,11 +101,9 @@ void GameListModel::marksChanged()
 
 std::optional<SetVerdict::Summary> GameListModel::verdictOf(int entry) const
 {
-    // Asked of every row as the list is laid out: no name is made before
-    // there are verdicts to look it up in.
-    if (!m_session.romAudit().latest())
-        return std::nullopt;
-    return m_session.romAudit().summaryOf(m_session.games().gameName(entry));
+    // Quarnel's own audit once it has one, else the emulator's check, in the same words and marks.
+    const auto shown = ShownVerdict::of(m_session.romAudit(), m_session.games(), entry, m_session.gameIndex().name(entry));
+    return shown ? std::optional(shown->summary) : std::nullopt;
 }
 
 QVariant GameListModel::verdictMark(std::optional<SetVerdict::Summary> verdict) const

@@ -12,8 +12,8 @@ class Session;
 // The game list: a view over the session's games. Row r (from 0) shows entry
 // r + 1, in list order; the proxy sorts and filters. It follows the session:
 // another list in hand resets it, new ROM check marks redraw their column.
-// The ROMs column shows the last audit's verdict with a coloured mark, or,
-// until one has ended, the emulator's own check.
+// The ROMs column shows the verdict with a coloured mark: the last audit's,
+// or the emulator's own check's for a machine the audit has not judged.
 // The Category column's texts come from the proxy, which keeps them per
 // catalogue and extras folder.
 class GameListModel final : public QAbstractTableModel

@@ -1,6 +1,7 @@
 #include "gui/games/GameListProxy.h"
 
 #include "core/Session.h"
+#include "core/audit/ShownVerdict.h"
 #include "core/extras/ExtrasLibrary.h"
 #include "core/software/SoftwareCatalogue.h"
 #include "core/settings/PlayHistory.h"
@@ -357,18 +358,17 @@ bool GameListProxy::lessThan(int leftRow, int rightRow) const
 {
     if (m_sortColumn == static_cast<int>(GameListModel::Column::Roms)) {
         // The marks change with every check, so they are read, not ranked once.
-        const int a = leftRow + 1;
-        const int b = rightRow + 1;
+        const int a = leftRow + 1, b = rightRow + 1;
         const int count = m_session.games().count();
         if (a > count || b > count)
             return a < b;
-        const auto verdictA = m_session.romAudit().summaryOf(gameIndex().name(a));
-        const auto verdictB = m_session.romAudit().summaryOf(gameIndex().name(b));
-        if (verdictA && verdictB)
-            return *verdictA != *verdictB ? VerdictMark::rank(*verdictA) < VerdictMark::rank(*verdictB) : a < b;
-        const auto markA = m_session.games().romCheck(a);
-        const auto markB = m_session.games().romCheck(b);
-        return markA != markB ? markA < markB : a < b;
+        // As the column shows them, whichever check each came from; unchecked last.
+        const auto rank = [this](int entry) {
+            const auto shown = ShownVerdict::of(m_session.romAudit(), m_session.games(), entry, gameIndex().name(entry));
+            return shown ? VerdictMark::rank(shown->summary) : 99;
+        };
+        const int rankA = rank(a), rankB = rank(b);
+        return rankA != rankB ? rankA < rankB : a < b;
     }
     if (m_sortColumn == static_cast<int>(GameListModel::Column::Category)) {
         // The ids go in the categories' sorted order; machines without one first.

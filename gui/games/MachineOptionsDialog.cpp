@@ -5,8 +5,11 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -28,12 +31,9 @@ QString valueText(const QString &value)
     return value;
 }
 
-QString choiceText(const MachineSetup::Choice &choice)
-{
-    return choice.description.isEmpty() || choice.description == choice.name
-               ? choice.name
-               : QStringLiteral("%1 (%2)").arg(choice.description, choice.name);
-}
+// Room left around the dialog for the window's title bar and edges.
+constexpr int FrameWidth = 16;
+constexpr int FrameHeight = 48;
 
 } // namespace
 
@@ -58,9 +58,9 @@ MachineOptionsDialog::MachineOptionsDialog(Session &session, const QString &mach
             QList<std::pair<QString, QString>> items;
             QString defaultText = setup.defaultBios;
             for (const MachineSetup::Choice &bios : setup.biosSets) {
-                items.append({bios.name, choiceText(bios)});
+                items.append({bios.name, bios.text()});
                 if (bios.name == setup.defaultBios)
-                    defaultText = choiceText(bios);
+                    defaultText = bios.text();
             }
             addBox(QStringLiteral("bios"), QStringLiteral("BIOS"), items, defaultText);
         }
@@ -71,11 +71,15 @@ MachineOptionsDialog::MachineOptionsDialog(Session &session, const QString &mach
             addBox(QStringLiteral("ramsize"), QStringLiteral("RAM"), items, setup.defaultRam);
         }
         for (const MachineSetup::Slot &slot : setup.slotList) {
+            // A slot that takes nothing (a fixed cartridge's) has nothing to choose.
+            if (slot.options.isEmpty())
+                continue;
             QList<std::pair<QString, QString>> items{{QString(), QStringLiteral("(empty)")}};
-            for (const MachineSetup::Choice &option : slot.options)
-                items.append({option.name, choiceText(option)});
+            for (const MachineSetup::Choice &option : slot.byText())
+                items.append({option.name, option.text()});
+            const MachineSetup::Choice *byDefault = slot.option(slot.defaultOption);
             addBox(QString::fromUtf16(LaunchOptions::SlotPrefix) + slot.name, QStringLiteral("Slot %1").arg(slot.name),
-                   items, slot.defaultOption.isEmpty() ? QStringLiteral("(empty)") : slot.defaultOption);
+                   items, byDefault ? byDefault->text() : QStringLiteral("empty"));
         }
         if (setup.biosSets.isEmpty() && setup.ramSizes.isEmpty() && setup.slotList.isEmpty()) {
             note = new QLabel(!read.problem.isEmpty() ? read.problem
@@ -120,10 +124,14 @@ MachineOptionsDialog::MachineOptionsDialog(Session &session, const QString &mach
         m_form->addRow(resetNote);
     }
 
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setWidget(content);
+    m_form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    m_scroll = new QScrollArea;
+    m_scroll->setObjectName(QStringLiteral("optionsScrollArea"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setWidget(content);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    m_buttons = buttons;
     QPushButton *reset = buttons->addButton(QStringLiteral("Reset to defaults"), QDialogButtonBox::ResetRole);
     reset->setObjectName(QStringLiteral("resetButton"));
     reset->setAccessibleName(QStringLiteral("Reset to defaults"));
@@ -139,9 +147,30 @@ MachineOptionsDialog::MachineOptionsDialog(Session &session, const QString &mach
         accept();
     });
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(scroll);
+    layout->addWidget(m_scroll);
     layout->addWidget(buttons);
-    resize(560, 480);
+    const QScreen *shownOn = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    fitInto(shownOn ? shownOn->availableGeometry() : QRect(0, 0, 1024, 768));
+}
+
+void MachineOptionsDialog::fitInto(const QRect &room)
+{
+    // As wide as its longest choice, so that every box shows its text and its
+    // arrow whole, and as tall as its rows; only a machine with more choices
+    // than the screen holds scrolls, and then only up and down.
+    const QSize inner = m_scroll->widget()->sizeHint();
+    const int frame = 2 * m_scroll->frameWidth();
+    const QMargins margins = layout()->contentsMargins();
+    const int tallest = room.height() - FrameHeight - margins.top() - margins.bottom() - layout()->spacing()
+                        - m_buttons->sizeHint().height();
+    const int height = std::max(std::min(inner.height() + frame, tallest), 0);
+    const bool scrolls = inner.height() + frame > height;
+    const int bar = scrolls ? m_scroll->verticalScrollBar()->sizeHint().width() : 0;
+    const int widest = room.width() - FrameWidth - margins.left() - margins.right();
+    const int width = std::min(std::max(inner.width() + frame + bar, m_buttons->sizeHint().width()), widest);
+    m_scroll->setMinimumSize(std::max(width, 0), height);
+    m_scroll->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    adjustSize();
 }
 
 void MachineOptionsDialog::addBox(const QString &key, const QString &label,

@@ -5,8 +5,10 @@
 #include <QDialog>
 
 class QComboBox;
+class QDialogButtonBox;
 class QFormLayout;
 class QLabel;
+class QScrollArea;
 class Session;
 
 // What a player sets for one machine (its BIOS, RAM, each slot, and the
@@ -31,6 +33,8 @@ public:
 
     void keep();
     void resetToDefaults();
+    // Sizes the dialog to its choices within room, a screen's free area.
+    void fitInto(const QRect &room);
 
 private:
     void addBox(const QString &key, const QString &label, const QList<std::pair<QString, QString>> &items,
@@ -41,5 +45,7 @@ private:
     QString m_machine;
     LaunchOptions::Settings m_settings;
     QFormLayout *m_form;
+    QScrollArea *m_scroll;
+    QDialogButtonBox *m_buttons;
     QList<std::pair<QString, QComboBox *>> m_boxes;
 };

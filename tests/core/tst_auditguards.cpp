@@ -183,13 +183,14 @@ private slots:
         const QByteArray archives = QByteArray("QNARC\x01\r\n", 8) + leU32(1);
         QTest::newRow("archives: a count past the file") << "archives" << archives + leU32(0xffffffff) + QByteArray(64, '\0');
         const QByteArray fingerprint(20, 'f');
-        const QByteArray verdicts = QByteArray("QNVER\x01\r\n", 8) + leU32(3) + fingerprint;
+        const QByteArray setupPrint(20, 's');
+        const QByteArray verdicts = QByteArray("QNVER\x01\r\n", 8) + leU32(4) + fingerprint + setupPrint;
         QTest::newRow("verdicts: a count past the file") << "verdicts" << verdicts + leU32(0x08000000) + QByteArray(64, '\0');
         const auto kept = [&](const QStringList &names) {
             std::vector<SetVerdict> sets;
             for (const QString &name : names)
                 sets.emplace_back().name = name;
-            return KeptVerdicts::serialize(fingerprint, sets);
+            return KeptVerdicts::serialize(fingerprint, setupPrint, sets);
         };
         QTest::newRow("verdicts: a set the list does not have") << "verdicts" << kept({"parent", "ghost"});
         QTest::newRow("verdicts: a set named twice") << "verdicts" << kept({"parent", "parent"});
@@ -208,7 +209,7 @@ private slots:
             QVERIFY(!ArchiveCache::parse(bytes));
         } else if (reader == "verdicts") {
             const auto known = [](const QString &set) { return set == QLatin1String("parent"); };
-            QVERIFY(!KeptVerdicts::parse(bytes, QByteArray(20, 'f'), known));
+            QVERIFY(!KeptVerdicts::parse(bytes, QByteArray(20, 'f'), KeptVerdicts::Match::Fingerprint, known));
         } else {
             const RomNeedsStore::Read read = RomNeedsStore::parse(bytes, std::nullopt);
             QVERIFY(!read.needs);

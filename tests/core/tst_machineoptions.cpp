@@ -102,6 +102,54 @@ private slots:
         QCOMPARE(MachineSetup::decode(spectrum.encode()), spectrum);
     }
 
+    // The slot choices of Debian's ZX Spectrum as its options dialog lists
+    // them: each device's description with its name in brackets, in the
+    // order of those texts; the names passed to the emulator go with them.
+    void slotChoicesReadAsTheirDevices_data()
+    {
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("first") << 0 << "specmate" << "AT&Y Spec-Mate (spectrum_specmate)";
+        QTest::newRow("case ignored") << 26 << "mprint" << "MultiPrint (spectrum_mprint)";
+        QTest::newRow("shorter text first") << 22 << "mface1" << "Multiface One (spectrum_mface1)";
+        QTest::newRow("the default") << 13 << "kempjoy" << "Kempston Joystick Interface (spectrum_kempjoy)";
+        QTest::newRow("after Speccy-DOS") << 32 << "specdrum" << "SpecDrum (spectrum_specdrum)";
+        QTest::newRow("not ASCII") << 35 << "uspeech" << QStringLiteral("Spectrum Currah \u00b5Speech (spectrum_uspeech)");
+        QTest::newRow("last") << 46 << "lprint3" << "ZX Lprint III (spectrum_lprint3)";
+    }
+    void slotChoicesReadAsTheirDevices()
+    {
+        QFETCH(int, position);
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        const QByteArray xml = readFile(QStringLiteral(QUARNEL_FIXTURES "/listxml/kof98-spectrum.xml"));
+        const MachineSetup spectrum = setupOf(xml, 1);
+        const MachineSetup::Slot &exp = spectrum.slotList.at(0);
+        const QList<MachineSetup::Choice> shown = exp.byText();
+        QCOMPARE(shown.size(), 47);
+        QCOMPARE(shown.at(position).name, name);
+        QCOMPARE(shown.at(position).text(), text);
+        // BIOS sets keep the list's order: its first is the default.
+        QCOMPARE(setupOf(xml, 0).biosSets.at(0).text(), QStringLiteral("Europe MVS (Ver. 2) (euro)"));
+    }
+
+    // A setup stored before the devices' descriptions were, and a device
+    // the list does not describe, show the name the emulator is given.
+    void slotChoiceWithoutADescription()
+    {
+        const std::optional<MachineSetup> old = MachineSetup::decode("sexp\nospecdrum\x1fspectrum_specdrum\x1f" "0\n");
+        QVERIFY(old);
+        QCOMPARE(old->slotList.at(0).options.at(0).text(), QStringLiteral("specdrum"));
+        QCOMPARE(MachineSetup::decode(old->encode()), old);
+        QByteArray record("sexp\nospecdrum\x1fspectrum_specdrum\x1f" "0\nofuller\x1fspectrum_fuller\x1f" "1\n");
+        MachineSetupCollector::describeDevices(record, {{"spectrum_fuller", QStringLiteral("Fuller Box")}});
+        const MachineSetup described = MachineSetup::decode(record).value();
+        QCOMPARE(described.slotList.at(0).options.at(0).text(), QStringLiteral("specdrum"));
+        QCOMPARE(described.slotList.at(0).options.at(1).text(), QStringLiteral("Fuller Box (spectrum_fuller)"));
+        QCOMPARE(described.slotList.at(0).defaultOption, QStringLiteral("fuller"));
+    }
+
     void damagedRecordsAreRefused_data()
     {
         QTest::addColumn<QByteArray>("record");
@@ -112,6 +160,9 @@ private slots:
         QTest::newRow("name with a space") << QByteArray("bmy bios\x1fx\x1f" "0\n");
         QTest::newRow("flag not 0 or 1") << QByteArray("r16K\x1fyes\n");
         QTest::newRow("empty line") << QByteArray("\n");
+        QTest::newRow("option description with a line break")
+            << QByteArray("sexp\nokempjoy\x1fspectrum_kempjoy\x1f" "1\x1fKempston\rJoystick\n");
+        QTest::newRow("option of five fields") << QByteArray("sexp\nokempjoy\x1fspectrum_kempjoy\x1f" "1\x1fK\x1fx\n");
     }
     void damagedRecordsAreRefused()
     {

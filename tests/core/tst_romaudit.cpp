@@ -276,26 +276,30 @@ private slots:
         // The kept verdicts are taken as they are: one written over with the
         // same fingerprint is what the next audit gives.
         const QByteArray fingerprint = readFile(keptFile).sliced(12, 20);
-        std::optional<std::vector<SetVerdict>> kept = KeptVerdicts::load(keptFile, fingerprint, {});
+        const QByteArray setupPrint = readFile(keptFile).sliced(32, 20);
+        std::optional<std::vector<SetVerdict>> kept = KeptVerdicts::load(keptFile, fingerprint);
         QVERIFY(kept);
         for (SetVerdict &verdict : *kept) {
             if (verdict.name == QLatin1String("parent"))
                 verdict.summary = SetVerdict::Summary::BestAvailable;
         }
-        QCOMPARE(KeptVerdicts::save(keptFile, fingerprint, *kept), QString());
+        QCOMPARE(KeptVerdicts::save(keptFile, fingerprint, setupPrint, *kept), QString());
         QCOMPARE(summaryOf(QStringLiteral("parent")), QStringLiteral("best available"));
         // Nor when they name a set the list does not have: they are no audit of it.
         std::vector<SetVerdict> ghosts = *kept;
         ghosts.emplace_back().name = QStringLiteral("ghost");
-        QCOMPARE(KeptVerdicts::save(keptFile, fingerprint, ghosts), QString());
+        QCOMPARE(KeptVerdicts::save(keptFile, fingerprint, setupPrint, ghosts), QString());
         QCOMPARE(summaryOf(QStringLiteral("ghost")), QStringLiteral("none"));
         QCOMPARE(summaryOf(QStringLiteral("parent")), QStringLiteral("good"));
         // Nor are they taken for another fingerprint, or damaged.
-        QVERIFY(!KeptVerdicts::load(keptFile, QByteArray(20, 'x'), {}));
+        QVERIFY(!KeptVerdicts::load(keptFile, QByteArray(20, 'x')));
         QVERIFY(!KeptVerdicts::parse(readFile(keptFile).chopped(1), fingerprint));
 
-        // A file put into a set's own folder is a change.
+        // A file put into a set's own folder is a change; a start-up, which
+        // does not look into the folders, still shows the last verdicts.
         layOut(roms, {"clone/:c2"});
+        const EmulatorConfig::Paths paths;
+        QCOMPARE(AuditRun::lastKept(setup, paths).value().size(), kept->size());
         QCOMPARE(summaryOf(QStringLiteral("parent")), QStringLiteral("good"));
         // So is a zip written over in place (the same name and inode), whatever its time.
         const QString zip = roms + QStringLiteral("/parent.zip");
@@ -313,9 +317,42 @@ private slots:
         written.close();
         QCOMPARE(inodeOf(), inode);
         QCOMPARE(summaryOf(QStringLiteral("parent")), QStringLiteral("bad"));
+        // Another ROM folder's are not these.
+        AuditRun::Setup elsewhere = setup;
+        elsewhere.romsBox = home.path(QStringLiteral("other roms"));
+        QVERIFY(!AuditRun::lastKept(elsewhere, paths));
         // So is a set taken away.
         QVERIFY(QFile::remove(roms + QStringLiteral("/parent.zip")));
         QCOMPARE(summaryOf(QStringLiteral("parent")), QStringLiteral("not found"));
+    }
+
+    // Every machine is counted once, the ones that need no files too.
+    void summaryLine_data()
+    {
+        QTest::addColumn<QList<int>>("counts"); // good, best available, bad, not found, needs nothing
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("a few") << QList<int>{3, 24, 9, 39267, 1204} << 0.54
+                               << "3 good, 24 best available, 9 bad, 39,267 not found, 1,204 needs nothing, 0.5 s";
+        QTest::newRow("none") << QList<int>{0, 0, 0, 0, 0} << 0.0
+                              << "0 good, 0 best available, 0 bad, 0 not found, 0 needs nothing, 0.0 s";
+        QTest::newRow("only machines without files") << QList<int>{0, 0, 0, 0, 2} << 22.06
+                                                     << "0 good, 0 best available, 0 bad, 0 not found, 2 needs nothing, 22.1 s";
+    }
+    void summaryLine()
+    {
+        QFETCH(QList<int>, counts);
+        QFETCH(double, seconds);
+        QFETCH(QString, line);
+        using Summary = SetVerdict::Summary;
+        AuditReport::Counts tally;
+        const Summary kinds[] = {Summary::Good, Summary::BestAvailable, Summary::Bad, Summary::NotFound,
+                                 Summary::NeedsNothing};
+        for (int kind = 0; kind < 5; ++kind) {
+            for (int i = 0; i < counts[kind]; ++i)
+                tally.add(kinds[kind]);
+        }
+        QCOMPARE(AuditReport::summaryLine(tally, seconds), line);
     }
 
     void verdicts_data()

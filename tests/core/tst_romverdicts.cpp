@@ -32,9 +32,9 @@ private slots:
         QTest::addColumn<bool>("closing");
         QTest::newRow("good") << "romset puckman is good" << "puckman" << Result::Good << false;
         QTest::newRow("good clone") << "romset pacman [puckman] is good" << "pacman" << Result::Good << false;
-        QTest::newRow("best available") << "romset pong is best available" << "pong" << Result::Good << false;
+        QTest::newRow("best available") << "romset pong is best available" << "pong" << Result::BestAvailable << false;
         QTest::newRow("best available clone")
-            << "romset 1392apvs [1292apvs] is best available" << "1392apvs" << Result::Good << false;
+            << "romset 1392apvs [1292apvs] is best available" << "1392apvs" << Result::BestAvailable << false;
         QTest::newRow("bad") << "romset puckman is bad" << "puckman" << Result::Incomplete << false;
         QTest::newRow("bad clone") << "romset pacman [puckman] is bad" << "pacman" << Result::Incomplete << false;
         QTest::newRow("not found") << "romset galaga not found" << "galaga" << Result::Missing << false;
@@ -113,7 +113,7 @@ private slots:
         QVERIFY(collector.closed());
         QCOMPARE(collector.reported(), (QHash<QString, Result>{
                                            {"puckman", Result::Incomplete}, {"pacman", Result::Good},
-                                           {"pong", Result::Good}}));
+                                           {"pong", Result::BestAvailable}}));
         QCOMPARE(collector.lastName(), QStringLiteral("pong"));
         QCOMPARE(RomCheck::lastWords(collector.errors()), QStringLiteral("2 romsets found, 1 were OK."));
     }

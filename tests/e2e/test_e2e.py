@@ -430,7 +430,7 @@ def verify_roms(s, today_config):
     press(app, "push button", "Check ROMs")
     status = wait_for("the status line", lambda: find(app, "label", "Status"))
     wait_for("the audit's summary", lambda: re.match(
-        r"^[\d,]+ good, [\d,]+ best available, [\d,]+ bad, [\d,]+ not found, [\d.]+ s$", status.description), timeout=120)
+        r"^[\d,]+ good, [\d,]+ best available, [\d,]+ bad, [\d,]+ not found, [\d,]+ needs nothing, [\d.]+ s$", status.description), timeout=120)
     press(app, "push button", "Filters")
     time.sleep(0.5)
     subprocess.run(["xdotool", "key", "Down", "Return"], check=True)  # Available only, the first entry
@@ -808,7 +808,8 @@ def find_and_play(s):
 
 def check_roms(s):
     """Today's dialect through the stand-in: Check ROMs with the Emulator marks
-    each game good, incomplete or missing, readable in the list's ROMs column."""
+    each game good, bad or not found, in the audit's words, readable in the
+    list's ROMs column."""
     emu = os.path.join(s.work, "checked emu")
     os.makedirs(emu)
     shutil.copy2(os.path.join(s.emu, "mame"), emu)
@@ -830,7 +831,7 @@ def check_roms(s):
 
     press(app, "menu item", "Games")
     press(app, "menu item", "Check ROMs with the Emulator")
-    for mark in ("good", "incomplete", "missing"):
+    for mark in ("good", "bad", "not found"):
         wait_for(f"a game marked {mark}", lambda: find(app, "table cell", mark))
     screenshot(s.out, "check-roms.png")
     assert find(app, "alert", "Project1") is None, "a check that ran shows no box"

@@ -19,6 +19,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyleOptionComboBox>
 #include <QSignalSpy>
 #include <QTreeWidget>
 
@@ -31,10 +34,10 @@ const QStringList Listed = {"bios", "ramsize", "window", "keepaspect", "filter",
 
 // Today's emulator's catalogue of the fixture machines, with their setups
 // stored beside it as Update Game List stores them.
-GamesWindow *loadMachines(Sandbox &box)
+GamesWindow *loadMachines(Sandbox &box, const QString &fixture = QStringLiteral("setups.xml"))
 {
     box.session().setFolder(Folders::Emulator, box.path("emu"));
-    const QByteArray xml = readFile(QStringLiteral(QUARNEL_FIXTURES "/listxml/setups.xml"));
+    const QByteArray xml = readFile(QStringLiteral(QUARNEL_FIXTURES "/listxml/") + fixture);
     ListXmlReader reader;
     if (!reader.feed(xml.constData(), xml.size()) || !reader.finish())
         qFatal("the fixture is not read");
@@ -51,12 +54,18 @@ GamesWindow *loadMachines(Sandbox &box)
     return box.existingGames();
 }
 
-QStringList items(QComboBox *box)
+QStringList items(const QComboBox *box)
 {
     QStringList texts;
     for (int i = 0; i < box->count(); ++i)
         texts << box->itemText(i);
     return texts;
+}
+
+// Where a widget is in the dialog, or in the scroll area's view of its rows.
+QRect placed(const QWidget *widget, const QWidget *within)
+{
+    return QRect(widget->mapTo(within, QPoint(0, 0)), widget->size());
 }
 
 void choose(QComboBox *box, const QString &value)
@@ -150,8 +159,10 @@ private slots:
         MachineOptionsDialog dialog(box.session(), "c64", entry);
         QCOMPARE(dialog.box("bios")->itemText(0), QStringLiteral("Default (Kernal rev. 3 (r3))"));
         QCOMPARE(items(dialog.box("ramsize")), (QStringList{"Default (64K)", "64K"}));
-        QCOMPARE(items(dialog.box("slot:iec8")), (QStringList{"Default (c1541)", "(empty)", "c1541", "c1581"}));
-        QCOMPARE(dialog.box("slot:exp")->itemText(0), QStringLiteral("Default ((empty))"));
+        // The list describes the C1541 device, not the C1581.
+        QCOMPARE(items(dialog.box("slot:iec8")),
+                 (QStringList{"Default (C1541 (c1541))", "(empty)", "C1541 (c1541)", "c1581"}));
+        QCOMPARE(dialog.box("slot:exp")->itemText(0), QStringLiteral("Default (empty)"));
         choose(dialog.box("slot:iec8"), "");
         choose(dialog.box("slot:exp"), "reu1764");
         dialog.keep();
@@ -191,6 +202,70 @@ private slots:
         QVERIFY2(box.session().launchCommand().endsWith(" -nowindow -sound none"), qPrintable(box.session().launchCommand()));
         box.session().selectGame(box.entryOf("kof98"));
         QVERIFY(box.session().launchCommand().endsWith(" -window -sound none"));
+    }
+
+    // With Debian's own list, on a laptop's screen and an office one, each
+    // with a panel: nothing outside the dialog, no scroll bar, and every box
+    // wide enough for each of its texts, its arrow showing.
+    void fitsTheScreen_data()
+    {
+        QTest::addColumn<QString>("machine");
+        QTest::addColumn<QSize>("screen");
+        for (const QSize screen : {QSize(1366, 768), QSize(1280, 1024)}) {
+            const QByteArray size = QByteArray::number(screen.width()) + "x" + QByteArray::number(screen.height());
+            QTest::newRow("kof98 " + size) << "kof98" << screen;
+            QTest::newRow("spectrum " + size) << "spectrum" << screen;
+            QTest::newRow("emulator options " + size) << "*" << screen;
+        }
+    }
+    void fitsTheScreen()
+    {
+        QFETCH(QString, machine);
+        QFETCH(QSize, screen);
+        Sandbox box;
+        loadMachines(box, QStringLiteral("kof98-spectrum.xml"));
+        MachineOptionsDialog dialog(box.session(), machine, machine == u"*" ? 0 : box.entryOf(machine));
+        const QRect room(QPoint(0, 0), screen - QSize(0, 32));
+        dialog.fitInto(room);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        // Room for a title bar of 30 pixels too.
+        QVERIFY2(dialog.width() <= room.width() && dialog.height() + 30 <= room.height(),
+                 qPrintable(QStringLiteral("%1x%2").arg(dialog.width()).arg(dialog.height())));
+
+        auto *scroll = child<QScrollArea>(&dialog, "optionsScrollArea");
+        QVERIFY(!scroll->horizontalScrollBar()->isVisible());
+        QVERIFY(!scroll->verticalScrollBar()->isVisible());
+        for (const QWidget *widget : dialog.findChildren<QWidget *>()) {
+            if (!widget->isVisible() || widget->isWindow())
+                continue;
+            const QRect where = placed(widget, &dialog);
+            QVERIFY2(dialog.rect().contains(where), qPrintable(widget->objectName()));
+            if (scroll->widget()->isAncestorOf(widget))
+                QVERIFY2(scroll->viewport()->rect().contains(placed(widget, scroll->viewport())),
+                         qPrintable(widget->objectName()));
+        }
+        const QList<QComboBox *> boxes = dialog.findChildren<QComboBox *>();
+        QVERIFY(boxes.size() >= (machine == u"*" ? 7 : 8));
+        for (const QComboBox *combo : boxes) {
+            QStyleOptionComboBox option;
+            option.initFrom(combo);
+            option.subControls = QStyle::SC_All;
+            option.frame = combo->hasFrame();
+            const QRect arrow = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, combo);
+            const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+            QVERIFY2(!arrow.isEmpty() && combo->rect().contains(arrow), qPrintable(combo->objectName()));
+            for (const QString &text : items(combo))
+                QVERIFY2(combo->fontMetrics().horizontalAdvance(text) <= field.width(), qPrintable(text));
+        }
+        if (machine == u"spectrum") {
+            const QStringList exp = items(dialog.box("slot:exp"));
+            QCOMPARE(exp.mid(0, 3), (QStringList{"Default (Kempston Joystick Interface (spectrum_kempjoy))", "(empty)",
+                                                 "AT&Y Spec-Mate (spectrum_specmate)"}));
+            QVERIFY(exp.contains("SpecDrum (spectrum_specdrum)"));
+        }
+        if (machine == u"kof98")
+            QVERIFY(!dialog.box("slot:cslot1")); // the cartridge slot takes nothing to choose
     }
 
     void commandsInTheMenus()

@@ -16,6 +16,7 @@
 #include "gui/games/GamesWindow.h"
 #include "gui/games/MachinePane.h"
 #include "gui/games/RomCheckRunner.h"
+#include "gui/games/VerdictMark.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -25,6 +26,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QProgressDialog>
+#include <QSignalSpy>
 #include <QPushButton>
 #include <QTest>
 #include <QTextBrowser>
@@ -46,8 +48,9 @@ const QList<FixtureGame> games = {
 // One of each: good, a good clone, bad, missing, and a machine with no ROMs.
 const QHash<QString, QString> flags = {
     {"pacman", "clone=puckman"}, {"galaga", "bad"}, {"dkong", "missing"}, {"pong", "norom"}};
+// The emulator's verdicts, in the audit's words.
 const QHash<QString, QString> marks = {
-    {"puckman", "good"}, {"pacman", "good"}, {"galaga", "incomplete"}, {"dkong", "missing"}, {"pong", "good"}};
+    {"puckman", "good"}, {"pacman", "good"}, {"galaga", "bad"}, {"dkong", "not found"}, {"pong", "needs nothing"}};
 
 // Today's emulator with these games, refreshed and shown.
 QString currentEmulator(Sandbox &box)
@@ -91,6 +94,30 @@ QHash<QString, QString> shownMarks(Sandbox &box)
                      model->index(row, int(GameListModel::Column::Roms)).data(Qt::ToolTipRole).toString());
     return shown;
 }
+
+// The colour of the mark beside a game's verdict; invalid without one.
+QColor markColour(Sandbox &box, const QString &name)
+{
+    const QModelIndex cell = box.existingGames()->model()->index(box.entryOf(name) - 1, int(GameListModel::Column::Roms));
+    const QIcon mark = cell.data(Qt::DecorationRole).value<QIcon>();
+    return mark.isNull() ? QColor() : mark.pixmap(24).toImage().pixelColor(12, 12);
+}
+
+// Sets of the fixture's games in a ROM folder of their own: puckman and
+// dkong good, galaga's file cut short, nothing of pacman's own.
+QString someSets(Sandbox &box)
+{
+    const QString roms = box.path("my roms");
+    QDir().mkpath(roms + "/dkong");
+    makeZip(roms + "/puckman.zip", {{"puckman.1", forged(4096, 0)}});
+    writeFile(roms + "/dkong/dkong.1", forged(4096, 0));
+    makeZip(roms + "/galaga.zip", {{"galaga.1", forged(4000, 0)}});
+    return roms;
+}
+
+// The audit of someSets(), in the column's words.
+const QHash<QString, QString> audited{{"puckman", "good"}, {"pacman", "not found"}, {"galaga", "bad"},
+                                      {"dkong", "good"}, {"pong", "needs nothing"}};
 
 QHash<QString, Result> storedMarks(const QString &program)
 {
@@ -140,9 +167,23 @@ private slots:
                                          {"pong", Result::Good}}));
         QVERIFY(!box.mainWindow()->findChild<QProgressDialog *>("romCheckProgress"));
 
-        // Good first, missing last.
+        // Good first, not found last.
         QCOMPARE(g->proxy()->index(0, 3).data().toString(), QStringLiteral("good"));
-        QCOMPARE(g->proxy()->index(4, 3).data().toString(), QStringLiteral("missing"));
+        QCOMPARE(g->proxy()->index(4, 3).data().toString(), QStringLiteral("not found"));
+        // With the audit's marks in the audit's colours.
+        for (auto it = marks.cbegin(); it != marks.cend(); ++it) {
+            const auto summary = it.value() == u"good" ? SetVerdict::Summary::Good
+                                 : it.value() == u"bad" ? SetVerdict::Summary::Bad
+                                 : it.value() == u"not found" ? SetVerdict::Summary::NotFound
+                                                              : SetVerdict::Summary::NeedsNothing;
+            QCOMPARE(markColour(box, it.key()), VerdictMark::colour(summary));
+        }
+        // Details say whose verdict it is; the emulator's names no files.
+        g->selectEntry(box.entryOf("galaga"));
+        g->machinePane()->setCurrentIndex(1);
+        QTextBrowser *details = g->machinePane()->details();
+        QTRY_VERIFY2(details->toPlainText().contains("ROMs: bad, by the emulator's check (Check ROMs names the files)"),
+                     qPrintable(details->toPlainText()));
 
         // A person reads the mark through the accessibility interface too.
         const int galaga = g->proxy()->indexOfEntry(box.entryOf("galaga")).row();
@@ -150,7 +191,7 @@ private slots:
         QVERIFY(list && list->tableInterface());
         QAccessibleInterface *cell = list->tableInterface()->cellAt(galaga, 3);
         QVERIFY(cell);
-        QCOMPARE(cell->text(QAccessible::Name), QStringLiteral("incomplete"));
+        QCOMPARE(cell->text(QAccessible::Name), QStringLiteral("bad"));
 
         // A new start loads the marks with the stored list.
         box.restart();
@@ -173,7 +214,7 @@ private slots:
         QCOMPARE(box.messages, QStringList());
         QCOMPARE(readFile(args), "-verifyroms\n-rompath\n" + roms.toUtf8() + "\n");
         QCOMPARE(shownMarks(box).value("puckman"), QStringLiteral("good"));
-        QCOMPARE(shownMarks(box).value("galaga"), QStringLiteral("missing"));
+        QCOMPARE(shownMarks(box).value("galaga"), QStringLiteral("not found"));
     }
 
     void aCheckThatFailsKeepsTheMarks_data()
@@ -253,7 +294,7 @@ private slots:
         QTRY_VERIFY(!QFile::exists("/proc/" + pid)); // ended and reaped
         QCOMPARE(box.messages.size(), 1);
         QVERIFY2(box.messages[0].contains("cancelled"), qPrintable(box.messages[0]));
-        QCOMPARE(shownMarks(box), marks); // galaga stays incomplete
+        QCOMPARE(shownMarks(box), marks); // galaga stays bad
     }
 
     void aChildLeftHoldingTheOutputDoesNotHoldTheCheck()
@@ -319,23 +360,17 @@ private slots:
         Sandbox box;
         const QString emu = currentEmulator(box);
         verifyScript(emu, "exit 1"); // the emulator's check is not asked
-        const QString roms = box.path("my roms");
-        QDir().mkpath(roms + "/dkong");
-        makeZip(roms + "/puckman.zip", {{"puckman.1", forged(4096, 0)}});
-        writeFile(roms + "/dkong/dkong.1", forged(4096, 0));
-        makeZip(roms + "/galaga.zip", {{"galaga.1", forged(4000, 0)}});
+        const QString roms = someSets(box);
         box.session().setFolder(Folders::Roms, roms);
         QLabel *status = child<QLabel>(box.existingGames(), "extrasStatus");
 
         QTRY_VERIFY(checkRomsButton(box)->isEnabled());
         QTest::mouseClick(checkRomsButton(box), Qt::LeftButton);
-        QTRY_VERIFY2(status->toolTip().startsWith("2 good, 0 best available, 1 bad, 1 not found, "),
+        QTRY_VERIFY2(status->toolTip().startsWith("2 good, 0 best available, 1 bad, 1 not found, 1 needs nothing, "),
                      qPrintable(status->toolTip()));
         QVERIFY(!romCheck(box)->job());
         // (The stand-in gives every file one CRC, so pacman's own file would
         // pass for its parent's: its set is not there.)
-        const QHash<QString, QString> audited{{"puckman", "good"}, {"pacman", "not found"}, {"galaga", "bad"},
-                                              {"dkong", "good"}, {"pong", "needs nothing"}};
         QCOMPARE(shownMarks(box), audited);
         const GameListModel *model = box.existingGames()->model();
         const int roms_ = int(GameListModel::Column::Roms);
@@ -354,11 +389,11 @@ private slots:
         box.existingGames()->selectEntry(box.entryOf("galaga"));
         box.existingGames()->machinePane()->setCurrentIndex(1);
         QTextBrowser *details = box.existingGames()->machinePane()->details();
-        QTRY_VERIFY2(details->toPlainText().contains("ROMs: bad\ngalaga.1: wrong size: expected 4096 bytes, found 4000, in "
+        QTRY_VERIFY2(details->toPlainText().contains("ROMs: bad, by Quarnel's audit\ngalaga.1: wrong size: expected 4096 bytes, found 4000, in "
                                                      + roms + "/galaga.zip\nLooked for in the sets galaga, in " + roms),
                      qPrintable(details->toPlainText()));
         box.existingGames()->selectEntry(box.entryOf("pacman"));
-        QTRY_VERIFY2(details->toPlainText().contains("ROMs: not found\nNeeds the sets of: Puck Man (Japan set 1)\n"
+        QTRY_VERIFY2(details->toPlainText().contains("ROMs: not found, by Quarnel's audit\nNeeds the sets of: Puck Man (Japan set 1)\n"
                                                      "None of its own files is there\nLooked for in the sets pacman, puckman, in "
                                                      + roms),
                      qPrintable(details->toPlainText()));
@@ -379,14 +414,67 @@ private slots:
         // A set mended: the next audit sees it, and Available only follows.
         makeZip(roms + "/galaga.zip", {{"galaga.1", forged(4096, 0)}});
         QTest::mouseClick(checkRomsButton(box), Qt::LeftButton);
-        QTRY_VERIFY2(status->toolTip().startsWith("3 good, 0 best available, 0 bad, 1 not found, "),
+        QTRY_VERIFY2(status->toolTip().startsWith("3 good, 0 best available, 0 bad, 1 not found, 1 needs nothing, "),
                      qPrintable(status->toolTip()));
         QCOMPARE(shownNames(), (QStringList{"dkong", "galaga", "pong", "puckman"}));
-        // The emulator's own check, when asked, marks the games in its words.
-        verifyScript(emu, "echo 'romset galaga is bad'; echo '1 romsets found, 0 were OK.'");
+        // The emulator's own check, when asked, marks the games with the same
+        // words and colours.
+        verifyScript(emu, "echo 'romset galaga is bad'; echo 'romset dkong is best available'; "
+                          "echo '2 romsets found, 1 were OK.'");
         checkRoms(box);
-        QCOMPARE(shownMarks(box).value("galaga"), QStringLiteral("incomplete"));
+        QCOMPARE(shownMarks(box).value("galaga"), QStringLiteral("bad"));
+        QCOMPARE(markColour(box, "galaga"), VerdictMark::colour(SetVerdict::Summary::Bad));
+        QCOMPARE(shownMarks(box).value("dkong"), QStringLiteral("best available"));
+        QCOMPARE(markColour(box, "dkong"), VerdictMark::colour(SetVerdict::Summary::BestAvailable));
         QVERIFY(box.messages.isEmpty());
+    }
+
+    // A new start shows the verdicts the last audit kept for the same list and
+    // folders with the list, before any audit runs: never the emulator's older
+    // words first, and an audit that finds the same moves no row.
+    void theKeptVerdictsShowWithTheList()
+    {
+        Sandbox box;
+        const QString emu = currentEmulator(box);
+        const QString roms = someSets(box);
+        box.session().setFolder(Folders::Roms, roms);
+        QLabel *status = child<QLabel>(box.existingGames(), "extrasStatus");
+        QTRY_VERIFY(checkRomsButton(box)->isEnabled());
+        QTest::mouseClick(checkRomsButton(box), Qt::LeftButton);
+        QTRY_VERIFY(status->toolTip().startsWith("2 good, "));
+        // The emulator's check, once, in the session before.
+        verifyScript(emu, "echo 'romset galaga is good'; echo '1 romsets found, 1 were OK.'");
+        checkRoms(box);
+        QCOMPARE(shownMarks(box).value("galaga"), QStringLiteral("good"));
+
+        box.restart();
+        box.session().setFolder(Folders::Roms, roms);
+        box.chooseEmulator(emu);
+        QVERIFY(box.mainWindow()->loadGameList());
+        QVERIFY(!box.session().romAudit().isRunning());
+        QCOMPARE(shownMarks(box), audited);
+        QCOMPARE(markColour(box, "galaga"), VerdictMark::colour(SetVerdict::Summary::Bad));
+        GamesWindow *g = box.existingGames();
+        g->sortBy(3, Qt::AscendingOrder);
+        const auto rows = [g, &box] {
+            QStringList names;
+            for (int row = 0; row < g->proxy()->rowCount(); ++row)
+                names << box.session().games().gameName(g->proxy()->entryAt(g->proxy()->index(row, 0)));
+            return names;
+        };
+        const QStringList before = rows();
+        QSignalSpy ended(&box.session(), &Session::romAuditEnded);
+        box.session().auditRoms();
+        QVERIFY(ended.wait(20000));
+        QCOMPARE(shownMarks(box), audited);
+        QCOMPARE(rows(), before);
+
+        // Other folders: their verdicts are not these.
+        box.restart();
+        box.session().setFolder(Folders::Roms, box.path("other roms"));
+        box.chooseEmulator(emu);
+        QVERIFY(box.mainWindow()->loadGameList());
+        QCOMPARE(shownMarks(box).value("galaga"), QStringLiteral("good")); // the emulator's word
     }
 
     void aRomFolderThatIsNotThereIsSaidAndNothingRuns()
