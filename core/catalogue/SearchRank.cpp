@@ -196,7 +196,8 @@ std::vector<int> rankByFamily(std::vector<Hit> hits, const std::function<bool(in
                 parent.family = family;
                 parent.level = NoMatch;
                 hits.push_back(parent);
-                ranked.push_back({best, (1u << 9) | (quint32(NoMatch) << 3), hits.size() - 1});
+                // After the best clone, even a hack, and before the others.
+                ranked.push_back({best, (1u << 9) | (1u << 7) | (quint32(NoMatch) << 3), hits.size() - 1});
             }
         }
         for (size_t i = first; i < end; ++i)

@@ -481,9 +481,10 @@ private slots:
         QCOMPARE(shownNames(box, g).first(), QStringLiteral("galaxian"));
 
         QTest::keyClicks(searchBox(g), "street fighter");
-        // The same title first (with coin slots before without), then titles
-        // starting with it (the parent before its clone), then its words.
-        QCOMPARE(shownNames(box, g), (QStringList{"sf", "sfhh", "sf2", "sf2ua", "ssf2"}));
+        // The title is the search or starts with it, arcade games (with coin
+        // slots) first, the same title before the parent of a sequel and its
+        // clone; then the one without coin slots; then its words.
+        QCOMPARE(shownNames(box, g), (QStringList{"sf", "sf2", "sf2ua", "sfhh", "ssf2"}));
         QCOMPARE(g->proxy()->sortColumn(), -1);
         QVERIFY(!header->isSortIndicatorShown());
         QCOMPARE(gameCount(g)->text(), QStringLiteral("5 of 9"));

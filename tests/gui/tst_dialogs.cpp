@@ -16,6 +16,7 @@
 #include <QMdiSubWindow>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QDir>
 #include <QTest>
 
 #include <functional>
@@ -32,7 +33,13 @@ const QList<std::pair<const char *, Maker>> &dialogs()
 {
     static const QList<std::pair<const char *, Maker>> all = {
         {"Directories", [](Sandbox &box) -> QWidget * { box.mainWindow()->showDirectoriesWindow(); return box.directories()->subWindow(); }},
-        {"Folder picker", [](Sandbox &box) -> QWidget * { return new FolderPicker(box.mainWindow()); }},
+        {"Folder picker", [](Sandbox &box) -> QWidget * {
+             // In a folder of ordinary names: whatever folder the test runs in is no measure.
+             QDir().mkpath(box.path("emulator/roms"));
+             auto *picker = new FolderPicker(box.mainWindow());
+             picker->startAt(box.path("emulator"));
+             return picker;
+         }},
         {"Extras folder", [](Sandbox &box) -> QWidget * { return new ExtrasFolderDialog(box.session(), box.mainWindow()); }},
         {"Recently played", [](Sandbox &box) -> QWidget * { return new RecentGamesDialog(box.session(), box.mainWindow()); }},
         {"Folders", [](Sandbox &box) -> QWidget * {

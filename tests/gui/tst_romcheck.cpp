@@ -167,9 +167,10 @@ private slots:
                                          {"pong", Result::Good}}));
         QVERIFY(!box.mainWindow()->findChild<QProgressDialog *>("romCheckProgress"));
 
-        // Good first, not found last.
-        QCOMPARE(g->proxy()->index(0, 3).data().toString(), QStringLiteral("good"));
-        QCOMPARE(g->proxy()->index(4, 3).data().toString(), QStringLiteral("not found"));
+        // Good first, not found last (the column says it short, the tip whole).
+        QCOMPARE(g->proxy()->index(0, 3).data(Qt::ToolTipRole).toString(), QStringLiteral("good"));
+        QCOMPARE(g->proxy()->index(4, 3).data(Qt::ToolTipRole).toString(), QStringLiteral("not found"));
+        QCOMPARE(g->proxy()->index(4, 3).data().toString(), QStringLiteral("missing"));
         // With the audit's marks in the audit's colours.
         for (auto it = marks.cbegin(); it != marks.cend(); ++it) {
             const auto summary = it.value() == u"good" ? SetVerdict::Summary::Good
