@@ -297,6 +297,8 @@ def todays_emulator(s):
     games = int(counter.name)
     assert sorted(os.listdir("/usr/games")) == before, "nothing is written into the emulator's folder"
     assert wait_for("the progress window to close", lambda: find(app, "dialog", "Update Game List") is None)
+    # The Directories window stays in front of the new list until it is left.
+    press(app, "push button", "OK", "the Directories window's OK")
 
     already = set(mame_processes())
     search_and_play(app, "Pong (Rev E) [TTL]")
@@ -831,7 +833,8 @@ def check_roms(s):
 
     press(app, "menu item", "Games")
     press(app, "menu item", "Check ROMs with the Emulator")
-    for mark in ("good", "bad", "not found"):
+    # The column's short words ("not found" is "missing"; the tip has it whole).
+    for mark in ("good", "bad", "missing"):
         wait_for(f"a game marked {mark}", lambda: find(app, "table cell", mark))
     screenshot(s.out, "check-roms.png")
     assert find(app, "alert", "Project1") is None, "a check that ran shows no box"
