@@ -125,9 +125,8 @@ bool addList(QCryptographicHash &hash, const Sources &sources)
     return true;
 }
 
-} // namespace
-
-std::optional<QByteArray> setupPrint(const Sources &sources)
+// The list and the folders' names; with their listings too, when asked.
+std::optional<QByteArray> print(const Sources &sources, bool listings)
 {
     QCryptographicHash hash(QCryptographicHash::Sha1);
     if (!addList(hash, sources))
@@ -137,21 +136,8 @@ std::optional<QByteArray> setupPrint(const Sources &sources)
         for (const QString &path : *folders) {
             const QByteArray name = QFile::encodeName(path);
             hash.addData(QByteArrayView(name.constData(), name.size() + 1));
-        }
-    }
-    return hash.result();
-}
-
-std::optional<QByteArray> fingerprint(const Sources &sources)
-{
-    QCryptographicHash hash(QCryptographicHash::Sha1);
-    if (!addList(hash, sources))
-        return std::nullopt;
-    for (const QStringList *folders : {&sources.romFolders, &sources.sampleFolders}) {
-        hash.addData(QByteArrayView("\0folders", 8));
-        for (const QString &path : *folders) {
-            const QByteArray name = QFile::encodeName(path);
-            hash.addData(QByteArrayView(name.constData(), name.size() + 1));
+            if (!listings)
+                continue;
             // One that is missing or cannot be listed is told by its error: it
             // is a change when it comes.
             const int folder = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
@@ -161,6 +147,18 @@ std::optional<QByteArray> fingerprint(const Sources &sources)
         }
     }
     return hash.result();
+}
+
+} // namespace
+
+std::optional<QByteArray> setupPrint(const Sources &sources)
+{
+    return print(sources, false);
+}
+
+std::optional<QByteArray> fingerprint(const Sources &sources)
+{
+    return print(sources, true);
 }
 
 QString pathBeside(const QString &archiveCacheFile)

@@ -7,15 +7,8 @@
 
 namespace {
 
-bool is(const char *a, const char *b)
-{
-    return std::strcmp(a, b) == 0;
-}
-
-bool yes(const char *value)
-{
-    return is(value, "yes");
-}
+bool is(const char *a, const char *b) { return std::strcmp(a, b) == 0; }
+bool yes(const char *value) { return is(value, "yes"); }
 
 QString text(const char *utf8, int maxLength)
 {
@@ -212,12 +205,10 @@ struct ListXmlReader::Parser {
         } else if (is(name, "chip")) {
             details.chip(attributes);
         } else if (is(name, "display")) {
-            bool lcd = false;
-            for (const char **a = attributes; *a; a += 2) {
-                if (is(a[0], "type"))
-                    lcd = is(a[1], "lcd") || is(a[1], "svg");
-            }
             // Every screen an LCD one: the first sets it, any other can clear it.
+            bool lcd = false;
+            for (const char **a = attributes; *a; a += 2)
+                lcd = is(a[0], "type") ? is(a[1], "lcd") || is(a[1], "svg") : lcd;
             machine.lcdScreen = (machine.noScreen || machine.lcdScreen) && lcd;
             machine.noScreen = false;
             details.display(attributes);

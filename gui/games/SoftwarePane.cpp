@@ -65,7 +65,6 @@ SoftwarePane::SoftwarePane(Session &session, QWidget *parent)
     m_history->setObjectName(QStringLiteral("softwareHistory"));
     m_history->setAccessibleName(QStringLiteral("Software history"));
     m_history->setOpenLinks(false);
-    m_history->setOpenExternalLinks(false);
     // A web link in a history opens only when clicked, in the browser.
     connect(m_history, &QTextBrowser::anchorClicked, this, [](const QUrl &link) { WebLink::open(link); });
     m_history->hide();
@@ -192,8 +191,6 @@ void SoftwarePane::readSystem(const SystemSoftware &system, const QStringList &f
         std::vector<SoftwareCatalogue::ListLoad> loads;
         for (const SoftwareListUse &use : system.lists)
             loads.push_back(SoftwareCatalogue::loadList(folders, use.list, stale));
-        if (stale())
-            return;
         // The rows and their search index too: for a million entries that
         // is seconds the window must not spend.
         auto loaded = std::make_shared<Loaded>(Loaded::from(system, std::move(loads)));
