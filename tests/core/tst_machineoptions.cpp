@@ -123,7 +123,7 @@ private slots:
         QFETCH(int, position);
         QFETCH(QString, name);
         QFETCH(QString, text);
-        const QByteArray xml = readFile(QStringLiteral(QUARNEL_FIXTURES "/listxml/kof98-spectrum.xml"));
+        const QByteArray xml = readFile(QStringLiteral(QUARNEL_FIXTURES "/listxml/kof98-zx.xml"));
         const MachineSetup spectrum = setupOf(xml, 1);
         const MachineSetup::Slot &exp = spectrum.slotList.at(0);
         const QList<MachineSetup::Choice> shown = exp.byText();

@@ -223,7 +223,7 @@ private slots:
         QFETCH(QString, machine);
         QFETCH(QSize, screen);
         Sandbox box;
-        loadMachines(box, QStringLiteral("kof98-spectrum.xml"));
+        loadMachines(box, QStringLiteral("kof98-zx.xml"));
         MachineOptionsDialog dialog(box.session(), machine, machine == u"*" ? 0 : box.entryOf(machine));
         const QRect room(QPoint(0, 0), screen - QSize(0, 32));
         dialog.fitInto(room);
