@@ -315,7 +315,7 @@ std::optional<RuntimeError> Session::startWithFile(const QString &machine, const
     launch.software += LaunchOptions::mediaArguments(brief, file);
     const auto error = runBatch(CommandLine::currentLaunchCommand(launch));
     if (!error) {
-        m_machineOptions->addRecentFile(machine, launch.software.constLast());
+        m_machineOptions->addRecentFile(machine, launch.software.constLast(), m_runner->lastStart());
         watchPlay({machine, std::nullopt, {}});
     }
     return error;

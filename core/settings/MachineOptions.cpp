@@ -14,6 +14,7 @@ namespace {
 
 constexpr qint64 FileLimit = qint64(4) << 20;
 const QString RecentKey = QStringLiteral("recent");
+const QString StartedKey = QStringLiteral("started");
 
 QString keepAside(const QString &path)
 {
@@ -102,9 +103,14 @@ MachineOptions::Outcome MachineOptions::load(Entries &entries, QString *problem)
     const QList<MachineOptionsFile::Line> lines = MachineOptionsFile::parse(read.bytes, &bad, &why);
     for (const MachineOptionsFile::Line &line : lines) {
         Entry &entry = entries[line.machine];
-        if (line.key == RecentKey) {
-            if (entry.recent.size() < RecentLimit && !entry.recent.contains(line.value))
-                entry.recent << line.value;
+        const auto started = line.key == StartedKey ? MachineOptionsFile::splitStarted(line.value) : std::nullopt;
+        const QString recent = started ? started->second : line.key == RecentKey ? line.value : QString();
+        if (!recent.isEmpty()) {
+            if (entry.recent.size() < RecentLimit && !entry.recent.contains(recent)) {
+                entry.recent << recent;
+                if (started)
+                    entry.started.insert(recent, started->first);
+            }
         } else {
             entry.settings.insert(line.key, line.value);
         }
@@ -178,14 +184,21 @@ void MachineOptions::setShownSettings(const QString &machine, const QStringList 
     setSettings(machine, LaunchOptions::merged(settings(machine), shown, chosen));
 }
 
-void MachineOptions::addRecentFile(const QString &machine, const QString &file)
+QDateTime MachineOptions::fileStarted(const QString &machine, const QString &file)
+{
+    ensureRead();
+    return m_entries.value(machine).started.value(file);
+}
+
+void MachineOptions::addRecentFile(const QString &machine, const QString &file, const QDateTime &when)
 {
     ensureRead();
     Entry entry = m_entries.value(machine);
     entry.recent.removeAll(file);
     entry.recent.prepend(file);
+    entry.started.insert(file, when.toUTC());
     while (entry.recent.size() > RecentLimit)
-        entry.recent.removeLast();
+        entry.started.remove(entry.recent.takeLast());
     change(machine, entry);
 }
 
@@ -231,8 +244,12 @@ void MachineOptions::write(QString problem)
         const Entry &entry = m_entries[machine];
         for (auto it = entry.settings.cbegin(); it != entry.settings.cend(); ++it)
             lines.append({machine, it.key(), it.value()});
-        for (const QString &recent : entry.recent)
-            lines.append({machine, RecentKey, recent});
+        // A file kept from before start times were written keeps its old line.
+        for (const QString &recent : entry.recent) {
+            const QDateTime when = entry.started.value(recent);
+            lines.append(when.isValid() ? MachineOptionsFile::Line{machine, StartedKey, MachineOptionsFile::joinStarted(when, recent)}
+                                        : MachineOptionsFile::Line{machine, RecentKey, recent});
+        }
     }
     if (HistoryFile::write(file(), MachineOptionsFile::serialize(lines), m_state, problem,
                            [this](const QString &text) { emit this->problem(text); }))

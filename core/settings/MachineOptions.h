@@ -4,6 +4,7 @@
 #include "core/emulator/LaunchOptions.h"
 #include "core/files/HistoryFile.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QObject>
 #include <QStringList>
@@ -66,9 +67,11 @@ public:
     // those change, and what it did not show is kept (LaunchOptions::merged).
     void setShownSettings(const QString &machine, const QStringList &shown, const Settings &chosen);
 
-    // The files last started on a system, newest first.
+    // The files last started on a system, newest first, and when each was
+    // (invalid for one kept from before times were written).
     QStringList recentFiles(const QString &machine);
-    void addRecentFile(const QString &machine, const QString &file);
+    QDateTime fileStarted(const QString &machine, const QString &file);
+    void addRecentFile(const QString &machine, const QString &file, const QDateTime &when);
 
 signals:
     // What is set for this machine (or for all) has changed.
@@ -82,6 +85,7 @@ private:
     struct Entry {
         Settings settings;
         QStringList recent;
+        QHash<QString, QDateTime> started;
         bool operator==(const Entry &) const = default;
     };
     using Entries = QHash<QString, Entry>;

@@ -10,11 +10,29 @@ namespace {
 
 const QByteArray Header = "# Quarnel machine options 1";
 const QString RecentKey = QStringLiteral("recent");
+const QString StartedKey = QStringLiteral("started");
 const QString AllMachines = QStringLiteral("*");
 
 } // namespace
 
 namespace MachineOptionsFile {
+
+QString joinStarted(const QDateTime &when, const QString &file)
+{
+    return when.toUTC().toString(Qt::ISODateWithMs) + u'\t' + file;
+}
+
+std::optional<std::pair<QDateTime, QString>> splitStarted(const QString &value)
+{
+    const qsizetype tab = value.indexOf(u'\t');
+    if (tab < 0)
+        return std::nullopt;
+    const QDateTime when = QDateTime::fromString(value.left(tab), Qt::ISODateWithMs);
+    const QString file = value.mid(tab + 1);
+    if (!when.isValid() || file.isEmpty() || file.contains(u'\0'))
+        return std::nullopt;
+    return std::pair(when.toUTC(), file);
+}
 
 QByteArray serialize(const QList<Line> &lines)
 {
@@ -60,7 +78,9 @@ QList<Line> parse(const QByteArray &bytes, int *badLine, QString *why)
             fail(i + 1, QStringLiteral("\"%1\" is not a machine's name").arg(machine));
             continue;
         }
-        const bool known = key == RecentKey ? !value.isEmpty() && !value.contains(u'\0') : LaunchOptions::isValid(key, value);
+        const bool known = key == RecentKey    ? !value.isEmpty() && !value.contains(u'\0')
+                           : key == StartedKey ? splitStarted(value).has_value()
+                                               : LaunchOptions::isValid(key, value);
         if (!known) {
             fail(i + 1, QStringLiteral("\"%1\" is not a setting Quarnel knows").arg(key));
             continue;

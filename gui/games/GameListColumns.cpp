@@ -2,6 +2,7 @@
 
 #include "gui/Layout.h"
 #include "gui/games/GameListModel.h"
+#include "gui/games/VerdictMark.h"
 
 #include <QStyle>
 #include <QTreeView>
@@ -16,7 +17,7 @@ void fit(QTreeView *list, bool showRoms, bool showCategory, int grown)
     const int category = int(GameListModel::Column::Category);
     // The mark and the longest word beside it, whole.
     int widest = 0;
-    for (const QString &word : GameListModel::romWordsShown())
+    for (const QString &word : VerdictMark::shortWords())
         widest = std::max(widest, list->fontMetrics().horizontalAdvance(word));
     const int mark = list->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, list);
     const int romsWidth = widest + mark + Layout::px(240);

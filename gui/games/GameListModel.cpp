@@ -59,7 +59,7 @@ QVariant GameListModel::data(const QModelIndex &index, int role) const
         const auto verdict = verdictOf(entry);
         const QString words = verdict ? AuditReport::summaryWords(*verdict) : QString();
         // Beside its mark the column says it in a word; the tip says it all.
-        return role == Qt::DisplayRole ? shortRomWord(words) : words;
+        return role == Qt::DisplayRole ? VerdictMark::shortWord(words) : words;
     }
     case Column::Category:
     case Column::Count: break;
@@ -114,20 +114,4 @@ QVariant GameListModel::verdictMark(std::optional<SetVerdict::Summary> verdict) 
     if (mark.isNull())
         mark = VerdictMark::icon(*verdict);
     return mark;
-}
-
-QString GameListModel::shortRomWord(const QString &words)
-{
-    static const QHash<QString, QString> shorter = {
-        {QStringLiteral("best available"), QStringLiteral("best")},
-        {QStringLiteral("not found"), QStringLiteral("missing")},
-        {QStringLiteral("needs nothing"), QStringLiteral("no ROMs")},
-    };
-    return shorter.value(words, words);
-}
-
-QStringList GameListModel::romWordsShown()
-{
-    return {QStringLiteral("good"), QStringLiteral("best"), QStringLiteral("bad"), QStringLiteral("missing"),
-            QStringLiteral("no ROMs"), QStringLiteral("incomplete")};
 }

@@ -30,11 +30,6 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
-    // The ROMs column's word beside its mark for a verdict's full words,
-    // and every word it may show.
-    static QString shortRomWord(const QString &words);
-    static QStringList romWordsShown();
-
 private:
     // Shows entries 1 to count in place of every row, in one go.
     void replaceRows(int count);

@@ -1,6 +1,7 @@
 #include "gui/games/RecentGamesDialog.h"
 
 #include "core/Session.h"
+#include "core/settings/MachineOptions.h"
 #include "core/settings/PlayHistory.h"
 #include "core/software/SoftwareCatalogue.h"
 #include "core/software/SoftwareHistory.h"
@@ -80,7 +81,12 @@ void RecentGamesDialog::refresh()
         int count;
     };
     QList<Row> rows;
+    MachineOptions &options = m_session.machineOptions();
     for (const PlayHistory::Play &play : m_session.history().recent()) {
+        // A start with a file shows once, as the file's row below.
+        const QStringList files = options.recentFiles(play.name);
+        if (!files.isEmpty() && options.fileStarted(play.name, files.constFirst()) == play.last)
+            continue;
         const int entry = index.entryOf(play.name);
         // A game the loaded catalogue does not list shows by its name.
         rows.append({entry > 0 ? m_session.games().title(entry) : play.name, play.name, {}, play.last, play.count});
@@ -96,16 +102,18 @@ void RecentGamesDialog::refresh()
         const int entry = index.entryOf(play.name);
         if (entry <= 0)
             continue;
-        for (const QString &file : m_session.machineOptions().recentFiles(play.name))
+        // Each at its own start; one kept from before start times were
+        // written has none and comes last.
+        for (const QString &file : options.recentFiles(play.name))
             rows.append({QFileInfo(file).fileName() + QStringLiteral(" \u2013 ") + m_session.games().title(entry),
-                         play.name + u'\n' + file, {QString::number(entry), file}, play.last, 0});
+                         play.name + u'\n' + file, {QString::number(entry), file}, options.fileStarted(play.name, file), 0});
     }
     std::stable_sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) { return a.last > b.last; });
     if (rows.size() > 20)
         rows.resize(20);
     for (const Row &play : std::as_const(rows)) {
         const QString &title = play.title;
-        auto *item = new QTreeWidgetItem(m_recentList, {title, QLocale().toString(play.last.toLocalTime(), QStringLiteral("yyyy-MM-dd hh:mm")),
+        auto *item = new QTreeWidgetItem(m_recentList, {title, play.last.isValid() ? QLocale().toString(play.last.toLocalTime(), QStringLiteral("yyyy-MM-dd hh:mm")) : QString(),
                                                      play.count > 0 ? QString::number(play.count) : QString()});
         item->setData(0, NameRole, play.name);
         if (play.count == 0)

@@ -142,7 +142,8 @@ QVariant SoftwareListModel::data(const QModelIndex &index, int role) const
         case 3: return source->use.compatible ? source->use.list + QStringLiteral(" (compatible)") : source->use.list;
         case Roms: {
             const std::optional<SetVerdict::Summary> verdict = verdictOf(m_index.all[size_t(m_rows[size_t(index.row())])]);
-            return verdict ? AuditReport::summaryWords(*verdict) : QString();
+            // Beside its mark a word; the tip says it all.
+            return verdict ? VerdictMark::shortWord(AuditReport::summaryWords(*verdict)) : QString();
         }
         }
         return {};

@@ -1,5 +1,7 @@
 #include "gui/games/SoftwareListView.h"
 
+#include "gui/games/VerdictMark.h"
+
 #include <QHeaderView>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -61,11 +63,14 @@ void SoftwareListView::resizeEvent(QResizeEvent *event)
     // In the window's classic size the tab is narrow: the title keeps two
     // fifths of it, the year its four digits, the list a usual list's name
     // whole ("snes", "megadriv"), and publisher and verdict share the rest,
-    // the verdict's word showing where there is room for it.
+    // the verdict's short word showing where there is room for it.
     const int width = viewport()->width();
     const int year = fontMetrics().horizontalAdvance(QStringLiteral("00000"));
     const int mark = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this) + 16;
-    const int verdict = fontMetrics().horizontalAdvance(QStringLiteral("best available")) + mark;
+    int widest = 0;
+    for (const QString &word : VerdictMark::shortWords())
+        widest = std::max(widest, fontMetrics().horizontalAdvance(word));
+    const int verdict = widest + mark;
     const int rest = std::max(0, width * 3 / 5 - year);
     const int list = std::min(fontMetrics().horizontalAdvance(QStringLiteral("megadriv")) + 16, rest / 2);
     const int verdictWidth = std::clamp((rest - list) / 2, mark, verdict);

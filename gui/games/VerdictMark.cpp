@@ -1,5 +1,6 @@
 #include "gui/games/VerdictMark.h"
 
+#include <QHash>
 #include <QPainter>
 #include <QPixmap>
 
@@ -47,6 +48,22 @@ int rank(SetVerdict::Summary summary)
     case Summary::NotFound: return 4;
     }
     return 5;
+}
+
+QString shortWord(const QString &words)
+{
+    static const QHash<QString, QString> shorter = {
+        {QStringLiteral("best available"), QStringLiteral("best")},
+        {QStringLiteral("not found"), QStringLiteral("missing")},
+        {QStringLiteral("needs nothing"), QStringLiteral("no ROMs")},
+    };
+    return shorter.value(words, words);
+}
+
+QStringList shortWords()
+{
+    return {QStringLiteral("good"), QStringLiteral("best"), QStringLiteral("bad"), QStringLiteral("missing"),
+            QStringLiteral("no ROMs"), QStringLiteral("incomplete")};
 }
 
 } // namespace VerdictMark

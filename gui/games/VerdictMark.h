@@ -15,5 +15,9 @@ QColor colour(SetVerdict::Summary summary);
 QIcon icon(SetVerdict::Summary summary);
 // The order verdicts sort in: the playable first, what is not there last.
 int rank(SetVerdict::Summary summary);
+// The word beside the mark in a ROMs column for a verdict's full words (the
+// tip says them all), and every word such a column may show.
+QString shortWord(const QString &words);
+QStringList shortWords();
 
 } // namespace VerdictMark

@@ -366,16 +366,38 @@ private slots:
             QSignalSpy changed(&options, &MachineOptions::changed);
             options.setSettings("kof98", {{"bios", "unibios40"}});
             options.setSettings("*", {{"screen", "window"}});
-            options.addRecentFile("c64", "/g/a\tb\nc.prg");
+            options.addRecentFile("c64", "/g/a\tb\nc.prg", QDateTime(QDate(2026, 12, 1), QTime(20, 15, 1, 250), Qt::UTC));
             QCOMPARE(changed.count(), 3);
         }
         MachineOptions again;
         QCOMPARE(again.settings("kof98").value("bios"), QStringLiteral("unibios40"));
         QCOMPARE(again.settings("*").value("screen"), QStringLiteral("window"));
         QCOMPARE(again.recentFiles("c64"), QStringList{"/g/a\tb\nc.prg"});
+        QCOMPARE(again.fileStarted("c64", "/g/a\tb\nc.prg"), QDateTime(QDate(2026, 12, 1), QTime(20, 15, 1, 250), Qt::UTC));
         // Reset: the machine's settings go, its recent files stay.
         again.setSettings("kof98", {});
         QVERIFY(!readFile(optionsFile()).contains("kof98"));
+    }
+
+    // A file of a Quarnel that kept no start times reads as it was; a start
+    // line without a time or a file is damage.
+    void recentFilesWithAndWithoutTimes()
+    {
+        ScratchHome home;
+        QDir().mkpath(Platform::configDir());
+        writeFile(optionsFile(), "# Quarnel machine options 1\r\nc64\tstarted\t2026-12-02T10%3A00%3A00.000Z%09%2Fg%2Fnew.prg\r\n"
+                                 "c64\trecent\t%2Fg%2Fold.prg\r\nnes\tstarted\t%2Fg%2Fno-time.nes\r\n"
+                                 "nes\tstarted\tyesterday%09%2Fg%2Fa.nes\r\n");
+        MachineOptions options;
+        QSignalSpy problems(&options, &MachineOptions::problem);
+        QCOMPARE(options.recentFiles("c64"), (QStringList{"/g/new.prg", "/g/old.prg"}));
+        QCOMPARE(options.fileStarted("c64", "/g/new.prg"), QDateTime(QDate(2026, 12, 2), QTime(10, 0), Qt::UTC));
+        QVERIFY(!options.fileStarted("c64", "/g/old.prg").isValid());
+        QVERIFY(options.recentFiles("nes").isEmpty());
+        QCOMPARE(problems.count(), 1);
+        QVERIFY(problems.at(0).at(0).toString().contains("damaged (line 4"));
+        // Written back, the old line stays an old line.
+        QVERIFY(readFile(optionsFile()).contains("c64\trecent\t%2Fg%2Fold.prg\r\n"));
     }
 
     void damagedOptionsFileLosesNothingElse()

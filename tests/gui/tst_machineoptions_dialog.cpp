@@ -358,11 +358,34 @@ private slots:
         QFile::remove(Platform::batchFile());
         games->showRecentGames();
         auto *list = child<QTreeWidget>(games->recentGamesDialog(), "recentList");
-        QList<QTreeWidgetItem *> rows = list->findItems("game.prg \u2013 Commodore 64 (NTSC)", Qt::MatchExactly);
-        QCOMPARE(rows.size(), 1);
-        list->setCurrentItem(rows.front());
+        const auto shown = [list] {
+            QStringList titles;
+            for (int row = 0; row < list->topLevelItemCount(); ++row)
+                titles << list->topLevelItem(row)->text(0);
+            return titles;
+        };
+        // One row per start: the file beside its system, not the system again.
+        QCOMPARE(shown(), QStringList{"game.prg \u2013 Commodore 64 (NTSC)"});
+        list->setCurrentItem(list->topLevelItem(0));
         games->recentGamesDialog()->playChosenGame();
         QVERIFY(readFile(Platform::batchFile()).contains(" c64 -quik " + box.path("game.prg").toUtf8()));
+        box.session().settlePlays();
+        games->showRecentGames();
+        QCOMPARE(shown(), QStringList{"game.prg \u2013 Commodore 64 (NTSC)"});
+
+        // Another file, then the system alone: each start its own row, newest first.
+        QTest::qWait(5);
+        writeFile(box.path("other.prg"), "x");
+        Ask::setNextFile(box.path("other.prg"));
+        games->startWithFile();
+        box.session().settlePlays();
+        QTest::qWait(5);
+        QVERIFY(!box.session().playSelectedGame());
+        box.session().settlePlays();
+        games->showRecentGames();
+        QCOMPARE(shown(), (QStringList{"Commodore 64 (NTSC)", "other.prg \u2013 Commodore 64 (NTSC)",
+                                       "game.prg \u2013 Commodore 64 (NTSC)"}));
+        QVERIFY(!list->topLevelItem(2)->text(1).isEmpty()); // each with its own time
     }
 };
 

@@ -332,9 +332,11 @@ private slots:
         SoftwarePane *panel = panelFor(box, "nes");
         QVERIFY(panel);
         QCOMPARE(panel->list()->model()->headerData(4, Qt::Horizontal).toString(), QStringLiteral("ROMs"));
-        QTRY_COMPARE_WITH_TIMEOUT(verdicts(panel), (QStringList{"smb=good", "smbj=good", "zelda=bad", "metroid=not found",
-                                                                "excitebk=needs nothing"}), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(verdicts(panel), (QStringList{"smb=good", "smbj=good", "zelda=bad", "metroid=missing",
+                                                                "excitebk=no ROMs"}), 10000);
         QVERIFY(!panel->list()->model()->index(0, 4).data(Qt::DecorationRole).value<QIcon>().isNull());
+        // Beside the mark a short word, the full words in the tip.
+        QVERIFY(panel->list()->model()->index(3, 4).data(Qt::ToolTipRole).toString().contains("ROMs not found"));
         // What could not be read is said below the list.
         QVERIFY2(panel->notes()->text().contains("metroid.zip"), qPrintable(panel->notes()->text()));
 
@@ -343,7 +345,7 @@ private slots:
         panel->list()->setCurrentIndex(panel->list()->model()->index(3, 0));
         QHeaderView *header = panel->list()->header();
         header->setSortIndicator(4, Qt::DescendingOrder);
-        QCOMPARE(verdicts(panel), (QStringList{"metroid=not found", "zelda=bad", "excitebk=needs nothing", "smb=good",
+        QCOMPARE(verdicts(panel), (QStringList{"metroid=missing", "zelda=bad", "excitebk=no ROMs", "smb=good",
                                                "smbj=good"}));
         QCOMPARE(panel->softwareAt(panel->list()->currentIndex().row())->name, QStringLiteral("metroid"));
         QVERIFY(panel->playButton()->isEnabled()); // the emulator decides
@@ -354,7 +356,7 @@ private slots:
         panel = panelFor(box, "c64");
         QVERIFY(panel);
         QTest::qWait(200);
-        QCOMPARE(verdicts(panel), QStringList{"elite=needs nothing"});
+        QCOMPARE(verdicts(panel), QStringList{"elite=no ROMs"});
     }
 
     // A check asked for by a system no longer shown stops and tells nothing;
