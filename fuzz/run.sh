@@ -4,6 +4,8 @@
 #   bash fuzz/run.sh [SECONDS]        seconds per target (default 60)
 #   bash fuzz/run.sh --runs COUNT     inputs per target, e.g. --runs 10000000
 # Crashes are written to build-fuzz/crashes/; keep each as a regression test.
+# The inputs follow a fixed seed (FUZZ_SEED, 1 unless set), so that a check
+# gives the same verdict on every machine; FUZZ_SEED=0 explores anew each run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 limit=(-max_total_time=60)
@@ -66,6 +68,14 @@ PY
         build-fuzz/fuzz_texts "$hostile"/* 2>&1 | grep -E "^(Executed|==.*ERROR|SUMMARY)" | tail -4
     fi
     echo "fuzz_$target:"
-    build-fuzz/fuzz_$target "$corpus" "${limit[@]}" -max_len=4096 \
-        -artifact_prefix=build-fuzz/crashes/$target- -print_final_stats=1 2>&1 | grep -E "^(#|Done|stat::number_of_executed_units|==.*ERROR|SUMMARY)" | tail -4
+    log=build-fuzz/fuzz_$target.log
+    if ! build-fuzz/fuzz_$target "$corpus" "${limit[@]}" -seed="${FUZZ_SEED:-1}" -max_len=4096 \
+        -artifact_prefix=build-fuzz/crashes/$target- -print_final_stats=1 >"$log" 2>&1; then
+        # The whole report: the signal, its stack and the input's file.
+        grep -E "^INFO: Seed" "$log" || true
+        tail -80 "$log"
+        ls -l build-fuzz/crashes/
+        exit 1
+    fi
+    grep -E "^(#|Done|stat::number_of_executed_units|==.*ERROR|SUMMARY)" "$log" | tail -4
 done
