@@ -1,6 +1,6 @@
 // The reader of the stored ROM needs on arbitrary bytes, behind the file's own
 // header half the time: it never crashes or reads past the end, and every
-// machine it accepts is found again by its name.
+// machine it accepts is found again by its name; its names alone read the same.
 #include "core/audit/RomNeeds.h"
 
 #include <QtEndian>
@@ -23,11 +23,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         file = input.toByteArray();
     }
     const RomNeedsStore::Read read = RomNeedsStore::parse(file, std::nullopt);
+    // Reading the names alone accepts and refuses the same, and holds each name.
+    QString problem;
+    const std::optional<RomNeeds::Names> names = RomNeedsStore::parseNames(file, std::nullopt, &problem);
+    if (names.has_value() != read.needs.has_value())
+        __builtin_trap();
     if (read.needs) {
         for (int index = 0; index < read.needs->count(); ++index) {
             // Reading its files later cannot fail, nor read past the end.
             const MachineNeeds *machine = read.needs->find(read.needs->outline(index).name);
             if (!machine || int(machine->roms.size() + machine->disks.size()) != machine->fileCount)
+                __builtin_trap();
+            const QByteArray name = read.needs->outline(index).name.toUtf8();
+            if (!names->contains(std::string_view(name.constData(), size_t(name.size()))))
                 __builtin_trap();
         }
     } else if (read.problem.isEmpty()) {

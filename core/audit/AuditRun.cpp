@@ -68,18 +68,27 @@ Result run(const Setup &setup, const QStringList &patterns, const std::atomic<bo
     if (patterns.isEmpty()) {
         fingerprint = KeptVerdicts::fingerprint(sources);
     }
-    RomNeedsStore::Read needs = RomNeedsStore::load(setup.program, catalogue.catalogue->stamp);
-    if (!needs.needs) {
-        result.problem = needs.problem;
-        return result;
-    }
     if (fingerprint) {
-        const auto known = [&needs](const QString &set) { return needs.needs->indexOf(set) >= 0; };
-        if (std::optional<std::vector<SetVerdict>> kept = KeptVerdicts::load(keptFile, *fingerprint, KeptVerdicts::Match::Fingerprint, known)) {
+        // The list's names are all the kept verdicts are checked against: far
+        // less to read than the needs themselves.
+        const RomNeedsStore::NamesRead names = RomNeedsStore::loadNames(setup.program, catalogue.catalogue->stamp);
+        const auto known = [&names](const QString &set) {
+            const QByteArray utf8 = set.toUtf8();
+            return names.names.contains(std::string_view(utf8.constData(), size_t(utf8.size())));
+        };
+        std::optional<std::vector<SetVerdict>> kept;
+        if (names.ok())
+            kept = KeptVerdicts::load(keptFile, *fingerprint, KeptVerdicts::Match::Fingerprint, known);
+        if (kept && !names.file->damaged()) {
             result.verdicts = std::move(*kept);
             result.seconds = clock.nsecsElapsed() / 1e9;
             return result;
         }
+    }
+    RomNeedsStore::Read needs = RomNeedsStore::load(setup.program, catalogue.catalogue->stamp);
+    if (!needs.needs) {
+        result.problem = needs.problem;
+        return result;
     }
 
     MachinePatterns wanted(patterns);

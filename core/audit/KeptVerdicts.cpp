@@ -10,12 +10,13 @@
 
 #include <QCryptographicHash>
 #include <QFile>
-#include <QSet>
 #include <QtEndian>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
+#include <unordered_set>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -94,6 +95,8 @@ QStringList readTexts(BinaryReader &in)
     if (n > MaxList || !in.has(qint64(n) * 4))
         return (in.ok = false, QStringList());
     QStringList values;
+    if (n == 0)
+        return values;
     values.reserve(n);
     for (quint32 i = 0; i < n && in.ok; ++i)
         values.append(in.text(MaxText));
@@ -222,13 +225,16 @@ std::optional<std::vector<SetVerdict>> parse(QByteArrayView bytes, const QByteAr
     // that fits the file can still be far past any list.
     std::vector<SetVerdict> verdicts;
     verdicts.reserve(std::min<quint32>(count, 1 << 16)); // the whole list, some 45,000
-    QSet<QString> named;
+    // Each name's bytes where they lie in the file.
+    std::unordered_set<std::string_view> named;
+    named.reserve(verdicts.capacity());
     for (quint32 i = 0; i < count; ++i) {
         SetVerdict &verdict = verdicts.emplace_back();
+        const qsizetype nameAt = in.at;
         verdict.name = in.text(MaxText);
-        if (!in.ok || (known && !known(verdict.name)) || named.contains(verdict.name))
+        if (!in.ok || (known && !known(verdict.name))
+            || !named.emplace(bytes.data() + nameAt, size_t(in.at - nameAt)).second)
             return std::nullopt;
-        named.insert(verdict.name);
         verdict.parent = in.text(MaxText);
         verdict.isDevice = in.byte() != 0;
         const quint8 summary = in.byte();

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 // What each machine of the emulator's list needs to run: its ROM files,
@@ -69,6 +70,15 @@ struct MachineNeeds {
     qsizetype filesAt = 0;  // where its entries begin in the body
 };
 
+// The needs body: for each machine an 'M' record, then one record for each
+// rom ('R'), disk ('D'), sample ('S') and device_ref ('V'), and 'E'. A rom's
+// region, when it is kept, follows it as a 'G' record. Texts are UTF-8
+// behind a 16-bit length; numbers little-endian.
+namespace RomNeedsBody {
+enum MachineFlag : quint8 { DeviceFlag = 1, BiosFlag = 2 };
+constexpr size_t MaxText = 1024;
+} // namespace RomNeedsBody
+
 // The needs of every machine. Decoding only outlines each machine (its names,
 // devices and how many files it has), checking the whole body; a machine's
 // files are read when first asked for, so an audit of a shelf that holds few
@@ -79,6 +89,11 @@ public:
     // The body as RomNeedsCollector wrote it, from this byte on; nothing on
     // any fault, with why. expected: how many machines it should hold, when known.
     static std::optional<RomNeeds> decode(QByteArray body, qsizetype from, QString *problem, int expected = 0);
+    // Only the machines' names (views into body), walking every entry as
+    // decode() does, with the same faults: what a check of names needs.
+    // expected: exactly how many it holds (-1: not known).
+    using Names = std::unordered_set<std::string_view>;
+    static std::optional<Names> names(QByteArrayView body, qsizetype from, QString *problem, int expected);
 
     int count() const { return int(m_machines.size()); }
     // A machine's outline: its files may not have been read.
@@ -164,6 +179,18 @@ struct Read {
 // Only the needs made with the catalogue of this stamp count: others describe
 // another emulator.
 Read load(const QString &program, CatalogueStore::ProgramStamp stamp);
+// Only the names of the machines in the same file, kept mapped while held:
+// enough to tell whether a set is one of the list's.
+struct NamesRead {
+    std::shared_ptr<const SafeFile::MappedFile> file;
+    RomNeeds::Names names;
+    QString problem;
+    bool ok() const { return file != nullptr; }
+};
+NamesRead loadNames(const QString &program, CatalogueStore::ProgramStamp stamp);
+// The same for a file's bytes (tests and fuzzing): views into them.
+std::optional<RomNeeds::Names> parseNames(QByteArrayView file, std::optional<CatalogueStore::ProgramStamp> stamp,
+                                          QString *problem);
 // The same for a file's bytes (tests and fuzzing).
 Read parse(const QByteArray &file, std::optional<CatalogueStore::ProgramStamp> stamp);
 // Why needs read from a file cut short in place since are not kept.

@@ -49,31 +49,44 @@ QString save(const QString &program, CatalogueStore::ProgramStamp stamp, int mac
     return SafeFile::replace(pathFor(program), file, 0600);
 }
 
-Read parse(const QByteArray &file, std::optional<CatalogueStore::ProgramStamp> stamp)
+namespace {
+
+// The machine count its header gives, when it is a needs file of this stamp.
+std::optional<quint32> checkHeader(QByteArrayView file, std::optional<CatalogueStore::ProgramStamp> stamp, QString *problem)
 {
-    Read result;
     if (file.size() < HeaderBytes || std::memcmp(file.data(), Magic, sizeof Magic) != 0
         || qFromLittleEndian<quint32>(file.data() + 8) != FormatVersion) {
-        result.problem = QStringLiteral("the stored ROM needs are damaged or of another version; "
-                                        "Update Game List writes them again");
-        return result;
+        *problem = QStringLiteral("the stored ROM needs are damaged or of another version; "
+                                  "Update Game List writes them again");
+        return std::nullopt;
     }
     const CatalogueStore::ProgramStamp made{qFromLittleEndian<qint64>(file.data() + 12),
                                             qFromLittleEndian<qint64>(file.data() + 20)};
     if (stamp && made != *stamp) {
-        result.problem = QStringLiteral("the stored ROM needs are of another game list; "
-                                        "Update Game List writes them again");
-        return result;
+        *problem = QStringLiteral("the stored ROM needs are of another game list; "
+                                  "Update Game List writes them again");
+        return std::nullopt;
     }
     const quint32 count = qFromLittleEndian<quint32>(file.data() + 28);
     // A machine takes at least 12 bytes (its record, a name, its end).
     if (count > (1 << 24) || qint64(count) * 12 > file.size() - HeaderBytes) {
-        result.problem = QStringLiteral("the stored ROM needs are damaged (they name more machines than they hold); "
-                                        "Update Game List writes them again");
-        return result;
+        *problem = QStringLiteral("the stored ROM needs are damaged (they name more machines than they hold); "
+                                  "Update Game List writes them again");
+        return std::nullopt;
     }
-    result.needs = RomNeeds::decode(file, HeaderBytes, &result.problem, int(count));
-    if (result.needs && quint32(result.needs->count()) != count) {
+    return count;
+}
+
+} // namespace
+
+Read parse(const QByteArray &file, std::optional<CatalogueStore::ProgramStamp> stamp)
+{
+    Read result;
+    const std::optional<quint32> count = checkHeader(file, stamp, &result.problem);
+    if (!count)
+        return result;
+    result.needs = RomNeeds::decode(file, HeaderBytes, &result.problem, int(*count));
+    if (result.needs && quint32(result.needs->count()) != *count) {
         result.needs.reset();
         result.problem = QStringLiteral("the stored ROM needs are cut short; Update Game List writes them again");
     }
@@ -109,6 +122,33 @@ Read load(const QString &program, CatalogueStore::ProgramStamp stamp)
     } else if (result.needs) {
         result.needs->keepAlive(file.file);
         result.needs->dropPages();
+    }
+    return result;
+}
+
+std::optional<RomNeeds::Names> parseNames(QByteArrayView file, std::optional<CatalogueStore::ProgramStamp> stamp,
+                                          QString *problem)
+{
+    const std::optional<quint32> count = checkHeader(file, stamp, problem);
+    return count ? RomNeeds::names(file, HeaderBytes, problem, int(*count)) : std::nullopt;
+}
+
+NamesRead loadNames(const QString &program, CatalogueStore::ProgramStamp stamp)
+{
+    NamesRead result;
+    const SafeFile::Mapped file = SafeFile::mapRegular(pathFor(program), MaxFileBytes);
+    if (!file.ok()) {
+        result.problem = file.problem;
+        return result;
+    }
+    std::optional<RomNeeds::Names> names = parseNames(file.file->bytes(), stamp, &result.problem);
+    if (file.file->damaged()) {
+        result.problem = changedWhileRead();
+        return result;
+    }
+    if (names) {
+        result.names = std::move(*names);
+        result.file = file.file;
     }
     return result;
 }

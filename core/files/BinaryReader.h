@@ -39,8 +39,9 @@ struct BinaryReader {
         if (n > maxChars || !has(qint64(n) * 2))
             return (ok = false, QString());
         QString value(qsizetype(n), Qt::Uninitialized);
-        for (quint32 i = 0; i < n; ++i)
-            value[i] = QChar(qFromLittleEndian<quint16>(bytes.data() + at + 2 * i));
+        // In one pass into the new string's own storage: indexing would ask
+        // each time whether it is shared.
+        qFromLittleEndian<quint16>(bytes.data() + at, qsizetype(n), value.data());
         at += qsizetype(n) * 2;
         return value;
     }

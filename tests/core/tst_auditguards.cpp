@@ -214,6 +214,10 @@ private slots:
             const RomNeedsStore::Read read = RomNeedsStore::parse(bytes, std::nullopt);
             QVERIFY(!read.needs);
             QVERIFY(!read.problem.isEmpty());
+            // Reading the names alone refuses the same.
+            QString problem;
+            QVERIFY(!RomNeedsStore::parseNames(bytes, std::nullopt, &problem));
+            QVERIFY(!problem.isEmpty());
         }
     }
 
