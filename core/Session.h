@@ -198,7 +198,8 @@ signals:
     void selectionChanged();
     // Another software is highlighted for the chosen system, or none.
     void softwareSelectionChanged();
-    // A game was marked or unmarked as a favourite.
+    // A game was marked or unmarked as a favourite; an empty name: any may
+    // have been (another Quarnel's marks were brought in).
     void favouritesChanged(const QString &name);
     void softwareFavouritesChanged(const QString &key);
     // A game or software start was recorded as played.

@@ -307,7 +307,7 @@ void PlayHistory::writeFavourites(QString problem)
                 else
                     names.remove(it.key());
             }
-            changed = m_favouritesSave->savingLater() && names != m_favourites;
+            changed = names != m_favourites;
             m_favourites = names;
         }
     }
@@ -334,7 +334,7 @@ void PlayHistory::writePlayed(QString problem)
         if (loadPlayed(plays, &problem) != Outcome::Unreadable) {
             for (const Play &play : std::as_const(m_unsavedPlays))
                 addPlay(plays, play);
-            changed = m_playedSave->savingLater() && plays != m_plays;
+            changed = plays != m_plays;
             m_plays = plays;
         }
     }

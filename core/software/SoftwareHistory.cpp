@@ -249,7 +249,7 @@ void SoftwareHistory::writeFavourites(QString problem)
                 else
                     entries.remove(it.key());
             }
-            changed = m_favouritesSave->savingLater() && entries != m_favourites;
+            changed = entries != m_favourites;
             m_favourites = entries;
         }
     }
@@ -276,7 +276,7 @@ void SoftwareHistory::writePlayed(QString problem)
         if (load(true, plays, &problem) != Outcome::Unreadable) {
             for (const Entry &play : std::as_const(m_unsavedPlays))
                 addPlay(plays, play);
-            changed = m_playedSave->savingLater() && plays != m_plays;
+            changed = plays != m_plays;
             m_plays = plays;
         }
     }

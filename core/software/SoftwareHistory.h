@@ -65,8 +65,8 @@ public:
 
     // A change waits for another Quarnel's lock to be saved.
     bool savePending() const;
-    // Called when a save that waited for the lock brought in what another
-    // Quarnel had written meanwhile, so that what is shown can be refreshed.
+    // Called when a save brought in what another Quarnel had written since
+    // the file was last read here, so that what is shown can be refreshed.
     void setChangedLater(std::function<void()> changed) { m_changedLater = std::move(changed); }
 
     QString favouritesFile() const;

@@ -56,8 +56,11 @@ GameListPane::GameListPane(Session &session, ViewMemory &memory, QWidget *parent
 
     connect(&m_session, &Session::selectionChanged, this, &GameListPane::showSelection);
     connect(&m_session, &Session::favouritesChanged, this, [this](const QString &name) {
-        m_icons->forget(name);
-        reshow([&] { m_proxy->favouriteChanged(m_session.entryOf(name)); });
+        if (name.isEmpty())
+            m_icons->clear();
+        else
+            m_icons->forget(name);
+        reshow([&] { m_proxy->favouriteChanged(name.isEmpty() ? 0 : m_session.entryOf(name)); });
     });
     connect(&m_session, &Session::extrasTextsRead, this, &GameListPane::categoriesChanged);
     connect(&m_session, &Session::romAuditEnded, this, [this] { reshow([this] { m_proxy->auditEnded(); }); });

@@ -305,6 +305,10 @@ void GameListProxy::favouriteChanged(int entry)
         rearrange();
         return;
     }
+    if (entry <= 0 && rowCount() > 0) {
+        emit dataChanged(index(0, 0), index(rowCount() - 1, 0), {Qt::DecorationRole});
+        return;
+    }
     const QModelIndex row = indexOfEntry(entry);
     if (row.isValid())
         emit dataChanged(row, row, {Qt::DecorationRole});

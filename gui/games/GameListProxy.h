@@ -75,7 +75,7 @@ public:
     // may be a clone, under its family's row.
     QModelIndex firstShown() const { return m_passThrough ? index(0, 0) : indexOfEntry(m_shown.firstRow() + 1); }
     // A favourite was added or removed: redraws its mark (and refilters when
-    // only favourites are shown).
+    // only favourites are shown). Entry 0: any may have been.
     void favouriteChanged(int entry);
 
     // The session's, for the catalogue in hand.

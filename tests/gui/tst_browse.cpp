@@ -851,6 +851,30 @@ private slots:
         QVERIFY(!QFile::exists(Platform::settingsFile()));
     }
 
+    // Another Quarnel marks a game while this one runs: the save of this
+    // one's own mark brings it in, and the list redraws it marked.
+    void anotherQuarnelsFavouriteShows()
+    {
+        Sandbox box;
+        GamesWindow *g = loadGamesWindow(box);
+        const auto markOf = [g](int row) {
+            const QIcon icon = gameList(g)->model()->index(row, 0).data(Qt::DecorationRole).value<QIcon>();
+            return icon.isNull() ? 0 : icon.pixmap(16).toImage().pixelColor(8, 8).alpha();
+        };
+        clickRow(g, 2); // pacman
+        action(g, "favouriteAction")->trigger();
+        QCOMPARE(markOf(6), 0); // dkong
+        PlayHistory(Platform::configDir(), [](const QString &) {}).setFavourite("dkong", true);
+        QSignalSpy redrawn(gameList(g)->model(), &QAbstractItemModel::dataChanged);
+        action(g, "favouriteAction")->trigger(); // pacman unmarked: the file is read again
+        const bool dkongRedrawn = std::any_of(redrawn.cbegin(), redrawn.cend(), [](const QList<QVariant> &args) {
+            return args.at(0).toModelIndex().row() <= 6 && args.at(1).toModelIndex().row() >= 6;
+        });
+        QVERIFY(dkongRedrawn);
+        QCOMPARE(markOf(6), 255);
+        QCOMPARE(markOf(2), 0);
+    }
+
     void recentlyPlayedNewestFirstWithCounts()
     {
         Sandbox box;
