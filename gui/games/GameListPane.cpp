@@ -63,6 +63,12 @@ GameListPane::GameListPane(Session &session, ViewMemory &memory, QWidget *parent
         reshow([&] { m_proxy->favouriteChanged(name.isEmpty() ? 0 : m_session.entryOf(name)); });
     });
     connect(&m_session, &Session::extrasTextsRead, this, &GameListPane::categoriesChanged);
+    // "Available only" shows the sets of the ROM folders in force.
+    connect(&m_session, &Session::foldersChanged, this, [this] {
+        const GameFilter::Options options = m_filters->options();
+        if (options.availableOnly)
+            reshow([&] { m_proxy->setOptions(options, GameFilter::romSetsIn(m_session.romFolders())); });
+    });
     connect(&m_session, &Session::romAuditEnded, this, [this] { reshow([this] { m_proxy->auditEnded(); }); });
     connect(&m_session, &Session::catalogueChanged, this, [this] {
         m_filters->setMachineFiltersAvailable(m_session.hasCurrentCatalogue());

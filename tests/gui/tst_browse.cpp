@@ -596,6 +596,25 @@ private slots:
         QCOMPARE(gameCount(g)->text(), QStringLiteral("%1 of 2").arg(available ? 1 : 0));
     }
 
+    // The sets present follow the ROM folder: another folder set while
+    // "Available only" is on shows its sets at once.
+    void availableFollowsTheRomFolder()
+    {
+        Sandbox box;
+        const QString first = box.path("first roms"), second = box.path("second roms");
+        QDir().mkpath(first);
+        QDir().mkpath(second);
+        writeFile(first + "/pacman.zip", "PK");
+        writeFile(second + "/zzz.zip", "PK");
+        GamesWindow *g = loadCurrentGames(box, {{"pacman", "1980", "Midway", "Pac-Man"}, {"zzz", "1990", "X", "Absent"}});
+        box.session().setFolder(Folders::Roms, first);
+        action(g, "availableOnlyAction")->trigger();
+        QCOMPARE(shownNames(box, g), QStringList{"pacman"});
+        box.session().setFolder(Folders::Roms, second);
+        QCOMPARE(shownNames(box, g), QStringList{"zzz"});
+        QCOMPARE(gameCount(g)->text(), QStringLiteral("1 of 2"));
+    }
+
     void availableMeansRunnableHere()
     {
         Sandbox box;
