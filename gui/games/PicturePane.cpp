@@ -66,6 +66,8 @@ PicturePane::PicturePane(Session &session, ViewMemory &memory, QWidget *parent)
         refresh();
     });
     connect(&m_session, &Session::selectionChanged, this, &PicturePane::refresh);
+    // The snapshot comes from the folders in force.
+    connect(&m_session, &Session::foldersChanged, this, &PicturePane::refresh);
     connect(&m_session, &Session::extrasFolderChanged, this, [this] {
         m_loader->forgetPacks();
         refresh();

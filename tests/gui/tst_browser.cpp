@@ -365,6 +365,15 @@ private slots:
         QCOMPARE(box.shownColour(), placeholderColour());
         QCOMPARE(box.programEnds, 0);
         QVERIFY(box.messages.isEmpty());
+
+        // Another snapshot folder: the chosen game's picture follows at once.
+        const QString other = box.path("other snap");
+        QDir().mkpath(other);
+        savePng(other + "/astro.png", Qt::blue);
+        g->selectEntry(1);
+        QCOMPARE(box.shownColour(), QColor(Qt::red));
+        box.session().setFolder(Folders::Snapshots, other);
+        QCOMPARE(box.shownColour(), QColor(Qt::blue));
     }
 
     // A picture keeps its proportions and stands centred in its box, whatever
