@@ -190,6 +190,9 @@ signals:
     // The extras folder's texts and categories are read (a worker reads them
     // after the folder is set).
     void extrasTextsRead();
+    // Something in the extras folder could not be read; each problem once
+    // for the folder set, in a sentence or more.
+    void extrasProblem(const QString &text);
     // Something went wrong that the user should hear of, in a sentence or
     // more: a history file that cannot be read or saved, a game or refresh
     // that the emulator ended with an error.

@@ -77,6 +77,7 @@ void ExtrasLibrary::setFolder(const QString &folder)
         return;
     m_folder = folder;
     m_texts.reset();
+    m_told.clear(); // another folder's packs: each problem is news again
     const quint64 wanted = ++m_reading;
     if (folder.isEmpty()) {
         m_texts = std::make_shared<const Texts>();
@@ -91,8 +92,8 @@ void ExtrasLibrary::setFolder(const QString &folder)
             if (wanted != m_reading)
                 return; // another folder was set meanwhile
             m_texts = texts;
-            m_problems << texts->problems;
             emit textsRead();
+            tell(texts->problems);
         }, Qt::QueuedConnection);
         // Once the texts are in hand: the next start reads these indexes.
         for (const std::optional<TextPack> &pack : texts->packs) {
@@ -198,7 +199,10 @@ QStringList ExtrasLibrary::readEntries(const Texts *texts, int kind, const QStri
 QList<ExtrasLibrary::Section> ExtrasLibrary::machineTexts(const QString &name, const QString &parent,
                                                           const QString &parentTitle, const QString &sourceFile)
 {
-    return machineTextsOf(m_texts.get(), name, parent, parentTitle, sourceFile, &m_problems);
+    QStringList problems;
+    QList<Section> sections = machineTextsOf(m_texts.get(), name, parent, parentTitle, sourceFile, &problems);
+    tell(problems);
+    return sections;
 }
 
 void ExtrasLibrary::readMachineTexts(const QString &name, const QString &parent, const QString &parentTitle,
@@ -215,11 +219,8 @@ void ExtrasLibrary::readMachineTexts(const QString &name, const QString &parent,
         QMetaObject::invokeMethod(context, [this, wanted, sections, problems, done] {
             if (wanted != m_reading)
                 return; // read from the folder set before
-            for (const QString &problem : problems) {
-                if (!m_problems.contains(problem))
-                    m_problems << problem;
-            }
             done(sections);
+            tell(problems);
         }, Qt::QueuedConnection);
     });
 }
@@ -258,8 +259,11 @@ QList<ExtrasLibrary::Section> ExtrasLibrary::machineTextsOf(const Texts *from, c
 ExtrasLibrary::Section ExtrasLibrary::softwareHistory(const QString &list, const QString &name, const QString &parent,
                                                       const QString &parentTitle)
 {
-    const auto readEntries = [this](int kind, const QString &key, const char *section) {
-        return ExtrasLibrary::readEntries(m_texts.get(), kind, key, section, &m_problems);
+    QStringList problems;
+    const auto readEntries = [this, &problems](int kind, const QString &key, const char *section) {
+        const QStringList texts = ExtrasLibrary::readEntries(m_texts.get(), kind, key, section, &problems);
+        tell(std::exchange(problems, {}));
+        return texts;
     };
     QStringList texts = readEntries(History, MachineTexts::softwareKey(list, name), "$bio");
     if (!texts.isEmpty())
@@ -298,7 +302,15 @@ std::shared_ptr<const MachineFolders> ExtrasLibrary::folders() const
     return m_texts ? m_texts->folders : std::make_shared<const MachineFolders>();
 }
 
-QStringList ExtrasLibrary::takeProblems()
+void ExtrasLibrary::tell(const QStringList &problems)
 {
-    return std::exchange(m_problems, {});
+    QStringList news;
+    for (const QString &problem : problems) {
+        if (!m_told.contains(problem)) {
+            m_told.insert(problem);
+            news << problem;
+        }
+    }
+    if (!news.isEmpty())
+        emit problemFound(news.join(QStringLiteral("; ")));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QThreadPool>
@@ -71,12 +72,12 @@ public:
     // folder; none until the texts are read.
     std::shared_ptr<const MachineFolders> folders() const;
 
-    // What could not be read, one line each, since the last call.
-    QStringList takeProblems();
-
 signals:
     // The texts of the folder set are read (whatever could be).
     void textsRead();
+    // What could not be read, in a sentence or more; each problem is told
+    // once for the folder set.
+    void problemFound(const QString &text);
 
 private:
     struct Texts;
@@ -89,7 +90,9 @@ private:
 
     QString m_folder;
     std::shared_ptr<const Texts> m_texts;
-    QStringList m_problems;
+    void tell(const QStringList &problems);
+
+    QSet<QString> m_told;
     QThreadPool m_readers;
     QThreadPool m_textReaders; // one machine's texts at a time, beside a folder's reading
     // Counts the folders set; what a worker read for an older one is dropped.

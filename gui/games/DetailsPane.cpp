@@ -277,9 +277,6 @@ void DetailsPane::write()
         if (!category.isEmpty())
             html += QStringLiteral("<p>Category: %1</p>").arg(category.toHtmlEscaped());
         html += texts(entry);
-        const QStringList problems = extras.takeProblems();
-        if (!problems.isEmpty())
-            emit problem(problems.join(QStringLiteral("; ")));
     }
     setHtml(html);
 }

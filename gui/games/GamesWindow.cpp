@@ -55,6 +55,8 @@ GamesWindow::GamesWindow(Session &session, QMdiArea *workspace, QWidget *parent)
     connect(m_list, &GameListPane::recentRequested, this, &GamesWindow::showRecentGames);
     connect(m_list, &GameListPane::checkRomsRequested, this, &GamesWindow::checkRomsRequested);
     connect(m_machine, &MachinePane::problem, this, &GamesWindow::setStatus);
+    // What could not be read in the extras folder, whichever tab is up.
+    connect(&m_session, &Session::extrasProblem, this, &GamesWindow::setStatus);
     connect(&m_session.machineOptions(), &MachineOptions::notice, this, &GamesWindow::setStatus);
     connect(m_machine, &MachinePane::machineRequested, this, &GamesWindow::selectEntry);
 

@@ -46,12 +46,6 @@ MachinePane::MachinePane(Session &session, ViewMemory &memory, QWidget *parent)
         makeShownPane();
     });
     connect(m_picture, &PicturePane::problem, this, &MachinePane::problem);
-    // What the texts' worker could not read is told at once, whichever tab is up.
-    connect(&m_session, &Session::extrasTextsRead, this, [this] {
-        const QStringList problems = m_session.extras().takeProblems();
-        if (!problems.isEmpty())
-            emit problem(problems.join(QStringLiteral("; ")));
-    });
 }
 
 void MachinePane::makeShownPane()

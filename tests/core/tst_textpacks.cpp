@@ -8,6 +8,7 @@
 #include "core/extras/TextPack.h"
 
 #include <QDir>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -40,6 +41,15 @@ QStringList shown(const QList<ExtrasLibrary::Section> &sections)
     for (const ExtrasLibrary::Section &section : sections)
         lines << section.title + u'|' + section.text;
     return lines;
+}
+
+// Every problem the library has told, one per line.
+QString told(const QSignalSpy &spy)
+{
+    QStringList texts;
+    for (const QList<QVariant> &arguments : spy)
+        texts << arguments.at(0).toString();
+    return texts.join(u'\n');
 }
 
 } // namespace
@@ -121,6 +131,7 @@ private slots:
         QFETCH(QString, problem);
         ScratchHome box;
         ExtrasLibrary library;
+        QSignalSpy spy(&library, &ExtrasLibrary::problemFound);
         library.setFolder(folderWith(box, files));
         QTRY_VERIFY(library.textsReady());
         QCOMPARE(shown(library.machineTexts(machine, parent, "Puck Man (Japan set 1)", "namco/pacman.cpp")), expected);
@@ -131,11 +142,16 @@ private slots:
                                  [&later](const QList<ExtrasLibrary::Section> &sections) { later = sections; });
         QTRY_VERIFY(later.has_value());
         QCOMPARE(shown(*later), expected);
-        const QStringList problems = library.takeProblems();
-        if (problem.isEmpty())
-            QCOMPARE(problems, QStringList());
-        else
-            QVERIFY2(problems.join(u'\n').contains(problem), qPrintable(problems.join(u'\n')));
+        const QString problems = told(spy);
+        if (problem.isEmpty()) {
+            QCOMPARE(problems, QString());
+        } else {
+            QVERIFY2(problems.contains(problem), qPrintable(problems));
+            // Told once: reading the same texts again tells nothing new.
+            const qsizetype before = spy.size();
+            library.machineTexts(machine, parent, "Puck Man (Japan set 1)", "namco/pacman.cpp");
+            QCOMPARE(spy.size(), before);
+        }
     }
 
     // A text of half a MiB of '&' and a name of 2 MiB of them: each '&' used
@@ -149,6 +165,7 @@ private slots:
                                + "&amp;&#65;&#x263a;&bogus;&#xd800;&" + QByteArray(20, 'x') + ";</text></entry>\n</history>\n";
         ScratchHome box;
         ExtrasLibrary library;
+        QSignalSpy spy(&library, &ExtrasLibrary::problemFound);
         library.setFolder(folderWith(box, {"history.xml=" + QString::fromLatin1(xml)}));
         QTRY_VERIFY(library.textsReady());
         const QList<ExtrasLibrary::Section> sections = library.machineTexts("qix", {}, {}, {});
@@ -157,7 +174,7 @@ private slots:
         const QString expected = QString::fromLatin1(amps)
                                  + QString::fromUtf8("&A\u263a&bogus;&#xd800;&" + QByteArray(20, 'x') + ";");
         QVERIFY(sections.first().text == expected);
-        QCOMPARE(library.takeProblems(), QStringList());
+        QCOMPARE(told(spy), QString());
         // The 2 MiB name named nothing.
         QString problem;
         const auto pack = TextPack::open(box.path("extras folder/history.xml"), true, &problem);
@@ -305,9 +322,11 @@ private slots:
         QVERIFY(mkfifo(QFile::encodeName(folder + "/mameinfo.dat").constData(), 0600) == 0);
         QVERIFY(QFile::link(folder + "/command.dat", folder + "/command.dat"));
         ExtrasLibrary library;
+        QSignalSpy spy(&library, &ExtrasLibrary::problemFound);
         library.setFolder(folder);
         QTRY_VERIFY(library.textsReady());
-        const QString problems = library.takeProblems().join(u'\n');
+        QTRY_VERIFY(!told(spy).isEmpty());
+        const QString problems = told(spy);
         QVERIFY2(problems.contains("mameinfo.dat cannot be read") && problems.contains("command.dat cannot be read"),
                  qPrintable(problems));
         QVERIFY(library.machineTexts("qix", {}, {}, {}).isEmpty());

@@ -8,6 +8,7 @@
 #include "core/extras/MachineTexts.h"
 
 #include <QDir>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -103,12 +104,13 @@ private slots:
         ini += QByteArray(ExtrasLibrary::CategoryLimit, ';');
         writeFile(extras + "/catver.ini", ini);
         ExtrasLibrary library;
+        QSignalSpy problems(&library, &ExtrasLibrary::problemFound);
         library.setFolder(extras);
         QTRY_VERIFY(library.textsReady());
         QVERIFY(library.categories().isEmpty());
-        const QStringList problems = library.takeProblems();
-        QCOMPARE(problems.size(), 1);
-        QVERIFY2(problems[0].contains("catver.ini"), qPrintable(problems[0]));
+        QTRY_COMPARE(problems.size(), 1);
+        const QString told = problems.at(0).at(0).toString();
+        QVERIFY2(told.contains("catver.ini"), qPrintable(told));
     }
 
     void displayTextIsSafeToLayOut_data()

@@ -17,11 +17,13 @@
 #include <QLabel>
 #include <QTabWidget>
 #include <QTest>
+#include <QSignalSpy>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QTreeView>
 
 #include <ctime>
+#include <sys/stat.h>
 
 namespace {
 
@@ -169,6 +171,25 @@ private slots:
         QVERIFY(history->toPlainText().startsWith("History of the parent, Super Mario Bros.\n"));
         highlight("The Legend of Zelda");
         QVERIFY(history->isHidden());
+    }
+
+    // What the extras folder cannot give reaches the status line once,
+    // however many machines are shown after.
+    void aProblemReachesTheStatusLineOnce()
+    {
+        Sandbox box;
+        GamesWindow *g = gamesWithTexts(box);
+        const QString extras = box.path("other extras");
+        QDir().mkpath(extras);
+        writeFile(extras + "/history.xml", "<history version=\"1\" date=\"2\"></history>");
+        QVERIFY(mkfifo(QFile::encodeName(extras + "/command.dat").constData(), 0600) == 0);
+        QSignalSpy told(&box.session(), &Session::extrasProblem);
+        box.setExtrasFolder(extras);
+        for (const char *name : {"galaga", "gallag", "pacman", "galaga"})
+            details(box, name);
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(child<QLabel>(g, "extrasStatus")->toolTip().contains("command.dat cannot be read"),
+                 qPrintable(child<QLabel>(g, "extrasStatus")->toolTip()));
     }
 
     // The window's thread never waits on a text file: a history.dat whose
