@@ -367,13 +367,9 @@ void Session::setFavourite(const QString &name, bool favourite)
 SoftwareHistory &Session::softwareHistoryFor()
 {
     if (!m_softwareHistory) {
-        m_softwareHistory = std::make_unique<SoftwareHistory>(Platform::configDir(),
-                                                              [this](const QString &text) { emit problem(text); });
+        m_softwareHistory = std::make_unique<SoftwareHistory>(Platform::configDir(), [this](const QString &text) { emit problem(text); });
         // Another Quarnel's marks and plays, brought in by a save, show too.
-        m_softwareHistory->setChangedLater([this] {
-            emit softwareFavouritesChanged({});
-            emit playsChanged();
-        });
+        m_softwareHistory->setChangedLater([this] { emit softwareFavouritesChanged({}); emit playsChanged(); });
     }
     return *m_softwareHistory;
 }
@@ -381,12 +377,8 @@ SoftwareHistory &Session::softwareHistoryFor()
 PlayHistory &Session::historyFor()
 {
     if (!m_history) {
-        m_history = std::make_unique<PlayHistory>(Platform::configDir(),
-                                                  [this](const QString &text) { emit problem(text); });
-        m_history->setChangedLater([this] {
-            emit favouritesChanged({});
-            emit playsChanged();
-        });
+        m_history = std::make_unique<PlayHistory>(Platform::configDir(), [this](const QString &text) { emit problem(text); });
+        m_history->setChangedLater([this] { emit favouritesChanged({}); emit playsChanged(); });
     }
     return *m_history;
 }

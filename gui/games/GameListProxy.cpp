@@ -16,14 +16,8 @@ GameListProxy::GameListProxy(GameListModel *source, Session &session, const Icon
 {
     // The source only ever replaces its rows as a whole, in one reset, after
     // which the new rows are filtered once with the old catalogue's keys dropped.
-    connect(source, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
-        catalogueChanging();
-        beginResetModel();
-    });
-    connect(source, &QAbstractItemModel::modelReset, this, [this] {
-        build();
-        endResetModel();
-    });
+    connect(source, &QAbstractItemModel::modelAboutToBeReset, this, [this] { catalogueChanging(); beginResetModel(); });
+    connect(source, &QAbstractItemModel::modelReset, this, [this] { build(); endResetModel(); });
     connect(source, &QAbstractItemModel::dataChanged, this, &GameListProxy::forwardDataChanged);
     connect(source, &QAbstractItemModel::headerDataChanged, this, &QAbstractItemModel::headerDataChanged);
     setSourceModel(source);
@@ -305,13 +299,11 @@ void GameListProxy::favouriteChanged(int entry)
         rearrange();
         return;
     }
-    if (entry <= 0 && rowCount() > 0) {
-        emit dataChanged(index(0, 0), index(rowCount() - 1, 0), {Qt::DecorationRole});
-        return;
-    }
-    const QModelIndex row = indexOfEntry(entry);
-    if (row.isValid())
-        emit dataChanged(row, row, {Qt::DecorationRole});
+    // Entry 0: every row's mark.
+    const QModelIndex first = entry > 0 ? indexOfEntry(entry) : index(0, 0);
+    const QModelIndex last = entry > 0 ? first : index(rowCount() - 1, 0);
+    if (first.isValid() && last.isValid())
+        emit dataChanged(first, last, {Qt::DecorationRole});
 }
 
 Qt::ItemFlags GameListProxy::flags(const QModelIndex &index) const
