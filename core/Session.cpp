@@ -16,6 +16,8 @@ Session::Session(QObject *parent)
     connect(m_runner, &BatchRunner::runFailed, this, &Session::problem);
     connect(m_runner, &BatchRunner::runEnded, this, &Session::runFinished);
     connect(&m_audit, &BackgroundAudit::finished, this, &Session::romAuditEnded);
+    connect(&m_audit, &BackgroundAudit::progressed, this, &Session::romAuditProgressed);
+    connect(&m_audit, &BackgroundAudit::cancelled, this, &Session::romAuditCancelled);
     connect(&m_extras, &ExtrasLibrary::problemFound, this, &Session::extrasProblem);
     connect(&m_extras, &ExtrasLibrary::textsRead, this, [this] {
         // The search ranks by the players' ratings before anyone re-ranks.

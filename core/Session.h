@@ -106,6 +106,8 @@ public:
             m_audit.start(auditSetup());
     }
     const BackgroundAudit &romAudit() const { return m_audit; }
+    // Ends the audit under way; the verdicts shown stand (romAuditCancelled()).
+    void cancelRomAudit() { m_audit.cancel(); }
 
     // Chooses a game and works out the command line that starts it. Throws
     // RuntimeError 9 (subscript out of range) for an entry outside the list.
@@ -186,6 +188,9 @@ signals:
     // The ROM check marks of the list in hand changed.
     void romChecksChanged();
     void romAuditEnded();
+    // How far the audit under way has got: sets judged of those it will judge.
+    void romAuditProgressed(int done, int total);
+    void romAuditCancelled();
     void extrasFolderChanged();
     // The extras folder's texts and categories are read (a worker reads them
     // after the folder is set).

@@ -1,6 +1,6 @@
 // The reader of the stored ROM needs on arbitrary bytes, behind the file's own
 // header half the time: it never crashes or reads past the end, and every
-// machine it accepts is found again by its name; its names alone read the same.
+// machine it accepts is found again by its name; its names read alone are its machines'.
 #include "core/audit/RomNeeds.h"
 
 #include <QtEndian>
@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         file = input.toByteArray();
     }
     const RomNeedsStore::Read read = RomNeedsStore::parse(file, std::nullopt);
-    // Reading the names alone accepts and refuses the same, and holds each name.
+    // Reading the names alone accepts and refuses the same.
     QString problem;
     const std::optional<RomNeeds::Names> names = RomNeedsStore::parseNames(file, std::nullopt, &problem);
     if (names.has_value() != read.needs.has_value())
@@ -34,8 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             const MachineNeeds *machine = read.needs->find(read.needs->outline(index).name);
             if (!machine || int(machine->roms.size() + machine->disks.size()) != machine->fileCount)
                 __builtin_trap();
-            const QByteArray name = read.needs->outline(index).name.toUtf8();
-            if (!names->contains(std::string_view(name.constData(), size_t(name.size()))))
+        }
+        // Each name read alone is a machine's (a name that is no UTF-8 reads
+        // as another text in both).
+        for (const std::string_view name : *names) {
+            if (read.needs->indexOf(QString::fromUtf8(name.data(), qsizetype(name.size()))) < 0)
                 __builtin_trap();
         }
     } else if (read.problem.isEmpty()) {

@@ -40,7 +40,7 @@ std::optional<std::vector<SetVerdict>> lastKept(const Setup &setup, const Emulat
     return KeptVerdicts::load(keptFileOf(setup), *print, KeptVerdicts::Match::SetupPrint);
 }
 
-Result run(const Setup &setup, const QStringList &patterns, const std::atomic<bool> *cancel)
+Result run(const Setup &setup, const QStringList &patterns, const std::atomic<bool> *cancel, const Progress &progress)
 {
     QElapsedTimer clock;
     clock.start();
@@ -116,7 +116,10 @@ Result run(const Setup &setup, const QStringList &patterns, const std::atomic<bo
         SetShelf samples(sampleFolders, sampleCache, cancel);
         result.folderProblems = roms.problems();
         RomAudit audit(*needs.needs, roms, &samples);
-        result.verdicts.reserve(machines.size() + devices.size());
+        const int total = int(machines.size() + devices.size());
+        result.verdicts.reserve(size_t(total));
+        if (progress)
+            progress(0, total);
         for (const auto *group : {&machines, &devices}) {
             for (const MachineNeeds *machine : *group) {
                 if (cancel && *cancel) {
@@ -124,6 +127,8 @@ Result run(const Setup &setup, const QStringList &patterns, const std::atomic<bo
                     return result;
                 }
                 result.verdicts.push_back(audit.audit(*machine));
+                if (progress && result.verdicts.size() % 256 == 0)
+                    progress(int(result.verdicts.size()), total);
                 // The needs are read in order: what lies behind is not read again soon.
                 if (result.verdicts.size() % 2048 == 0)
                     needs.needs->dropPages();

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -33,9 +34,14 @@ struct Result {
     double seconds = 0;
 };
 
+// How far an audit has got: sets judged of those it will judge. Called on
+// the audit's thread, at its start and then every few hundred sets.
+using Progress = std::function<void(int done, int total)>;
+
 // patterns: machine names as the emulator matches them (MachinePatterns);
 // empty audits every machine and every device set that has files.
-Result run(const Setup &setup, const QStringList &patterns, const std::atomic<bool> *cancel = nullptr);
+Result run(const Setup &setup, const QStringList &patterns, const std::atomic<bool> *cancel = nullptr,
+           const Progress &progress = {});
 
 // The verdicts the last audit of every set kept for this list, its needs and
 // the same folders (paths: the emulator's own, from the stored list), without

@@ -71,10 +71,20 @@ std::shared_ptr<BackgroundAudit::Verdicts> BackgroundAudit::indexed(AuditRun::Re
 
 void BackgroundAudit::clear()
 {
+    m_cancelAsked = false; // dropped unannounced
     ++m_generation;
     m_again = false;
     m_cancel = true;
     m_latest.reset();
+}
+
+void BackgroundAudit::cancel()
+{
+    if (!m_running)
+        return;
+    m_again = false;
+    m_cancel = true;
+    m_cancelAsked = true;
 }
 
 void BackgroundAudit::run(const AuditRun::Setup &setup)
@@ -83,7 +93,14 @@ void BackgroundAudit::run(const AuditRun::Setup &setup)
     m_cancel = false;
     const quint64 generation = m_generation;
     m_worker.start([this, setup, generation] {
-        AuditRun::Result result = AuditRun::run(setup, {}, &m_cancel);
+        // Told on the window's thread, once in a while: at most a few hundred times an audit.
+        const auto progress = [this, generation](int done, int total) {
+            QMetaObject::invokeMethod(this, [this, generation, done, total] {
+                if (generation == m_generation && m_running && !m_cancel)
+                    emit progressed(done, total);
+            }, Qt::QueuedConnection);
+        };
+        AuditRun::Result result = AuditRun::run(setup, {}, &m_cancel, progress);
         // What the audit read and let go is handed back, not kept by the
         // allocator while the program rests.
         malloc_trim(0);
@@ -94,6 +111,8 @@ void BackgroundAudit::run(const AuditRun::Setup &setup)
                 m_latest = verdicts;
                 emit finished();
             }
+            if (std::exchange(m_cancelAsked, false))
+                emit cancelled();
             if (m_again) {
                 m_again = false;
                 run(m_next);

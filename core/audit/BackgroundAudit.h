@@ -44,6 +44,9 @@ public:
     // is done before a new list is shown. False when none were kept for it.
     bool showKept(const AuditRun::Setup &setup, const EmulatorConfig::Paths &paths);
     bool isRunning() const { return m_running; }
+    // Ends the audit under way at its next set and drops what it asked to
+    // do next; the last verdicts stand. cancelled() follows once it is over.
+    void cancel();
     // The audit under way is dropped, never announced, and so are the last
     // verdicts: they were of another list or another check.
     void clear();
@@ -54,6 +57,10 @@ public:
 signals:
     // An audit ended: latest() has its verdicts.
     void finished();
+    // How far the audit under way has got: sets judged of those it will judge.
+    void progressed(int done, int total);
+    // The audit cancel() ended is over; nothing else changed.
+    void cancelled();
 
 private:
     void run(const AuditRun::Setup &setup);
@@ -62,6 +69,7 @@ private:
     QThreadPool m_worker;
     std::atomic<bool> m_cancel = false;
     bool m_running = false;
+    bool m_cancelAsked = false;
     bool m_again = false;
     AuditRun::Setup m_next;
     quint64 m_generation = 0;

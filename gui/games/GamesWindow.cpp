@@ -6,6 +6,7 @@
 #include "gui/Layout.h"
 #include "gui/LoadingNotice.h"
 #include "gui/MessageBox.h"
+#include "gui/games/AuditProgress.h"
 #include "gui/games/FileStarter.h"
 #include "gui/games/GameListPane.h"
 #include "gui/games/MachineOptionsDialog.h"
@@ -43,7 +44,8 @@ GamesWindow::GamesWindow(Session &session, QMdiArea *workspace, QWidget *parent)
                                        {m_machine, Rule::Machine}, {m_showSnapshots, Rule::BesideMachine},
                                        {m_status, Rule::Status}, {m_playButton, Rule::Corner},
                                        {m_closeButton, Rule::Corner}, {m_countLabel, Rule::Corner},
-                                       {m_totalLabel, Rule::Corner}, {m_changedNote, Rule::Corner}})
+                                       {m_totalLabel, Rule::Corner}, {m_changedNote, Rule::Corner},
+                                       {m_auditProgress, Rule::Corner}})
         m_layout.add(widget, rule);
 
     connect(&m_session, &Session::selectionChanged, this, &GamesWindow::selectionChanged);
@@ -58,6 +60,11 @@ GamesWindow::GamesWindow(Session &session, QMdiArea *workspace, QWidget *parent)
     // What could not be read in the extras folder, whichever tab is up.
     connect(&m_session, &Session::extrasProblem, this, &GamesWindow::setStatus);
     connect(&m_session.machineOptions(), &MachineOptions::notice, this, &GamesWindow::setStatus);
+    // The audit's progress while it runs; an audit dropped for a new list or check ends it too.
+    connect(&m_session, &Session::romAuditProgressed, m_auditProgress, &AuditProgress::setProgress);
+    for (auto over : {&Session::romAuditEnded, &Session::romAuditCancelled, &Session::catalogueChanged, &Session::romChecksChanged})
+        connect(&m_session, over, m_auditProgress, &AuditProgress::finish);
+    connect(m_auditProgress, &AuditProgress::cancelRequested, &m_session, &Session::cancelRomAudit);
     connect(m_machine, &MachinePane::machineRequested, this, &GamesWindow::selectEntry);
 
     m_workspace->viewport()->installEventFilter(this);
@@ -127,6 +134,8 @@ void GamesWindow::buildControls()
     // What could not be read and what a check found; the line itself is its description.
     m_status->setAccessibleName(QStringLiteral("Status"));
     Layout::place(m_status, 5160, 7440, 5415, 300);
+    m_auditProgress = new AuditProgress(this);
+    Layout::place(m_auditProgress, 7875, 7410, 2700, 360); // the end of the status line
 
     m_changedNote = new QLabel(QStringLiteral("The emulator has changed since this list was made. "
                                               "Update Game List brings it up to date."), this);

@@ -12,6 +12,7 @@ class LoadingNotice;
 class MachinePane;
 class QAction;
 class QCheckBox;
+class AuditProgress;
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
@@ -101,6 +102,7 @@ private:
     QPushButton *m_closeButton;
     QLabel *m_changedNote;
     QLabel *m_status;
+    AuditProgress *m_auditProgress;
     QAction *m_playAction;
     QAction *m_favouriteAction;
     QAction *m_machineOptionsAction;

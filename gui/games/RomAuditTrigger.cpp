@@ -21,6 +21,10 @@ RomAuditTrigger::RomAuditTrigger(Session &session, QObject *parent) : QObject(pa
             audit();
     });
     connect(&m_session, &Session::romAuditEnded, this, &RomAuditTrigger::ended);
+    connect(&m_session, &Session::romAuditCancelled, this, [this] {
+        m_reporting = false;
+        emit report(QStringLiteral("The ROM audit was cancelled."));
+    });
 }
 
 void RomAuditTrigger::checkNow()

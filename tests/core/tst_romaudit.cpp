@@ -5,14 +5,18 @@
 #include "Packs.h"
 #include "core/audit/AuditReport.h"
 #include "core/audit/AuditRun.h"
+#include "core/audit/BackgroundAudit.h"
 #include "core/audit/KeptVerdicts.h"
 #include "core/audit/RomAudit.h"
 #include "core/catalogue/ListXmlReader.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -159,6 +163,31 @@ QString notGood(const SetVerdict &verdict)
     return out.join(u' ');
 }
 
+// The list stored as Update Game List stores it, with an empty ROM folder
+// beside it: the setup of an audit of it. No program when it could not be.
+AuditRun::Setup storeList(ScratchHome &home, const QByteArray &xml)
+{
+    ListXmlReader reader;
+    if (!reader.feed(xml.constData(), xml.size()) || !reader.finish())
+        return {};
+    CatalogueStore::Catalogue catalogue;
+    catalogue.program = home.path(QStringLiteral("mame"));
+    catalogue.stamp = {1234, 5678};
+    catalogue.machines = reader.takeMachines();
+    QByteArray gathered = reader.romNeeds().take();
+    QString problem;
+    const std::optional<RomNeeds> needs = RomNeeds::decode(gathered, RomNeedsCollector::HeaderRoom, &problem);
+    if (!CatalogueStore::save(catalogue).isEmpty() || !needs
+        || !RomNeedsStore::save(catalogue.program, catalogue.stamp, needs->count(), gathered).isEmpty())
+        return {};
+    AuditRun::Setup setup;
+    setup.program = catalogue.program;
+    setup.romsBox = home.path(QStringLiteral("roms"));
+    setup.cacheFile = home.path(QStringLiteral("archives.bin"));
+    QDir().mkpath(setup.romsBox);
+    return setup;
+}
+
 } // namespace
 
 class TestRomAudit : public QObject
@@ -241,25 +270,10 @@ private slots:
     void keptVerdictsServeAnAuditWithNothingChanged()
     {
         ScratchHome home;
-        ListXmlReader reader;
-        const QByteArray xml = listXml();
-        QVERIFY(reader.feed(xml.constData(), xml.size()) && reader.finish());
-        CatalogueStore::Catalogue catalogue;
-        catalogue.program = home.path(QStringLiteral("mame"));
-        catalogue.stamp = {1234, 5678};
-        catalogue.machines = reader.takeMachines();
-        QCOMPARE(CatalogueStore::save(catalogue), QString());
-        QByteArray gathered = reader.romNeeds().take();
-        QString problem;
-        const int count = RomNeeds::decode(gathered, RomNeedsCollector::HeaderRoom, &problem)->count();
-        QCOMPARE(RomNeedsStore::save(catalogue.program, catalogue.stamp, count, gathered), QString());
-        const QString roms = home.path(QStringLiteral("roms"));
-        QDir().mkpath(roms);
+        const AuditRun::Setup setup = storeList(home, listXml());
+        QVERIFY(!setup.program.isEmpty());
+        const QString roms = setup.romsBox;
         layOut(roms, {"parent.zip:p1,p2", "clone/:c1"});
-        AuditRun::Setup setup;
-        setup.program = catalogue.program;
-        setup.romsBox = roms;
-        setup.cacheFile = home.path(QStringLiteral("archives.bin"));
         auto summaryOf = [&](const QString &name) {
             const AuditRun::Result result = AuditRun::run(setup, {});
             for (const SetVerdict &verdict : result.verdicts) {
@@ -546,7 +560,51 @@ private slots:
         for (const qsizetype cut : {qsizetype(3), qsizetype(16), kept.size() - 1})
             QVERIFY(!ArchiveCache::parse(kept.left(cut)));
     }
+    // Cancel ends a running audit at once, even one in the middle of a large
+    // file; its progress moves while it runs, and the last verdicts stand.
+    void anAuditEndsSoonAfterCancelAndShowsItsProgress()
+    {
+        ScratchHome home;
+        QString xml = QStringLiteral("<mame>");
+        for (int i = 0; i < 300; ++i)
+            xml += QStringLiteral(R"(<machine name="m%1"><description>M</description>%2</machine>)")
+                       .arg(i, 3, 10, QChar(u'0'))
+                       .arg(rom("r"));
+        xml += QStringLiteral(R"(<machine name="zzbig"><description>Big</description>)"
+                              R"(<rom name="big.rom" size="17179869184" crc="12345678"/></machine></mame>)");
+        const AuditRun::Setup setup = storeList(home, xml.toUtf8());
+        QVERIFY(!setup.program.isEmpty());
+        QDir().mkpath(setup.romsBox + QStringLiteral("/zzbig"));
+        QFile big(setup.romsBox + QStringLiteral("/zzbig/big.rom"));
+        QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(qint64(16) << 30)); // sparse, of the size it needs
+        big.close();
+
+        BackgroundAudit audit;
+        QList<std::pair<int, int>> steps;
+        QElapsedTimer sinceCancel;
+        QTimer later; // by then it reads the large file
+        later.setSingleShot(true);
+        QObject::connect(&later, &QTimer::timeout, [&] {
+            sinceCancel.start();
+            audit.cancel();
+        });
+        QObject::connect(&audit, &BackgroundAudit::progressed, [&](int done, int total) {
+            steps.append({done, total});
+            if (done >= 256)
+                later.start(300);
+        });
+        QSignalSpy cancelled(&audit, &BackgroundAudit::cancelled);
+        QSignalSpy finished(&audit, &BackgroundAudit::finished);
+        audit.start(setup);
+        QVERIFY(cancelled.wait(60000));
+        QVERIFY2(sinceCancel.elapsed() < 200, qPrintable(QString::number(sinceCancel.elapsed())));
+        QCOMPARE(steps.constFirst(), std::pair(0, 301));
+        QVERIFY(steps.constLast().first >= 256);
+        QCOMPARE(finished.count(), 0);
+        QVERIFY(!audit.latest());
+        QVERIFY(!audit.isRunning());
+    }
 };
 
-QTEST_APPLESS_MAIN(TestRomAudit)
+QTEST_GUILESS_MAIN(TestRomAudit)
 #include "tst_romaudit.moc"
