@@ -274,9 +274,10 @@ const SystemSoftware *Session::selectedSoftwareSystem()
 
 QStringList Session::romFolders() const
 {
-    if (!m_folders.roms.isEmpty())
-        return {m_folders.roms};
-    return hasCurrentCatalogue() ? EmulatorConfig::folders(m_emulatorPaths.romPath, m_folders.emulator) : QStringList();
+    // The old lists know no emulator paths: only the box counts for them.
+    if (!hasCurrentCatalogue())
+        return m_folders.roms.isEmpty() ? QStringList() : QStringList{m_folders.roms};
+    return EmulatorConfig::foldersInForce(m_folders.roms, m_emulatorPaths.romPath, m_folders.emulator);
 }
 
 QStringList Session::snapshotFiles(const QString &name) const

@@ -19,10 +19,8 @@ namespace {
 KeptVerdicts::Sources sourcesOf(const Setup &setup, const EmulatorConfig::Paths &paths)
 {
     return {RomNeedsStore::pathFor(setup.program),
-            !setup.romsBox.isEmpty() ? QStringList{setup.romsBox}
-                                     : EmulatorConfig::folders(paths.romPath, setup.emulatorFolder),
-            !setup.samplesBox.isEmpty() ? QStringList{setup.samplesBox}
-                                        : EmulatorConfig::folders(paths.samplePath, setup.emulatorFolder)};
+            EmulatorConfig::foldersInForce(setup.romsBox, paths.romPath, setup.emulatorFolder),
+            EmulatorConfig::foldersInForce(setup.samplesBox, paths.samplePath, setup.emulatorFolder)};
 }
 
 QString keptFileOf(const Setup &setup)

@@ -88,6 +88,11 @@ QStringList folders(const QString &path, const QString &emulatorFolder)
     return found;
 }
 
+QStringList foldersInForce(const QString &box, const QString &path, const QString &emulatorFolder)
+{
+    return !box.isEmpty() ? QStringList{box} : folders(path, emulatorFolder);
+}
+
 QString snapshotFile(const QString &snapName, const QString &machine)
 {
     // The emulator's own default, and what it falls back to when unset.

@@ -41,6 +41,9 @@ QString expandHome(const QString &path);
 // put in, and a relative one taken from the emulator's folder, where the
 // emulator is run from.
 QStringList folders(const QString &path, const QString &emulatorFolder);
+// The folders in force for one kind of file (ROMs, samples): the one set in
+// Quarnel's Directories window, else the emulator's own path setting.
+QStringList foldersInForce(const QString &box, const QString &path, const QString &emulatorFolder);
 
 // Where the emulator puts a machine's first snapshot, relative to a snapshot
 // folder: the snapname pattern with %g the machine's name and %i the first
