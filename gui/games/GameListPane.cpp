@@ -65,9 +65,8 @@ GameListPane::GameListPane(Session &session, ViewMemory &memory, QWidget *parent
     connect(&m_session, &Session::extrasTextsRead, this, &GameListPane::categoriesChanged);
     // "Available only" shows the sets of the ROM folders in force.
     connect(&m_session, &Session::foldersChanged, this, [this] {
-        const GameFilter::Options options = m_filters->options();
-        if (options.availableOnly)
-            reshow([&] { m_proxy->setOptions(options, GameFilter::romSetsIn(m_session.romFolders())); });
+        if (m_filters->options().availableOnly)
+            reshow([this] { applyFilters(); });
     });
     connect(&m_session, &Session::romAuditEnded, this, [this] { reshow([this] { m_proxy->auditEnded(); }); });
     connect(&m_session, &Session::catalogueChanged, this, [this] {
@@ -265,15 +264,19 @@ void GameListPane::searchChanged(const QString &text)
 
 void GameListPane::filtersChanged()
 {
-    const GameFilter::Options options = m_filters->options();
     for (const auto &[key, value] : m_filters->state())
         m_memory.remember(key, value);
-    // One listing of the ROM folders per change, and none while the filter is off.
-    QSet<QString> romSets = options.availableOnly ? GameFilter::romSetsIn(m_session.romFolders()) : QSet<QString>();
     m_quiet = true;
-    m_proxy->setOptions(options, std::move(romSets));
+    applyFilters();
     m_quiet = false;
     showFromTop();
+}
+
+void GameListPane::applyFilters()
+{
+    const GameFilter::Options options = m_filters->options();
+    // One listing of the ROM folders per change, and none while the filter is off.
+    m_proxy->setOptions(options, options.availableOnly ? GameFilter::romSetsIn(m_session.romFolders()) : QSet<QString>());
 }
 
 void GameListPane::sortBy(int column, Qt::SortOrder order)
@@ -367,8 +370,7 @@ void GameListPane::loadState()
     m_filters->load(state.get());
     m_filters->setMachineFiltersAvailable(m_session.hasCurrentCatalogue());
     m_proxy->setGrouped(m_filters->clonesGrouped());
-    const GameFilter::Options options = m_filters->options();
-    m_proxy->setOptions(options, options.availableOnly ? GameFilter::romSetsIn(m_session.romFolders()) : QSet<QString>());
+    applyFilters();
     fitColumns();
     const int column = state ? state->value(ViewKeys::sortColumn(), -1).toInt() : -1;
     if (column >= 0)

@@ -67,6 +67,9 @@ private:
     void connectList();
     void searchChanged(const QString &text);
     void filtersChanged();
+    // The filters' options to the list, with the sets of the ROM folders in
+    // force when only those available are shown.
+    void applyFilters();
     void categoryColumnToggled(bool shown);
     void categoriesChanged();
     void catalogueShown();
